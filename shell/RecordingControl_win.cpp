@@ -469,7 +469,6 @@ void RecordingControl::start() {
     hidMainForm_ = true;
   }
   setRecordingControls(true);
-  form_.currentFile = outputPath;
   if (!startTimer(header.msPerFrame)) {
     // No tick will ever come: the recording is ended at once rather than
     // left running with nothing that could stop it.
@@ -571,15 +570,22 @@ void RecordingControl::afterStop() {
   releaseSession();
   moveMarkers(RangeMarkerStep::Stop);
 
-  setRecordingControls(false);
-  const AnsiString folder = form_.Edit2->Text();
-  form_.nextFileNumber = nextFreeFileNumber(folder);
-  form_.Edit1->SetText(recordingBaseName(form_.nextFileNumber));
-  form_.Label4->SetCaption(IntToStr(static_cast<int>(freeDiskMB(folder))) + "M");
-  form_.FileListBox1->Update();
   if (hidMainForm_) form_.Show();
   if (form_.trayIconShown) form_.removeTrayIcon();
   hidMainForm_ = false;
+
+  setRecordingControls(false);
+  // The recording just made is shown at once, as a click in the list would.
+  const AnsiString folder = form_.Edit2->Text();
+  const AnsiString recorded = outputFileName(folder, form_.Edit1->Text(), chosenOutput());
+  form_.FileListBox1->Update();
+  if (!recorded.IsEmpty() && FileExists(recorded)) {
+    form_.FileListBox1->SetFileName(recorded);
+    form_.FileListBox1Click(form_.FileListBox1);
+  }
+  form_.nextFileNumber = nextFreeFileNumber(folder);
+  form_.Edit1->SetText(recordingBaseName(form_.nextFileNumber));
+  form_.Label4->SetCaption(IntToStr(static_cast<int>(freeDiskMB(folder))) + "M");
 
   if (!aviReport.IsEmpty()) ShowMessage(aviReport);
   if (!stillNotice.IsEmpty()) ShowMessage(stillNotice);

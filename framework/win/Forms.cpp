@@ -386,11 +386,17 @@ AnsiString PlainCaption(const AnsiString& text) {
 // name of one of the form's popup menus, which then opens as a right click
 // opens it (its OnPopup). Result: the command id (then posted as WM_COMMAND),
 // 0 when there is no such shown and enabled item.
+// A path that begins with "?" only asks how its last item stands once the
+// menus on the way have opened: kRobotMenuFound, plus kRobotMenuShown and
+// kRobotMenuEnabled as they hold; 0 when there is no such item.
+constexpr LRESULT kRobotMenuFound = 4, kRobotMenuShown = 1, kRobotMenuEnabled = 2;
 LRESULT RobotMenuCommand(TForm* form, TMainMenu* menu, ATOM atom) {
   wchar_t buf[512];
   UINT n = GlobalGetAtomNameW(atom, buf, 512);
   if (n == 0) return 0;
   AnsiString path = WideToCp936(std::wstring(buf, n));
+  const bool query = path.Pos("?") == 1;
+  if (query) path = path.SubString(2, path.Length());
   auto nextPart = [&path] {
     int slash = path.Pos("/");
     AnsiString part = slash ? path.SubString(1, slash - 1) : path;
@@ -410,11 +416,14 @@ LRESULT RobotMenuCommand(TForm* form, TMainMenu* menu, ATOM atom) {
   if (!item) return 0;
   while (!path.IsEmpty()) {
     AnsiString part = nextPart();
+    const bool last = path.IsEmpty();
     TMenuItem* next = nullptr;
     for (int i = 0; i < item->Count() && !next; ++i)
-      if (item->Items(i)->Visible() &&
+      if ((item->Items(i)->Visible() || (query && last)) &&
           (PlainCaption(item->Items(i)->Caption()) == PlainCaption(part) || item->Items(i)->Name() == part))
         next = item->Items(i);
+    if (query && last && next)
+      return kRobotMenuFound | (next->Visible() ? kRobotMenuShown : 0) | (next->Enabled() ? kRobotMenuEnabled : 0);
     if (!next || !next->Enabled()) return 0;
     if (next->Count() > 0) next->Click();
     item = next;

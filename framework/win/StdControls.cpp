@@ -568,6 +568,15 @@ AnsiString TFileListBox::FileName() {
   if (!base.IsEmpty() && base[base.Length()] != '\\' && base[base.Length()] != '/') base += "\\";
   return base + items_[i];
 }
+void TFileListBox::SetFileName(const AnsiString& path) {
+  const AnsiString name = ExtractFileName(path);
+  for (int i = 0; i < items_.Count(); ++i)
+    if (items_[i].LowerCase() == name.LowerCase()) {
+      SetItemIndex(i);
+      return;
+    }
+  SetItemIndex(-1);
+}
 bool TFileListBox::SetProperty(const AnsiString& n, const TLayoutValue& v) {
   if (n == "Mask") mask_ = v.AsString();
   else if (n == "Directory") directory_ = v.AsString();

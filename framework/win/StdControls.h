@@ -261,6 +261,9 @@ public:
   void Update();                         // re-reads the folder
   // Full path of the selected file; empty when none is selected.
   AnsiString FileName();
+  // Selects the entry named as the path's file name (any case); none when
+  // the folder holds no such entry. Silent, as ItemIndex is.
+  void SetFileName(const AnsiString& path);
   bool SetProperty(const AnsiString& name, const TLayoutValue& value) override;
 
 private:

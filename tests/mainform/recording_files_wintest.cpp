@@ -237,6 +237,32 @@ void EmptyFolder(const std::wstring& dir) {
   FindClose(h);
 }
 
+// The kinds of selection the menus tell apart, as bits.
+enum : unsigned { kNone = 1, kLx = 2, kAvi = 4, kExe = 8, kWmv = 16, kSelected = kLx | kAvi | kExe | kWmv };
+
+// Each menu item and the selections it is on for: enabled in the menu bar's
+// menus, shown in the list's context menu (the preview's items, which follow
+// the shown frame, are the browser test's).
+struct MenuRule {
+  const wchar_t* path;
+  unsigned on;
+};
+const MenuRule kMenuRules[] = {
+    {L"F1/N8", kLx | kAvi | kExe},        {L"F1/N9", kLx | kAvi | kExe},         {L"F1/N44", kLx | kAvi | kExe},
+    {L"F1/N26", kLx},                     {L"E2/N31", kSelected},                {L"E2/AVI1", kAvi},
+    {L"E2/EXEE1", kExe},                  {L"E2/EXE1", kExe},                    {L"E2/EXE5", kExe},
+    {L"E2/EXEFLASH1", kExe},              {L"E2/EXEASF1", kExe},                 {L"E2/N46", kExe},
+    {L"N18/N19", kSelected},              {L"N18/N20", kSelected},               {L"N18/O1", kSelected},
+    {L"PopupMenu2/N28", kSelected},       {L"PopupMenu2/N29", kSelected},        {L"PopupMenu2/N43", kSelected},
+    {L"PopupMenu2/N36", kSelected},       {L"PopupMenu2/N34", kAvi | kExe | kWmv}, {L"PopupMenu2/AVI2", kAvi},
+    {L"PopupMenu2/AVI5", kAvi},           {L"PopupMenu2/AVI6", kAvi},            {L"PopupMenu2/AVI7", kAvi},
+    {L"PopupMenu2/EXEE2", kExe},          {L"PopupMenu2/EXE2", kExe},            {L"PopupMenu2/EXE6", kExe},
+    {L"PopupMenu2/EXEFLASH2", kExe},      {L"PopupMenu2/N45", kExe},             {L"PopupMenu2/EXEASF2", kExe},
+    {L"PopupMenu2/N48", kExe},            {L"PopupMenu2/EXEAVI2", kExe},         {L"PopupMenu2/EXE10", kExe},
+    {L"PopupMenu2/EXE11", kExe},          {L"PopupMenu2/EXE12", kExe},           {L"PopupMenu2/EXE13", kExe},
+    {L"PopupMenu2/WMV2", kWmv},           {L"PopupMenu2/WMV3", kWmv},
+};
+
 const char* const kCopyQuestionSuffix = u8"copy2.wav 文件已经存在,是否覆盖?";
 
 TEST(RecordingFiles, OperationsAndGatesThroughTheMenus) {
@@ -280,6 +306,23 @@ TEST(RecordingFiles, OperationsAndGatesThroughTheMenus) {
   ASSERT_NE(list, nullptr);
   Driver d(run);
   d.Settle(500);
+
+  // The menus as each kind of selection leaves them, nothing selected first.
+  const std::pair<unsigned, const wchar_t*> kinds[] = {
+      {kNone, nullptr}, {kLx, L"talk.lx"}, {kAvi, L"a.avi"}, {kExe, L"x.exe"}, {kWmv, L"v.wmv"}};
+  for (const auto& [kind, name] : kinds) {
+    if (name) {
+      d.Select(list, name);
+      d.Settle(500);
+    }
+    for (const MenuRule& rule : kMenuRules) {
+      const MenuItemState state = QueryMenu(form, rule.path);
+      ASSERT_TRUE(state.found) << Utf8(rule.path);
+      const bool popup = std::wstring(rule.path).rfind(L"PopupMenu2/", 0) == 0;
+      EXPECT_EQ(popup ? state.shown : state.enabled, (rule.on & kind) != 0)
+          << Utf8(rule.path) << " with " << (name ? Utf8(name) : std::string("nothing")) << " selected";
+    }
+  }
 
   // Save a copy of talk.lx as copy.lx: copy2.wav is there, Cancel keeps it.
   d.Select(list, L"talk.lx");

@@ -3,11 +3,13 @@
 // from the recording mode menu's start/stop item and stopped by the stop key
 // about three seconds later;
 // the .lx it leaves is read by the independent layout reader and its sound
-// side file by its RIFF fields. Windows (Wine), a display and the sound
+// side file by its RIFF fields, and the list then shows it selected.
+// Windows (Wine), a display and the sound
 // server with its ramp source are needed.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <fstream>
 #include <set>
@@ -94,6 +96,22 @@ TEST_F(RecordingRun, StartAndStopKeyLeaveAFinishedLxWithItsSound) {
   // The ramp source was recorded, not silence padded in.
   std::set<uint8_t> values(sound.begin() + 44, sound.begin() + 44 + std::min<int32_t>(data, 4000));
   EXPECT_GT(values.size(), 16u);
+
+  // The new recording is selected in the list and shown as a click shows
+  // it: its properties in the status line, the generate page in front.
+  HWND list = ControlNamed(form, L"FileListBox1");
+  const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
+  ASSERT_GE(selected, 0) << "nothing selected after the stop";
+  wchar_t name[MAX_PATH] = {};
+  if (SendMessageW(list, LB_GETTEXTLEN, WPARAM(selected), 0) < MAX_PATH)
+    SendMessageW(list, LB_GETTEXT, WPARAM(selected), reinterpret_cast<LPARAM>(name));
+  EXPECT_EQ(std::wstring(name), L"录像1.lx");
+  const std::string status = Utf8(TextOf(ControlNamed(form, L"StatusBar1")));
+  const std::string facts = u8"总帧数:" + std::to_string(frames) + u8",速度:5帧/秒,宽度:" +
+                            std::to_string(GetSystemMetrics(SM_CXSCREEN)) + u8",高度:" +
+                            std::to_string(GetSystemMetrics(SM_CYSCREEN)) + u8",文件大小:";
+  EXPECT_EQ(status.substr(0, facts.size()), facts);
+  EXPECT_EQ(SendMessageW(ControlNamed(form, L"PageControl1"), TCM_GETCURSEL, 0, 0), 1);
 
   PostMessageW(form, WM_CLOSE, 0, 0);
   run.PumpUntilExit(20000);

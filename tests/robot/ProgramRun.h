@@ -167,6 +167,22 @@ inline bool ChooseMenu(HWND form, const std::wstring& path) {
   return sent && id != 0;
 }
 
+// How a menu item stands once the menus on its path have opened as the
+// user's would: found, shown (for popup menus, whose items are hidden), and
+// enabled.
+struct MenuItemState {
+  bool found = false, shown = false, enabled = false;
+};
+inline MenuItemState QueryMenu(HWND form, const std::wstring& path) {
+  static const UINT request = RegisterWindowMessageW(L"VidorraRobotMenu");
+  ATOM atom = GlobalAddAtomW((L"?" + path).c_str());
+  DWORD_PTR bits = 0;
+  const bool sent = SendMessageTimeoutW(form, request, atom, 0, SMTO_ABORTIFHUNG, 5000, &bits) != 0;
+  GlobalDeleteAtom(atom);
+  if (!sent) return {};
+  return {(bits & 4) != 0, (bits & 1) != 0, (bits & 2) != 0};
+}
+
 inline std::string ReadFileBytes(const std::wstring& path) {
   std::ifstream in(path.c_str(), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
