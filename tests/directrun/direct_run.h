@@ -152,8 +152,9 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
   r.recordedMs = GetTickCount() - t0;
   // finished() is asked first and on every turn: it may answer the dialogs
   // the stop shows (the bit-rate choice of an MP3 sound).
-  run.Pump(120000, [&] { return finished() && program::RecorderState(form) == 1; });
-  r.stopped = program::RecorderState(form) == 1;
+  // The answer is kept when first seen: once idle, the program goes on to
+  // show the new file and may be too busy to answer a second question.
+  run.Pump(120000, [&] { return r.stopped = finished() && program::RecorderState(form) == 1; });
   std::printf("recording %s %lu ms after the stop key\n", r.stopped ? "stopped" : "still not stopped",
               GetTickCount() - t0 - r.recordedMs);
   r.files = FilesIn(folder.work());
