@@ -63,6 +63,11 @@ public:
   void abandon() override;
   int framesInTime() const override { return frames_; }
   int64_t bytesWritten() const override { return bytes_; }
+  // The finish copies the sound side file in as the second stream.
+  OutputSpace space(int64_t outputMiB, int64_t soundMiB) const override {
+    return {outputMiB + soundMiB, soundMiB};
+  }
+  bool splitsAtSizeLimit() const override { return true; }
 
   int droppedFrames() const { return dropped_; }
   // Why open, writePicture or finish failed, for the caller to show ("" when

@@ -81,12 +81,7 @@ ExeOutput::ExeOutput(const AnsiString& exwPath, const ExeOutputOptions& options,
   if (options_.keyFrameInterval < 1) options_.keyFrameInterval = 100;
 }
 
-ExeOutput::~ExeOutput() { stopMirror(); }  // an output dropped unfinished stays an .exw
-
-void ExeOutput::stopMirror() {
-  if (mirrorActive_ && options_.mirror) options_.mirror->stop();
-  mirrorActive_ = false;
-}
+ExeOutput::~ExeOutput() = default;  // an output dropped unfinished stays an .exw
 
 bool ExeOutput::open(const LxHeader& header) {
   if (file_) return false;
@@ -95,14 +90,6 @@ bool ExeOutput::open(const LxHeader& header) {
   if (codec < 0 || codec > 3 || header.width < 1 || header.height < 1) {
     failure_ = "录制参数有误";
     return false;
-  }
-  if (options_.mirror && codec > 0) {
-    AnsiString why;
-    if (!options_.mirror->start(why)) {
-      failure_ = why.IsEmpty() ? AnsiString("mirror start error") : why;
-      return false;
-    }
-    mirrorActive_ = true;
   }
   std::vector<uint8_t> stub;
   try {
@@ -113,7 +100,6 @@ bool ExeOutput::open(const LxHeader& header) {
     in.ReadBuffer(stub.data(), static_cast<int>(n));
   } catch (const Exception& e) {
     failure_ = "拷贝文件失败:" + options_.stubPath + "->" + path_ + " 原因:" + e.Message;
-    stopMirror();
     return false;
   }
   try {
@@ -184,18 +170,47 @@ bool ExeOutput::encodeRect(const TBitmap& bmp, const ExeFrameRect& r, std::vecto
   return true;
 }
 
-bool ExeOutput::encodeMirror(MirrorRegion& region, std::vector<uint8_t>& out) {
-  const ExeFrameRect& r = region.rect;
-  const int w = r.right - r.left, h = r.bottom - r.top;
+bool ExeOutput::encodeRegion(const PictureRegion& region, std::vector<uint8_t>& out) {
+  const ChangedRect& r = region.rect;
+  const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
   if (r.left < 0 || r.top < 0 || w < 1 || h < 1 || r.right > header_.width ||
       r.bottom > header_.height)
     return false;
   const std::size_t stride = (static_cast<std::size_t>(w) * 2 + 3) & ~std::size_t(3);
   if (region.pixels.size() < stride * static_cast<std::size_t>(h)) return false;
   uint8_t bmpHeader[66];
-  buildBmpHeader(w, h, bmpHeader);
-  return encodeReducedFrameBytes(bmpHeader, 66, region.pixels.data(),
-                                 options_.playSettings.imageCodec, true, 0, out) == 1;
+  buildBmpHeader(static_cast<int>(w), static_cast<int>(h), bmpHeader);
+  // The extended layout of a lossless codec; at colour level 0 the encoder
+  // leaves the pixels as they are, but it takes them writable: a copy keeps
+  // the picture as it was handed.
+  std::vector<uint8_t> pixels(region.pixels.begin(),
+                              region.pixels.begin() + static_cast<std::ptrdiff_t>(stride * h));
+  return encodeReducedFrameBytes(bmpHeader, 66, pixels.data(), options_.playSettings.imageCodec,
+                                 true, 0, out) == 1;
+}
+
+// A picture handed as regions: the whole picture makes a key frame (frame 0
+// has no rectangle header), changed regions are the frame's updates. Frame 0
+// must be whole, and regions go only to a lossless codec (the extended
+// layout has no JPEG form).
+bool ExeOutput::regionFrame(Frame& f, const RecordedPicture& picture, std::vector<uint8_t>& updates) {
+  const int32_t n = next_;
+  const bool whole = picture.pixels == RecordedPicture::Pixels::WholeRegion;
+  if (options_.playSettings.imageCodec < 1) return false;
+  if (whole ? picture.regions.size() != 1 : n == 0) return false;
+  if (whole) {
+    f.lastKey = n;
+    f.keys.push_back({n, end_ - stubSize_ - 4});
+  }
+  ByteWriter u(updates);
+  for (const PictureRegion& r : picture.regions) {
+    if (n > 0) {
+      u.i32(n);
+      appendRect(updates, ExeFrameRect{r.rect.left, r.rect.top, r.rect.right, r.rect.bottom});
+    }
+    if (!encodeRegion(r, updates)) return false;
+  }
+  return true;
 }
 
 bool ExeOutput::gdiFrame(Frame& f, const TBitmap& bmp, std::vector<ChangedRect>& rects) {
@@ -255,9 +270,11 @@ bool ExeOutput::writePicture(const RecordedPicture& picture, int framesInTime) {
   if (f.iconWritten) lastIcon_ = *f.icon;
   end_ += static_cast<int64_t>(f.bytes.size());
   next_ += framesInTime;
-  if (!mirrorActive_) {
+  if (picture.pixels == RecordedPicture::Pixels::Bitmap) {
     if (!previous_) previous_ = std::make_unique<TBitmap>();
     previous_->Assign(*picture.bitmap);
+  } else {
+    previous_.reset();  // a bitmap after regions has nothing to compare with
   }
   return true;
 }
@@ -270,29 +287,9 @@ bool ExeOutput::writeFrame(Frame& f, const RecordedPicture& picture, int framesI
   ByteWriter u(updates);
   bool key = false;
   try {
-    if (mirrorActive_) {
-      MirrorFrameSource& m = *options_.mirror;
-      std::vector<MirrorRegion> regions;
-      if (n == 0 || n % options_.keyFrameInterval == 0) {
-        regions.resize(1);
-        if (!m.grabWhole(n == 0, regions[0])) {
-          failure_ = "录制过程发生错误，已停止录制";
-          return false;
-        }
-        key = true;
-        f.lastKey = n;
-        f.keys.push_back({n, end_ - stubSize_ - 4});
-      } else if (!m.grabChanged(regions)) {
-        failure_ = "录制过程发生错误，已停止录制";
-        return false;
-      }
-      for (MirrorRegion& r : regions) {
-        if (n > 0) {
-          u.i32(n);
-          appendRect(updates, r.rect);
-        }
-        if (!encodeMirror(r, updates)) return false;
-      }
+    if (picture.pixels != RecordedPicture::Pixels::Bitmap) {
+      if (!regionFrame(f, picture, updates)) return false;
+      key = picture.pixels == RecordedPicture::Pixels::WholeRegion;
     } else {
       if (!picture.bitmap || picture.bitmap->Width() != header_.width ||
           picture.bitmap->Height() != header_.height)
@@ -378,7 +375,6 @@ bool ExeOutput::writeTail(bool finishNow, bool withSound) {
 
 bool ExeOutput::finish(bool finishNow) {
   if (!file_) return false;
-  stopMirror();
   failure_ = AnsiString();
   const bool soundRecorded = !soundPath_.IsEmpty();
   bool packed = false;
@@ -462,7 +458,6 @@ void ExeOutput::stage(const char* label) {
 }
 
 void ExeOutput::abandon() {
-  stopMirror();
   const bool existed = static_cast<bool>(file_);
   file_.reset();
   if (existed) DeleteFile(path_);

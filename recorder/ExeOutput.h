@@ -5,10 +5,12 @@
 // renamed ".exe"; or, when the final processing is deferred, closed with the
 // short .exw tail for the finishing tools.
 //
-// Frames are stored as changed rectangles against the previous picture with
-// adaptive key frames (the GDI path), or, for a full-screen recording with a
-// lossless image codec, as the rectangles the mirror display driver reports
-// (the mirror path, through MirrorFrameSource). Until the trailer is written
+// A picture handed as a bitmap (the GDI capture) is stored as the rectangles
+// that changed against the previous picture, with adaptive key frames. A
+// picture handed as regions (a source that reports its own changes, such as
+// the mirror display driver through MirrorCapture) is stored as it comes: a
+// whole picture as a key frame, changed regions as the frame's updates, in
+// the extended image layout of a lossless codec. Until the trailer is written
 // the file never looks finished: a crash leaves an .exw that the repair can
 // rebuild from its whole frames. Nothing here shows a message: failures leave
 // their text in failureText() for the caller. Portable.
@@ -26,34 +28,6 @@
 #include "Host.h"
 #include "RecordingOutput.h"
 
-// ---- the mirror display driver, as the output needs it -------------------------
-
-// One changed rectangle of the screen with its pixels: 16-bit RGB565, rows
-// bottom-up, each padded to 4 bytes (a 32-bit surface is converted by the
-// client before it is handed over).
-struct MirrorRegion {
-  ExeFrameRect rect;
-  std::vector<uint8_t> pixels;
-};
-
-class MirrorFrameSource {
-public:
-  virtual ~MirrorFrameSource() = default;
-  // Attaches when needed and maps the surface. False with the text to show
-  // (the driver's attach message, or "mirror start error").
-  virtual bool start(AnsiString& failure) = 0;
-  virtual void stop() = 0;
-  virtual int width() const = 0;
-  virtual int height() const = 0;
-  // The whole surface as one region (0, 0, width, height). first: the first
-  // frame of a recording (the driver's pending list is dropped).
-  virtual bool grabWhole(bool first, MirrorRegion& out) = 0;
-  // The rectangles changed since the last grab and their pixels.
-  virtual bool grabChanged(std::vector<MirrorRegion>& out) = 0;
-};
-
-// ---- the output -----------------------------------------------------------------
-
 struct ExeOutputOptions {
   AnsiString stubPath;             // the player stub copied to the front
   ExePlaySettings playSettings;    // imageCodec, soundCodec, hasMouseList, ...
@@ -64,7 +38,6 @@ struct ExeOutputOptions {
   // only when the stop did not mix them into the side file already (the
   // recording session does, at every stop), or they are heard twice.
   bool addClickSounds = false;
-  MirrorFrameSource* mirror = nullptr;  // used only with a lossless image codec
   // The progress window's label through a finish that completes the file
   // now, in this order: "正在压缩声音" (when there is sound to pack),
   // "正在保存mouselist" (when the playback settings keep the mouse list),
@@ -96,6 +69,12 @@ public:
   void abandon() override;
   int framesInTime() const override { return frameOffsets_.Count(); }
   int64_t bytesWritten() const override { return end_; }
+  // Room is kept for the output and its sound once more: the finish packs
+  // the sound into the file.
+  OutputSpace space(int64_t outputMiB, int64_t soundMiB) const override {
+    return {outputMiB + soundMiB, outputMiB + soundMiB};
+  }
+  bool splitsAtSizeLimit() const override { return true; }
 
   // Frames in time that repeat the last picture without looking at the
   // screen (while the drawing board is up and untouched): each is its
@@ -104,8 +83,6 @@ public:
 
   // Why the last operation failed (CP936 text for a message box), or "".
   AnsiString failureText() const override { return failure_; }
-  // The mirror path is in use (the tick then captures nothing itself).
-  bool mirrorActive() const { return mirrorActive_; }
   // The key-frame list so far: frame number, offset from the picture part.
   const TStringList& keyFrameIndex() const { return keyFrameIndex_; }
 
@@ -113,12 +90,11 @@ private:
   struct Frame;
   bool writeFrame(Frame& f, const RecordedPicture& picture, int framesInTime);
   bool gdiFrame(Frame& f, const TBitmap& bmp, std::vector<ChangedRect>& rects);
-  bool mirrorFrame(Frame& f);
+  bool regionFrame(Frame& f, const RecordedPicture& picture, std::vector<uint8_t>& updates);
   bool encodeRect(const TBitmap& bmp, const ExeFrameRect& r, std::vector<uint8_t>& out);
-  bool encodeMirror(MirrorRegion& region, std::vector<uint8_t>& out);
+  bool encodeRegion(const PictureRegion& region, std::vector<uint8_t>& out);
   void cursorBlock(Frame& f, const CursorBlock& c, bool forceIcon);
   bool writeTail(bool finishNow, bool withSound);
-  void stopMirror();
   void stage(const char* label);
 
   AnsiString path_;
@@ -129,7 +105,6 @@ private:
   int64_t stubSize_ = 0;
   int64_t end_ = 0;  // end of the last whole frame record
   bool failed_ = false;
-  bool mirrorActive_ = false;
   int32_t next_ = 0;          // number of the next ExeFrameRecord
   int32_t lastKeyFrame_ = 0;
   int64_t changedPercentSum_ = 0;

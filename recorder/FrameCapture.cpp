@@ -1,5 +1,6 @@
 // The portable parts of frame capture: the still-picture watch of the direct
-// AVI and WMV writers and the timing of the range markers' colours.
+// AVI and WMV recordings with its notice, and the timing of the range
+// markers' colours.
 #include "FrameCapture.h"
 
 #include <cstring>
@@ -67,6 +68,17 @@ bool StillPictureWatch::mustStop(const TBitmap& picture, int framesInTime, int m
   const int result = checkStillLine(picture.ScanLine(picture.Height() / 2), picture.Width() * bpp, bpp);
   return result == StillOneColour && !scheduleRunning && blank_ == IsBlank &&
          (int64_t(framesInTime) - 1) * msPerFrame > kStillPictureStopMs;
+}
+
+AnsiString stillPictureNotice(const StillPictureWatch& watch, bool stopped) {
+  const int line = watch.lineState();
+  if (stopped && watch.blankState() == StillPictureWatch::IsBlank && line == StillPictureWatch::StillOneColour)
+    return "没有能够录到图像,自动停止。请看 向导 窗体第6条关于录视频的说明,按说明设置就可以录到图像。使用 文件/向导 "
+           "菜单就可以打开 向导 窗体。";
+  if (line == StillPictureWatch::Watching || line == StillPictureWatch::StillOneColour)
+    return "请试放一下录到的文件,看是否录到图像了,如果没有录到图像,请看 向导 窗体中关于录视频的说明,按说明设置就可以录到"
+           "图像。使用 文件/向导 菜单就可以打开 向导 窗体。";
+  return AnsiString();
 }
 
 int cornerMarkerState(int frameNumber, int framesPerSecond) {

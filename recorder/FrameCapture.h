@@ -2,11 +2,13 @@
 // window or region target, the range markers shown while a window or region
 // is recorded, the cursor put into the picture's cursor block (or drawn into
 // the picture for the direct AVI and WMV outputs), the captions drawn into
-// the picture of the direct outputs, and the still-picture
-// watch that ends a direct AVI or WMV recording whose picture has stayed one
-// blank colour. The watch and the marker timing are portable; the grab
-// itself is Windows only (FrameCapture_win.cpp). Handles are void* so that
-// this header stays free of <windows.h>.
+// the picture of the direct outputs, and the still-picture watch that ends
+// a direct AVI or WMV recording whose picture has stayed one blank colour
+// (the platform runs it right after the grab, before the picture goes to
+// the output) with its notice after the stop. The watch, its notice and the
+// marker timing are portable; the grab itself is Windows only
+// (FrameCapture_win.cpp). Handles are void* so that this header stays free
+// of <windows.h>.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +59,12 @@ private:
 
 // Milliseconds of one blank colour after which the watch stops a recording.
 constexpr int kStillPictureStopMs = 5000;
+
+// The notice after a watched recording about its pictures, or "": that
+// nothing could be recorded, when the watch stopped it (stopped) on a blank
+// picture of one colour; else, while its line never changed, the advice to
+// play the file back and check.
+AnsiString stillPictureNotice(const StillPictureWatch& watch, bool stopped);
 
 // ---- range markers (portable timing) -------------------------------------
 
@@ -134,6 +142,9 @@ public:
   // (it times the marker colours). TargetGone when a window target has been
   // closed or hidden; Nothing when it is 10 pixels wide or less.
   RecorderPlatform::Capture capture(RecordedPicture& picture, int frameNumber);
+  // Only the cursor block, for a full-screen picture that comes from
+  // elsewhere (the mirror driver); nothing when the cursor is not recorded.
+  void takeCursor(CursorBlock& block);
 
   TBitmap& bitmap() { return bitmap_; }
   // The target's top-left corner on the screen at the last capture (clicks

@@ -109,6 +109,14 @@ GdiFrameCapture::GdiFrameCapture(const CaptureOptions& options)
 
 GdiFrameCapture::~GdiFrameCapture() = default;
 
+void GdiFrameCapture::takeCursor(CursorBlock& block) {
+  block = CursorBlock();
+  origin_ = TargetOrigin{};
+  if (!options_.recordCursor) return;
+  cursor_->tick();
+  cursor_->fillBlock(origin_, block);
+}
+
 RecorderPlatform::Capture GdiFrameCapture::capture(RecordedPicture& picture, int frameNumber) {
   const int w = bitmap_.Width(), h = bitmap_.Height();
   bool flash = false;

@@ -30,6 +30,10 @@ public:
   void abandon() override;
   int framesInTime() const override { return index_.Count(); }
   int64_t bytesWritten() const override { return end_; }
+  // All of output and sound counts against the limit; the finish writes
+  // only the short lists (nothing to weigh), and an .lx file never splits.
+  OutputSpace space(int64_t outputMiB, int64_t soundMiB) const override { return {outputMiB + soundMiB, 0}; }
+  bool splitsAtSizeLimit() const override { return false; }
 
   // The frame index written so far (one decimal offset per frame in time).
   const TStringList& frameIndex() const { return index_; }

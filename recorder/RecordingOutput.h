@@ -1,8 +1,15 @@
 // The one interface every output of a recording implements: the .lx file and
 // the direct EXE and AVI files (a WMV output comes as one more unit). The
 // record tick and the stop hand each captured picture to whichever output the
-// recording opened and ask it for its failures and its report, never which
-// one it is; a new output is a new unit, not new branches in its callers.
+// recording opened and ask it for what they need of every output: its
+// failures, its report after the finish, and how it weighs in the size and
+// disk rule (what counts against the size limit, what its finish still
+// writes, whether it goes on in a next file). They never ask which output it
+// is; a new output is a new unit, not new branches in its callers.
+//
+// A picture comes as a bitmap (the GDI capture) or as rectangles of pixels
+// from a source that reports what changed (the mirror display driver); the
+// output encodes what it is handed and never asks where it came from.
 //
 // Call order: open, then writePicture once per captured picture, then
 // takeClicks and takeSound, then finish (or abandon at any point). After
@@ -13,12 +20,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "ChangedRegions.h"
 #include "Classes.h"
 #include "Graphics.h"
 #include "LxFile.h"
 #include "System.h"
 
-// The kinds of output; the stop rules weigh their sizes differently.
+// The kinds of output, for what the stop tells the user about each.
 enum class OutputKind { Lx, DirectAvi, DirectExe, DirectWmv };
 
 // The cursor as it stands on the picture: the icon's top-left corner in
@@ -30,13 +38,33 @@ struct CursorBlock {
   std::vector<uint8_t> icon;  // empty: no shape (the position is then kNoCursorPos)
 };
 
+// One rectangle of a picture with its pixels: 16-bit RGB565, rows bottom-up,
+// each padded to 4 bytes.
+struct PictureRegion {
+  ChangedRect rect{0, 0, 0, 0};  // right and bottom exclusive
+  std::vector<uint8_t> pixels;
+};
+
 // One captured picture. Outputs that store whole pictures take the encoded
 // FrameImage (int32 length included) when the caller has one; outputs that
-// encode themselves (changed regions, AVI compression) read the bitmap.
+// encode themselves (changed regions, AVI compression) read the bitmap. A
+// source that reports changed rectangles hands those instead of a bitmap:
+// the whole picture as one region, or the regions changed since the picture
+// before (none: nothing changed).
 struct RecordedPicture {
+  enum class Pixels { Bitmap, WholeRegion, ChangedRegions };
+  Pixels pixels = Pixels::Bitmap;
   const TBitmap* bitmap = nullptr;
   std::vector<uint8_t> image;
+  std::vector<PictureRegion> regions;
   CursorBlock cursor;
+};
+
+// How an output weighs in the size and disk rule (StopRules.h), from its
+// file's size and its sound side file's, both in whole MiB.
+struct OutputSpace {
+  int64_t towardsLimit = 0;  // what counts against the size limit
+  int64_t toFinish = 0;      // what its finish still writes to the disk
 };
 
 class RecordingOutput {
@@ -69,6 +97,12 @@ public:
   virtual int framesInTime() const = 0;
   // Bytes the output file holds now, for the size rule.
   virtual int64_t bytesWritten() const = 0;
+  // Its weight in the size and disk rule, from its own size and its sound
+  // side file's in whole MiB (0 without sound).
+  virtual OutputSpace space(int64_t outputMiB, int64_t soundMiB) const = 0;
+  // At the size limit: true, the recording goes on in the next numbered
+  // file; false, it stops.
+  virtual bool splitsAtSizeLimit() const = 0;
 
   // What went wrong at the last false result, for the caller's message;
   // empty when the output has nothing to add.

@@ -85,15 +85,20 @@ void RecordingSession::tickBody(bool periodic) {
       case RecorderPlatform::Capture::TargetGone:
         autoStop(StopReason::Rule, "目标窗体已经被关闭,现停止录制");
         return;
+      case RecorderPlatform::Capture::StillBlank:
+        autoStop(StopReason::Rule, AnsiString());
+        return;
       case RecorderPlatform::Capture::Nothing:
         return;
       case RecorderPlatform::Capture::Picture:
         break;
     }
+    const int framesBefore = framesInTime();
     if (!output_->writePicture(picture, pacer_.takeFrames())) {
       autoStop(StopReason::Rule, "录制过程发生错误，已停止录制");
       return;
     }
+    platform_.pictureWritten(picture, framesBefore);
 
     if (!frameCheckDone_ && framesInTime() >= kFrameCheckFrames) {
       if (options_.stopWhenTooFast && pacer_.droppedTicks() > kFrameCheckMaxDropped) {
@@ -105,7 +110,7 @@ void RecordingSession::tickBody(bool periodic) {
 
     if (sizeCheckDue(++sizeCheckCounter_)) {
       SizeCheckInput in;
-      in.kind = output_->kind();
+      in.output = output_.get();
       in.outputBytes = output_->bytesWritten();
       in.soundBytes = options_.hasSound ? platform_.fileBytes(options_.soundPath) : 0;
       in.freeMiB = platform_.freeDiskMiB();

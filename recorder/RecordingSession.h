@@ -1,6 +1,7 @@
 // One recording from its start to its stop, as the main form drives it: the
 // record tick (sound sync, first-tick sound start, capture, write with the
-// owed ticks, frame-rate check, size and disk rule), clicks, pause and
+// owed ticks, the platform told of the written picture, frame-rate check,
+// size and disk rule), clicks, pause and
 // continue, the stop, and the stop Windows forces at log-off. It owns the
 // output, the tick pacer and the recorder's state; what only Windows can do
 // (the sound server, the capture, free disk space, posting the stop hot key)
@@ -29,11 +30,19 @@ public:
   virtual void stopSound() = 0;
   virtual int64_t soundMs() = 0;
 
-  enum class Capture { Picture, Nothing, TargetGone };
+  enum class Capture { Picture, Nothing, TargetGone, StillBlank };
   // Takes the target's picture and the cursor into `picture` (cursor already
-  // in picture coordinates, see cursorOnPicture). Nothing: no frame this tick
-  // (a window too narrow to record); TargetGone: the window was closed.
+  // in picture coordinates, see cursorOnPicture), captions and all: what it
+  // gives goes to the output as it is. Nothing: no frame this tick (a window
+  // too narrow to record); TargetGone: the window was closed; StillBlank:
+  // the picture has stayed one blank colour (the still-picture watch), and
+  // the recording stops with no message of its own.
   virtual Capture capture(RecordedPicture& picture) = 0;
+  // Told once a captured picture is in the output, never before and never
+  // of one that was not written; framesBefore counts the frames in time the
+  // output held before it. What is shown beside the recording hears of the
+  // picture here.
+  virtual void pictureWritten(const RecordedPicture& picture, int framesBefore) {}
 
   // Posts the start/stop hot key: the stop command then calls requestStop.
   virtual void postStopCommand() = 0;

@@ -7,29 +7,19 @@ int64_t wholeMiB(int64_t bytes) { return bytes <= 0 ? 0 : bytes / 1024 / 1024; }
 
 SizeCheckResult sizeCheck(const SizeCheckInput& in) {
   SizeCheckResult r;
-  const int64_t out = wholeMiB(in.outputBytes);
-  int64_t sound = wholeMiB(in.soundBytes);
-  if (in.kind == OutputKind::DirectWmv && sound < kMaxOutputMiB) sound = 0;
-  if (out + sound > kMaxOutputMiB) {
-    if (in.kind == OutputKind::Lx) {
+  if (!in.output) return r;
+  const OutputSpace space = in.output->space(wholeMiB(in.outputBytes), wholeMiB(in.soundBytes));
+  if (space.towardsLimit > kMaxOutputMiB) {
+    if (!in.output->splitsAtSizeLimit()) {
       r.stop = true;
       r.message = "文件大小接近2G,自动停止";
       return r;
     }
     r.split = true;
   }
-  if (in.freeMiB > 0) {
-    int64_t needed = 0;
-    switch (in.kind) {
-      case OutputKind::Lx: needed = 0; break;
-      case OutputKind::DirectAvi: needed = sound; break;
-      case OutputKind::DirectExe: needed = out + sound; break;
-      case OutputKind::DirectWmv: needed = out; break;
-    }
-    if (in.freeMiB - needed < kMinFreeMiB) {
-      r.stop = true;
-      r.message = "硬盘空间不足(<300M),自动停止";
-    }
+  if (in.freeMiB > 0 && in.freeMiB - space.toFinish < kMinFreeMiB) {
+    r.stop = true;
+    r.message = "硬盘空间不足(<300M),自动停止";
   }
   return r;
 }

@@ -21,7 +21,7 @@ constexpr int64_t kMinFreeMiB = 300;
 inline bool sizeCheckDue(int64_t tick) { return tick > 0 && tick % kSizeCheckTicks == 0; }
 
 struct SizeCheckInput {
-  OutputKind kind = OutputKind::Lx;
+  const RecordingOutput* output = nullptr;  // asked how it weighs (space, splitsAtSizeLimit)
   int64_t outputBytes = 0;
   int64_t soundBytes = 0;  // 0 without sound
   int64_t freeMiB = 0;     // not above 0: unknown, the disk rule is skipped
@@ -34,10 +34,13 @@ struct SizeCheckResult {
 };
 
 // Output and sound sizes count in whole MiB (bytes / 1024 / 1024, each step
-// truncated); a WMV's sound counts only once it alone reaches the limit.
-// Above 1948 MiB an .lx recording stops and a direct output splits. The
-// free space less what finishing still needs (nothing for .lx, the sound for
-// AVI, output and sound for EXE, the output for WMV) below 300 MiB stops.
+// truncated). The output says what of them counts against the limit and what
+// its finish still needs (RecordingOutput::space): the .lx file nothing, the
+// AVI the sound, the EXE output and sound, a WMV the output and its sound
+// only once that alone reaches the limit. Above 1948 MiB the recording
+// splits when the output goes on in a next file, else it stops. The free
+// space less what finishing still needs below 300 MiB stops. Without an
+// output nothing is checked.
 SizeCheckResult sizeCheck(const SizeCheckInput& in);
 
 // ---- what stops a recording ----------------------------------------------

@@ -39,7 +39,9 @@ bool getInt(IDispatch* d, DISPID id, int& value) {
 }  // namespace
 
 WinRecorderPlatform::WinRecorderPlatform(const WinPlatformOptions& options)
-    : options_(options), capture_(new GdiFrameCapture(options.capture)) {}
+    : options_(options), capture_(new GdiFrameCapture(options.capture)) {
+  if (options.mirror) mirror_.reset(new MirrorCapture(*options.mirror, options.keyFrameInterval));
+}
 
 WinRecorderPlatform::~WinRecorderPlatform() = default;
 
@@ -83,20 +85,41 @@ int64_t WinRecorderPlatform::soundMs() {
   return lastSoundMs_;
 }
 
+bool WinRecorderPlatform::startCapture(AnsiString& failure) { return !mirror_ || mirror_->start(failure); }
+
 RecorderPlatform::Capture WinRecorderPlatform::capture(RecordedPicture& picture) {
   const int frames = session_ ? session_->framesInTime() : 0;
+  if (mirror_ && mirror_->active()) {
+    capture_->takeCursor(picture.cursor);
+    // The tick reports what is thrown as its error and stops.
+    if (!mirror_->capture(picture, frames)) throw Exception("mirror grab");
+    return Capture::Picture;
+  }
   const Capture result = capture_->capture(picture, frames);
-  if (result != Capture::Picture || !options_.side) return result;
+  if (result != Capture::Picture || !options_.watchStill || !session_) return result;
+  if (!still_.mustStop(capture_->bitmap(), frames + 1, session_->header().msPerFrame,
+                       session_->state().schedule() == ScheduleState::Running))
+    return result;
+  stillStopped_ = true;
+  return Capture::StillBlank;
+}
+
+AnsiString WinRecorderPlatform::stillNotice() const {
+  return options_.watchStill ? stillPictureNotice(still_, stillStopped_) : AnsiString();
+}
+
+void WinRecorderPlatform::pictureWritten(const RecordedPicture& picture, int framesBefore) {
+  if (!options_.side) return;
   SideTick tick;
-  tick.framesInTime = frames;
+  tick.framesInTime = framesBefore;
   tick.running = session_ && session_->state().state() == RecorderState::Recording;
   // Until the server reports a level, sound is taken to be coming in.
-  if (frames == 0) inputLevel_ = kStartInputLevel;
+  if (framesBefore == 0) inputLevel_ = kStartInputLevel;
   tick.inputLevel = inputLevel_;
   // Each output file (a split starts a new one at frame 0) gets its own
   // monitor window.
-  if (frames > 0) sideOpenedForFile_ = false;
-  tick.firstOfFile = frames == 0 && !sideOpenedForFile_;
+  if (framesBefore > 0) sideOpenedForFile_ = false;
+  tick.firstOfFile = framesBefore == 0 && !sideOpenedForFile_;
   if (tick.firstOfFile) {
     sideOpenedForFile_ = true;
     // A split has moved the sound on to the new file's side file.
@@ -107,11 +130,11 @@ RecorderPlatform::Capture WinRecorderPlatform::capture(RecordedPicture& picture)
     tick.monitorDue = monitorDue(runningPictures_, session_->header().msPerFrame);
   }
   try {
-    options_.side->pictureTaken(tick, capture_->bitmap());
+    const bool bitmap = picture.pixels == RecordedPicture::Pixels::Bitmap;
+    options_.side->pictureTaken(tick, bitmap ? &capture_->bitmap() : nullptr);
   } catch (...) {
     // A window beside the recording that cannot draw must not end it.
   }
-  return result;
 }
 
 void WinRecorderPlatform::readInputLevel() {

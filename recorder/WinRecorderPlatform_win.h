@@ -1,16 +1,23 @@
 // The recorder's platform on Windows: the sound server reached through its
 // dispatch interface (start, stop with a bounded wait on its stop event, the
-// milliseconds recorded, the input level), the GDI capture, the stop hot key
+// milliseconds recorded, the input level), the capture, the stop hot key
 // posted to the main window, file and disk sizes, the kept mixer settings,
-// and each captured picture handed to what the shell shows beside the
+// and each written picture told to what the shell shows beside the
 // recording (tray icon, monitor window). Handles are void* so that callers
 // need no <windows.h>. Windows only.
+//
+// The capture is one road: the GDI grab with its markers, cursor and
+// captions (GdiFrameCapture) or the mirror driver's rectangles with the
+// cursor (MirrorCapture), then, for a direct AVI, the still-picture watch;
+// what comes out goes to the output unchanged. The shell only hears of the
+// picture once the output has it (RecordingSideWork).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "FrameCapture.h"
+#include "MirrorCapture.h"
 #include "RecordingSession.h"
 
 struct IDispatch;
@@ -27,12 +34,13 @@ struct SideTick {
 };
 
 // The shell's side of the tick: the tray icon's blink and the monitor
-// window. Called on the GUI thread inside the tick; whatever it throws is
-// kept from the recording.
+// window. Told on the GUI thread once the tick's picture is in the output;
+// whatever it throws is kept from the recording. picture: the captured
+// bitmap, or none when the picture came as the mirror driver's rectangles.
 class RecordingSideWork {
 public:
   virtual ~RecordingSideWork() = default;
-  virtual void pictureTaken(const SideTick& tick, TBitmap& picture) = 0;
+  virtual void pictureTaken(const SideTick& tick, TBitmap* picture) = 0;
 };
 
 // How long a stop waits for the sound server to close the WAV file. The
@@ -49,6 +57,15 @@ struct WinPlatformOptions {
   int stopHotKeyId = 0;
   AnsiString folder;                 // the working folder, for free space
   CaptureOptions capture;
+  // A full-screen direct EXE with a lossless image codec may take its
+  // pictures from the mirror display driver instead of GDI; not owned. The
+  // capture then hands the output whole pictures every keyFrameInterval
+  // frames and changed rectangles between them.
+  MirrorFrameSource* mirror = nullptr;
+  int keyFrameInterval = 100;
+  // Direct AVI: the still-picture watch ends a recording whose picture has
+  // stayed one blank colour.
+  bool watchStill = false;
   // "使用过程中尽量保持设置不变": the tick puts the saved source and volume
   // back every 20 s. The saved values are the main form's and may change
   // while recording (the monitor's volume bar); not owned.
@@ -67,14 +84,20 @@ public:
   explicit WinRecorderPlatform(const WinPlatformOptions& options);
   ~WinRecorderPlatform() override;
 
-  // The session whose frames in time time the capture's markers.
+  // The session whose frames in time time the capture's markers and the
+  // still-picture watch.
   void setSession(const RecordingSession* session) { session_ = session; }
   GdiFrameCapture& frameCapture() { return *capture_; }
+  // Starts the mirror driver's mapping when the options give a driver (call
+  // before the session starts); true without one. False with the text to
+  // show: the start is then abandoned.
+  bool startCapture(AnsiString& failure);
 
   bool startSound(const AnsiString& wavPath) override;
   void stopSound() override;
   int64_t soundMs() override;
   Capture capture(RecordedPicture& picture) override;
+  void pictureWritten(const RecordedPicture& picture, int framesBefore) override;
   void postStopCommand() override;
   int64_t fileBytes(const AnsiString& path) override;
   int64_t freeDiskMiB() override;
@@ -82,6 +105,8 @@ public:
   void keepMixerSettings() override;
 
   int inputLevel() const { return inputLevel_; }
+  // The notice after a watched recording about its pictures, or "".
+  AnsiString stillNotice() const;
 
   // Stops whose wait for the server's stop event ran out: the WAV file may
   // not be complete then.
@@ -90,6 +115,9 @@ public:
 private:
   WinPlatformOptions options_;
   std::unique_ptr<GdiFrameCapture> capture_;
+  std::unique_ptr<MirrorCapture> mirror_;
+  StillPictureWatch still_;
+  bool stillStopped_ = false;
   const RecordingSession* session_ = nullptr;
   int64_t lastSoundMs_ = 0;
   int stopTimeouts_ = 0;

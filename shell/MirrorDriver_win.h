@@ -3,8 +3,9 @@
 // used and answers escapes about its surface. This unit finds the device,
 // attaches, detaches, queries and maps its surface; without the driver (as
 // under Wine) probeDriver answers false and attach reports its error text.
-// The changed-rectangle grabbing of the direct EXE recording is not part of
-// it. Windows only.
+// The grabbing of whole surfaces and changed rectangles that a recording
+// takes its pictures from is not part of it: the recorder asks for those
+// through MirrorFrameSource (recorder/MirrorCapture.h). Windows only.
 #pragma once
 
 #include <windows.h>

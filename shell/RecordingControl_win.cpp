@@ -29,51 +29,15 @@ namespace {
 
 // The platform as the main form gives it: a direct output that reaches its
 // size limit goes on in a file of the next free number, made by the form.
-// A direct AVI recording whose picture stays one blank colour (a video
-// overlay, a protected window) is ended by the still-picture watch.
 class FormRecorderPlatform : public WinRecorderPlatform {
 public:
-  FormRecorderPlatform(const WinPlatformOptions& options, std::function<std::unique_ptr<RecordingOutput>()> next,
-                       bool watchStill, const RecordingStateMachine& state)
-      : WinRecorderPlatform(options), next_(std::move(next)), watchStill_(watchStill), state_(state) {}
-  void watch(const RecordingSession* session) {
-    session_ = session;
-    setSession(session);
-  }
+  FormRecorderPlatform(const WinPlatformOptions& options, std::function<std::unique_ptr<RecordingOutput>()> next)
+      : WinRecorderPlatform(options), next_(std::move(next)) {}
   std::unique_ptr<RecordingOutput> nextOutput() override { return next_ ? next_() : nullptr; }
   AnsiString soundPathFor(const RecordingOutput& output) override { return liveSoundFileName(output.path()); }
-  Capture capture(RecordedPicture& picture) override {
-    const Capture c = WinRecorderPlatform::capture(picture);
-    if (c != Capture::Picture || !watchStill_ || !session_) return c;
-    if (!still_.mustStop(frameCapture().bitmap(), session_->framesInTime() + 1, session_->header().msPerFrame,
-                         state_.schedule() == ScheduleState::Running))
-      return c;
-    if (!stillStopped_) {
-      stillStopped_ = true;
-      postStopCommand();
-    }
-    return Capture::Nothing;
-  }
-  // The notice after a direct AVI recording about its pictures, or "".
-  AnsiString stillNotice() const {
-    if (!watchStill_) return AnsiString();
-    const int line = still_.lineState();
-    if (stillStopped_ && still_.blankState() == StillPictureWatch::IsBlank && line == StillPictureWatch::StillOneColour)
-      return "没有能够录到图像,自动停止。请看 向导 窗体第6条关于录视频的说明,按说明设置就可以录到图像。使用 文件/向导 "
-             "菜单就可以打开 向导 窗体。";
-    if (line == StillPictureWatch::Watching || line == StillPictureWatch::StillOneColour)
-      return "请试放一下录到的文件,看是否录到图像了,如果没有录到图像,请看 向导 窗体中关于录视频的说明,按说明设置就可以录到"
-             "图像。使用 文件/向导 菜单就可以打开 向导 窗体。";
-    return AnsiString();
-  }
 
 private:
   std::function<std::unique_ptr<RecordingOutput>()> next_;
-  bool watchStill_;
-  const RecordingStateMachine& state_;
-  const RecordingSession* session_ = nullptr;
-  StillPictureWatch still_;
-  bool stillStopped_ = false;
 };
 
 class RecordingControl {
@@ -108,8 +72,10 @@ private:
   void releaseSession();
   void moveMarkers(RangeMarkerStep step);
   OutputChoice chosenOutput() const;
+  // lx, when given, receives the .lx output made (none for the others).
   std::unique_ptr<RecordingOutput> makeOutput(OutputChoice choice, const AnsiString& folder,
-                                              const AnsiString& name, int width, int height);
+                                              const AnsiString& name, int width, int height,
+                                              LxOutput** lx = nullptr);
 
   TMainForm& form_;
   HWND window_ = nullptr;
@@ -207,11 +173,16 @@ OutputChoice RecordingControl::chosenOutput() const {
 // The output of the chosen kind for folder + name, for pictures of width x
 // height. A direct output places the custom caption for that size first.
 std::unique_ptr<RecordingOutput> RecordingControl::makeOutput(OutputChoice choice, const AnsiString& folder,
-                                                              const AnsiString& name, int width, int height) {
+                                                              const AnsiString& name, int width, int height,
+                                                              LxOutput** lx) {
+  if (lx) *lx = nullptr;
   if (choice != OutputChoice::Lx) form_.placeCustomInfo(width, height);
   switch (choice) {
-    case OutputChoice::Lx:
-      return std::unique_ptr<RecordingOutput>(new LxOutput(outputFileName(folder, name, choice)));
+    case OutputChoice::Lx: {
+      std::unique_ptr<LxOutput> made(new LxOutput(outputFileName(folder, name, choice)));
+      if (lx) *lx = made.get();
+      return std::unique_ptr<RecordingOutput>(std::move(made));
+    }
     case OutputChoice::DirectExe: {
       ExeOutputOptions o;
       o.stubPath = form_.appDir + "play.dat";
@@ -358,7 +329,8 @@ void RecordingControl::start() {
     capture.drawCursorIntoPicture = true;
   }
 
-  std::unique_ptr<RecordingOutput> output = makeOutput(choice, folder, name, capture.width, capture.height);
+  LxOutput* lx = nullptr;  // the .lx output, whose stream the form shows
+  std::unique_ptr<RecordingOutput> output = makeOutput(choice, folder, name, capture.width, capture.height, &lx);
   const AnsiString outputPath = output->path();
 
   SessionOptions options;
@@ -414,6 +386,7 @@ void RecordingControl::start() {
   po.keepMixer = form_.CheckBox27->Checked();
   po.savedSoundSource = &form_.savedSoundSource;
   po.savedSoundVolume = &form_.savedSoundVolume;
+  po.watchStill = choice == OutputChoice::DirectAvi;
   SideWindowOptions sideOptions;
   sideOptions.hasSound = options.hasSound;
   sideOptions.soundFile = options.soundPath;
@@ -435,11 +408,11 @@ void RecordingControl::start() {
       return makeOutput(choice, folder, nextName, width, height);
     };
   }
-  platform_.reset(new FormRecorderPlatform(po, next, choice == OutputChoice::DirectAvi, state_));
+  platform_.reset(new FormRecorderPlatform(po, next));
   RecordingOutput* opened = output.get();
   session_.reset(
       new RecordingSession(header, std::move(output), *platform_, options, state_, pacer_, tickCounter_));
-  platform_->watch(session_.get());
+  platform_->setSession(session_.get());
   if (!session_->start()) {
     AnsiString why = opened->failureText();
     if (why.IsEmpty()) why = "创建文件失败:" + outputPath;
@@ -448,7 +421,7 @@ void RecordingControl::start() {
     return refuse(why);
   }
 
-  form_.recordStream = choice == OutputChoice::Lx ? static_cast<LxOutput*>(opened)->stream() : nullptr;
+  form_.recordStream = lx ? lx->stream() : nullptr;
   form_.captureBitmap = &platform_->frameCapture().bitmap();
   lastClickX_ = lastClickY_ = -1;
   setClickCapture(true);

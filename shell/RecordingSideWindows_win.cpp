@@ -13,7 +13,7 @@ namespace {
 unsigned trayBlinkCounter = 0;
 }  // namespace
 
-void RecordingSideWindows::pictureTaken(const SideTick& tick, TBitmap& picture) {
+void RecordingSideWindows::pictureTaken(const SideTick& tick, TBitmap* picture) {
   if (main_.trayIconShown == 1 && tick.running && trayBlinkDue(tick.framesInTime, options_.framesPerSecond)) {
     switch (trayBlinkImage(trayBlinkCounter++, options_.hasSound, tick.inputLevel)) {
       case TrayImage::Application: main_.setTrayIcon(applicationIcon()); break;
@@ -26,5 +26,5 @@ void RecordingSideWindows::pictureTaken(const SideTick& tick, TBitmap& picture) 
     openMonitorWindow(main_, options_.hasSound ? sound : AnsiString(), options_.fullScreen, options_.targetTop,
                       options_.targetBottom);
   }
-  if (tick.monitorDue) refreshMonitorWindow(main_, picture);
+  if (tick.monitorDue && picture) refreshMonitorWindow(main_, *picture);
 }

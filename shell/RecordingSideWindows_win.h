@@ -2,8 +2,8 @@
 // tray icon's blink (once a second of pictures, the application icon in turn
 // with the sign of whether sound comes in) and the monitor window (opened on
 // the first picture of each output file when "录像时显示声音图像实时监控窗体"
-// is checked, refreshed once a second). WinRecorderPlatform calls it with
-// every captured picture. Windows only.
+// is checked, refreshed once a second). WinRecorderPlatform tells it of every
+// picture once the output has it. Windows only.
 #pragma once
 
 #include "WinRecorderPlatform_win.h"
@@ -22,7 +22,7 @@ struct SideWindowOptions {
 class RecordingSideWindows : public RecordingSideWork {
 public:
   RecordingSideWindows(TMainForm& main, const SideWindowOptions& options) : main_(main), options_(options) {}
-  void pictureTaken(const SideTick& tick, TBitmap& picture) override;
+  void pictureTaken(const SideTick& tick, TBitmap* picture) override;
 
 private:
   TMainForm& main_;

@@ -17,6 +17,7 @@
 #include "AvwFinish.h"
 #include "Graphics.h"
 #include "SoundFitting.h"
+#include "StopRules.h"
 #include "SysUtils.h"
 #include "test_files.h"
 
@@ -173,6 +174,27 @@ std::string outDir() {
 #else
   return std::string();
 #endif
+}
+
+// The AVI rows of the size and disk rule, answered by the output itself: it
+// splits at the limit, and its finish needs room for the sound it copies in.
+TEST(AviOutput, WeighsTheSoundItsFinishCopiesIn) {
+  constexpr int64_t MiB = 1024 * 1024;
+  TempDir tmp;
+  AviOutput out(AnsiString(tmp.path("weigh.avi")), AviOutputOptions{});
+  struct Case {
+    int64_t out, sound, freeMiB;
+    bool split, stop;
+  } cases[] = {
+      {1949 * MiB, 0, 5000, true, false},
+      {900 * MiB, 100 * MiB, 399, false, true},
+      {900 * MiB, 100 * MiB, 400, false, false},
+  };
+  for (const Case& c : cases) {
+    const SizeCheckResult r = sizeCheck({&out, c.out, c.sound, c.freeMiB});
+    EXPECT_EQ(r.split, c.split) << c.out / MiB << " " << c.sound / MiB << " " << c.freeMiB;
+    EXPECT_EQ(r.stop, c.stop) << c.out / MiB << " " << c.sound / MiB << " " << c.freeMiB;
+  }
 }
 
 TEST(AviOutput, FinishedAtOnceHasTheFrameRateFramesAndFittedSound) {

@@ -109,6 +109,46 @@ TEST(StillPictureWatch, ResetStartsANewRecording) {
   EXPECT_TRUE(watch.mustStop(picture, 52, kMsPerFrame, false));
 }
 
+// The notice after the recording: "nothing recorded" only when the watch
+// itself stopped on a blank picture of one colour; the advice to check the
+// file while the line never changed; nothing once it changed or was never
+// watched.
+TEST(StillPictureWatch, NoticeAfterTheRecording) {
+  const char* const nothing =
+      "没有能够录到图像,自动停止。请看 向导 窗体第6条关于录视频的说明,按说明设置就可以录到图像。使用 文件/向导 "
+      "菜单就可以打开 向导 窗体。";
+  const char* const check =
+      "请试放一下录到的文件,看是否录到图像了,如果没有录到图像,请看 向导 窗体中关于录视频的说明,按说明设置就可以录到"
+      "图像。使用 文件/向导 菜单就可以打开 向导 窗体。";
+  struct Row {
+    const char* name;
+    Scene scene;
+    int frames;
+    bool stopped;
+    const char* notice;
+  } rows[] = {
+      {"stopped on black", [](TBitmap& b, int) { fill(b, 0); }, 52, true, nothing},
+      {"black, stopped by the user", [](TBitmap& b, int) { fill(b, 0); }, 20, false, check},
+      {"still stripes", [](TBitmap& b, int) {
+         fill(b, 0);
+         for (int y = 0; y < b.Height(); ++y) setPixel(b, 7, y, 0xFFFF);
+       }, 60, true, check},
+      {"changed", [](TBitmap& b, int n) { fill(b, n == 3 ? 0x1F : 0); }, 10, false, ""},
+      {"never watched", [](TBitmap& b, int) { fill(b, 0); }, 0, false, ""},
+  };
+  for (const Row& r : rows) {
+    StillPictureWatch watch;
+    TBitmap picture;
+    picture.SetPixelFormat(pf16bit);
+    picture.SetSize(40, 40);
+    for (int frame = 1; frame <= r.frames; ++frame) {
+      r.scene(picture, frame);
+      watch.mustStop(picture, frame, kMsPerFrame, false);
+    }
+    EXPECT_EQ(stillPictureNotice(watch, r.stopped).str(), r.notice) << r.name;  // both CP936
+  }
+}
+
 TEST(CornerMarkers, ChangeColourOnTheFirstFrameOfEachSecond) {
   struct Row {
     int frame, fps, state;

@@ -3,7 +3,8 @@
 // frame replayed from the key frames and the changed rectangles equals the
 // picture given for that time; a still stretch costs only the cursor block
 // and the end marker; the sound at the end unpacks (zlib, by hand) to the
-// fitted length; the key-frame rules; the mirror path with a fake driver;
+// fitted length; the key-frame rules; the mirror driver's pictures (a fake
+// driver through the mirror capture) stored as they are handed;
 // the caption's terminating NUL; the deferred .exw tail; the progress
 // labels of the finish; and the video advice weighed without overflow.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "ExeOutput.h"
 #include "ExwFinish.h"
+#include "MirrorCapture.h"
 #include "SoundFitting.h"
 #include "SysUtils.h"
 #include "exe_checker.h"
@@ -317,8 +319,8 @@ public:
   void stop() override { stopped = true; }
   int width() const override { return kW; }
   int height() const override { return kH; }
-  static MirrorRegion region(const Picture& p, ExeFrameRect r) {
-    MirrorRegion m;
+  static PictureRegion region(const Picture& p, ChangedRect r) {
+    PictureRegion m;
     m.rect = r;
     const int w = r.right - r.left, h = r.bottom - r.top;
     const std::size_t stride = (std::size_t(w) * 2 + 3) & ~std::size_t(3);
@@ -329,12 +331,12 @@ public:
                p.px[std::size_t(r.top + y) * p.w + (r.left + x)]);
     return m;
   }
-  bool grabWhole(bool, MirrorRegion& out) override {
+  bool grabWhole(bool, PictureRegion& out) override {
     ++wholeGrabs;
-    out = region(screens.at(next++), ExeFrameRect{0, 0, kW, kH});
+    out = region(screens.at(next++), ChangedRect{0, 0, kW, kH});
     return true;
   }
-  bool grabChanged(std::vector<MirrorRegion>& out) override {
+  bool grabChanged(std::vector<PictureRegion>& out) override {
     const Picture& now = screens.at(next);
     const Picture& before = screens.at(next - 1);
     ++next;
@@ -345,25 +347,33 @@ public:
           top = std::min(top, y);
           bottom = y + 1;
         }
-    if (top < bottom) out.push_back(region(now, ExeFrameRect{0, top, kW, bottom}));
+    if (top < bottom) out.push_back(region(now, ChangedRect{0, top, kW, bottom}));
     return true;
   }
 };
 
+// The tick's road for a full-screen recording through the mirror driver:
+// the capture grabs, the output stores what it is handed.
 TEST(DirectExe, MirrorPathStoresTheDriversRectangles) {
   TempDir dir;
   FakeMirror mirror;
   for (int i = 0; i < 12; ++i) mirror.screens.push_back(Scene{}.at(i < 8 ? i : 7));
   ExeOutputOptions o = options(dir, 5, 2);
-  o.mirror = &mirror;
+  MirrorCapture capture(mirror, o.keyFrameInterval);
+  AnsiString why;
+  ASSERT_TRUE(capture.start(why));
+  EXPECT_TRUE(capture.active());
   ExeOutput out(dir.path("m.exw"), o);
   ASSERT_TRUE(out.open(header(100, true)));
-  EXPECT_TRUE(out.mirrorActive());
-  RecordedPicture pic;  // the mirror path captures nothing through the tick
-  pic.cursor.present = true;
-  pic.cursor.icon = {1, 2, 3};
-  for (int i = 0; i < 12; ++i) ASSERT_TRUE(out.writePicture(pic, 1));
+  for (int i = 0; i < 12; ++i) {
+    RecordedPicture pic;
+    pic.cursor.present = true;
+    pic.cursor.icon = {1, 2, 3};
+    ASSERT_TRUE(capture.capture(pic, out.framesInTime()));
+    ASSERT_TRUE(out.writePicture(pic, 1));
+  }
   ASSERT_TRUE(out.finish(true));
+  capture.stop();
   EXPECT_TRUE(mirror.stopped);
   EXPECT_EQ(mirror.wholeGrabs, 3);  // frames 0, 5, 10
 
@@ -373,14 +383,35 @@ TEST(DirectExe, MirrorPathStoresTheDriversRectangles) {
   expectFramesEqual(replay(p), mirror.screens, 12);
   EXPECT_TRUE(p.frames[9].updates.empty()) << "an unchanged screen has no update";
 
-  // A driver that does not start: no recording, no file.
+  // A driver that does not start: no picture, and nothing to open a file for.
   FakeMirror broken;
   broken.startOk = false;
-  o.mirror = &broken;
-  ExeOutput none(dir.path("n.exw"), o);
-  EXPECT_FALSE(none.open(header()));
-  EXPECT_EQ(none.failureText(), AnsiString("mirror start error"));
+  MirrorCapture none(broken, o.keyFrameInterval);
+  EXPECT_FALSE(none.start(why));
+  EXPECT_EQ(why, AnsiString("mirror start error"));
+  RecordedPicture pic;
+  EXPECT_FALSE(none.capture(pic, 0));
   EXPECT_FALSE(FileExists(dir.path("n.exw")));
+
+  // Regions the output cannot take leave nothing written: changes for frame
+  // 0, a rectangle outside the picture, pixels short of the rectangle.
+  ExeOutput strict(dir.path("r.exw"), o);
+  ASSERT_TRUE(strict.open(header(100, true)));
+  RecordedPicture changes;
+  changes.pixels = RecordedPicture::Pixels::ChangedRegions;
+  EXPECT_FALSE(strict.writePicture(changes, 1));
+  RecordedPicture outside;
+  outside.pixels = RecordedPicture::Pixels::WholeRegion;
+  outside.regions.push_back(FakeMirror::region(mirror.screens[0], ChangedRect{0, 0, kW, kH}));
+  outside.regions[0].rect.right = kW + 1;
+  EXPECT_FALSE(strict.writePicture(outside, 1));
+  RecordedPicture shortPixels;
+  shortPixels.pixels = RecordedPicture::Pixels::WholeRegion;
+  shortPixels.regions.push_back(FakeMirror::region(mirror.screens[0], ChangedRect{0, 0, kW, kH}));
+  shortPixels.regions[0].pixels.pop_back();
+  EXPECT_FALSE(strict.writePicture(shortPixels, 1));
+  EXPECT_EQ(strict.framesInTime(), 0);
+  strict.abandon();
 }
 
 TEST(DirectExe, OpenRefusesWithoutAStub) {

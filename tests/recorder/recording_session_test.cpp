@@ -6,6 +6,9 @@
 // keeping its phase from one recording to the next.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "LxOutput.h"
 #include "RecordingSession.h"
 #include "SysUtils.h"
@@ -63,6 +66,12 @@ struct FakePlatform : RecorderPlatform {
   int64_t freeDiskMiB() override { return freeMiB; }
   int levelReads = 0;
   void readInputLevel() override { ++levelReads; }
+  // what is shown beside the recording: the frames before each written picture
+  std::vector<int> written;
+  void pictureWritten(const RecordedPicture& p, int framesBefore) override {
+    EXPECT_FALSE(p.image.empty());
+    written.push_back(framesBefore);
+  }
 };
 
 struct Rig {
@@ -174,6 +183,8 @@ TEST(RecordingSession, AutomaticStopsLeaveTheirMessageAndWriteNothingMore) {
        "文件大小接近2G,自动停止"},
       {"free disk below 300 MiB", [](Rig& r) { r.platform.freeMiB = 299; }, 100,
        "硬盘空间不足(<300M),自动停止"},
+      // the still-picture watch beside the capture: no message of its own
+      {"picture stayed blank", [](Rig& r) { r.platform.next = RecorderPlatform::Capture::StillBlank; }, 3, ""},
   };
   for (const Case& c : cases) {
     Rig rig(100, true);
@@ -191,6 +202,22 @@ TEST(RecordingSession, AutomaticStopsLeaveTheirMessageAndWriteNothingMore) {
     ASSERT_TRUE(rig.session->requestStop(StopReason::User)) << c.what;
     EXPECT_EQ(rig.file().header[3], frames) << c.what;
   }
+}
+
+// The platform hears of a picture once it is in the output, with the frames
+// in time before it, and never of one that did not go in.
+TEST(RecordingSession, ThePlatformHearsOfEachPictureOnceItIsWritten) {
+  Rig rig(100);
+  ASSERT_TRUE(rig.session->start());
+  for (int i = 0; i < 3; ++i) rig.period();
+  EXPECT_EQ(rig.platform.written, (std::vector<int>{0, 1, 2}));
+  rig.platform.next = RecorderPlatform::Capture::Nothing;
+  rig.period();
+  rig.platform.next = RecorderPlatform::Capture::StillBlank;
+  rig.period();
+  EXPECT_EQ(rig.platform.written.size(), 3u);
+  EXPECT_EQ(rig.platform.stopPosts, 1);
+  ASSERT_TRUE(rig.session->requestStop(StopReason::User));
 }
 
 TEST(RecordingSession, TooManyDroppedTicksStopAtTheEleventhFrame) {

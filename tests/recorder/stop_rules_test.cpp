@@ -1,16 +1,57 @@
 // The stop rules and the recorder's state: the size and disk rule as a
-// table, which stops are taken within the first second, and the state
-// machine's answers to the outside query and its schedule handling.
+// table over what each output answers for itself, which stops are taken
+// within the first second, and the state machine's answers to the outside
+// query and its schedule handling.
 #include <gtest/gtest.h>
 
+#include "ExeOutput.h"
+#include "LxOutput.h"
 #include "StopRules.h"
 #include "SysUtils.h"
+#include "test_files.h"
 
 namespace {
 
 constexpr int64_t MiB = 1024 * 1024;
 
+// The AVI output is Windows only (its answer is checked against this one in
+// avi_output_wintest) and the WMV output is a unit still to come: they stand
+// here as outputs answering what those give.
+struct WeighingOnly : RecordingOutput {
+  OutputKind kind_;
+  explicit WeighingOnly(OutputKind k) : kind_(k) {}
+  OutputKind kind() const override { return kind_; }
+  const AnsiString& path() const override { return path_; }
+  bool open(const LxHeader&) override { return false; }
+  bool writePicture(const RecordedPicture&, int) override { return false; }
+  void takeClicks(const TStringList&) override {}
+  bool finish(bool) override { return false; }
+  void abandon() override {}
+  int framesInTime() const override { return 0; }
+  int64_t bytesWritten() const override { return 0; }
+  bool splitsAtSizeLimit() const override { return true; }
+  OutputSpace space(int64_t out, int64_t sound) const override {
+    if (kind_ == OutputKind::DirectAvi) return {out + sound, sound};
+    // A WMV carries its sound inside: the side file counts only once it
+    // alone reaches the limit, and the finish keeps room for the output.
+    return {out + (sound < kMaxOutputMiB ? 0 : sound), out};
+  }
+  AnsiString path_;
+};
+
 TEST(StopRules, SizeAndFreeSpace) {
+  TempDir dir;
+  const LxOutput lx(dir.path("unused.lx"));
+  const ExeOutput exe(dir.path("unused.exw"), ExeOutputOptions{});
+  const WeighingOnly avi(OutputKind::DirectAvi), wmv(OutputKind::DirectWmv);
+  auto output = [&](OutputKind k) -> const RecordingOutput* {
+    switch (k) {
+      case OutputKind::Lx: return &lx;
+      case OutputKind::DirectExe: return &exe;
+      case OutputKind::DirectAvi: return &avi;
+      default: return &wmv;
+    }
+  };
   struct Case {
     OutputKind kind;
     int64_t out, sound, freeMiB;
@@ -39,7 +80,7 @@ TEST(StopRules, SizeAndFreeSpace) {
       {OutputKind::DirectExe, 1949 * MiB, 0, 2000, true, true, "硬盘空间不足(<300M),自动停止"},
   };
   for (const Case& c : cases) {
-    const SizeCheckResult r = sizeCheck({c.kind, c.out, c.sound, c.freeMiB});
+    const SizeCheckResult r = sizeCheck({output(c.kind), c.out, c.sound, c.freeMiB});
     const std::string what = std::to_string(int(c.kind)) + " out " + std::to_string(c.out / MiB) +
                              " sound " + std::to_string(c.sound / MiB) + " free " + std::to_string(c.freeMiB);
     EXPECT_EQ(r.split, c.split) << what;

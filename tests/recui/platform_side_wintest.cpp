@@ -1,7 +1,7 @@
 // The tick's side work on the Windows platform: the input level comes from
 // the sound server's yinliangv property (dispatch id 5, read as a property),
 // the kept mixer settings are put back through recvolclass from the main
-// form's saved values as they stand at that moment, and every captured
+// form's saved values as they stand at that moment, and every written
 // picture reaches the side windows with the first picture of a file, the
 // running state, the once-a-second refresh and the level. The sound server
 // is a fake dispatch object that logs its calls; the mixer is the table fake
@@ -60,9 +60,9 @@ public:
 struct SideLog : RecordingSideWork {
   std::vector<SideTick> ticks;
   std::vector<int> widths;
-  void pictureTaken(const SideTick& t, TBitmap& picture) override {
+  void pictureTaken(const SideTick& t, TBitmap* picture) override {
     ticks.push_back(t);
-    widths.push_back(picture.Width());
+    widths.push_back(picture ? picture->Width() : -1);
   }
 };
 
