@@ -7,10 +7,11 @@
 #include <cmath>
 #include <vector>
 
+#include "MainForm_win.h"
+
 #include <vfw.h>
 
 #include "DisplayKeeper_win.h"
-#include "MainForm_win.h"
 #include "RecordingMixer.h"
 #include "ShutdownRules.h"
 #include "SysUtils.h"
