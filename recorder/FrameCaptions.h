@@ -30,7 +30,7 @@ struct CaptionPoint {
 
 // ---- custom caption -----------------------------------------------------------
 
-// infoCorner: 0 free coordinates, 1 top-left, 2 top-right, 3 bottom-left,
+// CustomInfo::corner: 0 free coordinates, 1 top-left, 2 top-right, 3 bottom-left,
 // 4 bottom-right.
 enum CustomInfoCorner { kInfoFree = 0, kInfoTopLeft = 1, kInfoTopRight = 2, kInfoBottomLeft = 3, kInfoBottomRight = 4 };
 constexpr int kInfoMarginMax = 255;  // the margin has one byte in the packed settings words
