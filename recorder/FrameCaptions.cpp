@@ -68,6 +68,14 @@ CaptionPoint customInfoPosition(int corner, int marginX, int marginY, int textWi
   return p;
 }
 
+CaptionFont customInfoFont(const CaptionFont& kept) {
+  CaptionFont f = kept;
+  const CaptionFont standard;
+  if (f.name.IsEmpty()) f.name = standard.name;
+  if (f.size <= 0) f.size = standard.size;
+  return f;
+}
+
 void placeCustomInfo(CustomInfo& info, int width, int height, int measuredWidth, int measuredHeight) {
   info.textWidth = measuredWidth;
   info.textHeight = measuredHeight;

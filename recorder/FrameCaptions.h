@@ -30,15 +30,17 @@ struct CaptionPoint {
 
 // ---- custom caption -----------------------------------------------------------
 
-// infoCorner: 0 free coordinates, 1 top-left, 2 top-right, 3 bottom-left,
+// CustomInfo::corner: 0 free coordinates, 1 top-left, 2 top-right, 3 bottom-left,
 // 4 bottom-right.
 enum CustomInfoCorner { kInfoFree = 0, kInfoTopLeft = 1, kInfoTopRight = 2, kInfoBottomLeft = 3, kInfoBottomRight = 4 };
 constexpr int kInfoMarginMax = 255;  // the margin has one byte in the packed settings words
 constexpr int kInfoTextMaxChars = 40;
 
-// The custom caption members of the main form. x, y, corner and the margins
-// are the values the settings unit decodes from lines 7 and 8
-// (SettingsFile::customInfoPlacement); copy them in, and back out for saving.
+// The custom caption as the main form keeps it (TMainForm::customInfo). x, y,
+// corner and the margins are the values the settings unit decodes from lines
+// 7 and 8 (SettingsFile::customInfoPlacement); the font holds the settings'
+// own values, saved back as they were read, so an empty name or a size of 0
+// stays so in the file and is drawn in the default font (customInfoFont).
 struct CustomInfo {
   int x = 0, y = 0;  // top-left of the text in the picture
   AnsiString text;
@@ -58,6 +60,10 @@ struct CustomInfo {
     corner = p.corner;
   }
 };
+
+// The font a custom caption is measured and drawn in: its own, with the
+// default name for an empty one and the default size for one not above 0.
+CaptionFont customInfoFont(const CaptionFont& kept);
 
 // Where a corner caption of textWidth x textHeight goes in a picture of
 // width x height: top-left (mx, my), top-right (W - mx - w, my), bottom-left

@@ -31,13 +31,13 @@ AnsiString localeText(LCTYPE type, const AnsiString& fallback, bool emptyAllowed
 }  // namespace
 
 void placeCustomInfo(CustomInfo& info, int width, int height, TCanvas& canvas) {
-  applyFont(canvas, info.font);
+  applyFont(canvas, customInfoFont(info.font));
   placeCustomInfo(info, width, height, canvas.TextWidth(info.text), canvas.TextHeight(info.text));
 }
 
 void drawCustomInfo(TBitmap& frame, CustomInfo& info) {
   TCanvas& canvas = *frame.Canvas();
-  applyFont(canvas, info.font);
+  applyFont(canvas, customInfoFont(info.font));
   canvas.Brush.Style = bsClear;
   info.textWidth = canvas.TextWidth(info.text);
   info.textHeight = canvas.TextHeight(info.text);

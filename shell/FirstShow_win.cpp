@@ -43,18 +43,6 @@ int measureCaptureSpeed(int bltFlag) {
   return ms;
 }
 
-bool compressorInstalled(const char* fcc) {
-  HIC ic = ICOpen(mmioFOURCC('v', 'i', 'd', 'c'), mmioFOURCC(fcc[0], fcc[1], fcc[2], fcc[3]), ICMODE_COMPRESS);
-  if (!ic) return false;
-  ICClose(ic);
-  return true;
-}
-
-void selectKey(TComboBox* box, const AnsiString& name) {
-  box->SetItemIndex(box->Items()->IndexOf(name));
-  if (box->ItemIndex() < 0) box->SetText(name);
-}
-
 }  // namespace
 
 void TMainForm::FormShow(TObject* Sender) {
@@ -138,96 +126,6 @@ void TMainForm::startRecordVideoOverlay() {
     delete overlay;
     overlay = nullptr;
   }
-}
-
-void TMainForm::fillFromSettings(const SettingsFile& s) {
-  using namespace SettingsLine;
-  HotKeySettings keys = s.hotKeys();
-  CheckBox5->SetChecked(keys.ctrl);
-  CheckBox6->SetChecked(keys.alt);
-  CheckBox7->SetChecked(keys.shift);
-  selectKey(ComboBox1, keys.startStop);
-  selectKey(ComboBox2, keys.pause);
-  selectKey(ComboBox3, keys.pauseFrame);
-  selectKey(ComboBox5, keys.drawBoard);
-
-  CheckBox2->SetChecked(s.flag(recordSound));
-  CheckBox8->SetChecked(s.flag(autoCheck8));
-  CheckBox13->SetChecked(s.flag(stopOnTooManyFrames));
-  CheckBox16->SetChecked(s.flag(recordVideoOverlay));
-  CheckBox17->SetChecked(s.flag(captureLayered));
-  captureBltFlag = CheckBox17->Checked() ? 0x40000000 : 0;
-  CheckBox19->SetChecked(false);
-  if (CheckBox21->Enabled()) {
-    CheckBox21->SetChecked(s.flag(keepDisplaySpecialSetting));
-    if (CheckBox21->Checked()) {
-      CheckBox22->SetChecked(true);
-      if (displayKeeper) displayKeeper->disableAll();
-    }
-  }
-  drawTool = s.integer(SettingsLine::drawTool);
-  drawPenWidth = s.integer(SettingsLine::drawPenWidth);
-  if (drawPenWidth == 0) drawPenWidth = 4;
-  drawPenColor = s.integer(SettingsLine::drawPenColor);
-  CheckBox23->SetChecked(s.flag(deferFinalProcessing));
-  TDateTime today = std::floor(Now());
-  DateTimePicker2->SetDateTime(today + s.timeOfDay(scheduleStartTime));
-  DateTimePicker3->SetDateTime(today + s.timeOfDay(scheduleEndTime));
-  DateTimePicker4->SetDateTime(today);
-  DateTimePicker5->SetDateTime(today);
-  s.directWmvSettings(directWmvSettings);
-  Edit3->SetText(IntToStr(s.integer(regionLeft)));
-  Edit4->SetText(IntToStr(s.integer(regionTop)));
-  Edit5->SetText(IntToStr(s.integer(regionRight)));
-  Edit6->SetText(IntToStr(s.integer(regionBottom)));
-  if (!CheckBox21->Checked()) {
-    CheckBox24->SetChecked(s.flag(cameraSpecialSetting));
-    if (CheckBox24->Checked()) {
-      CheckBox25->SetChecked(true);
-      if (displayKeeper) displayKeeper->disableDirectDraw();
-    }
-  }
-  CheckBox26->SetChecked(s.flag(timeCaptionOn));
-  CheckBox27->SetChecked(s.flag(keepMixerSettings));
-  savedSoundSource = s.integer(mixerSource);
-  savedSoundVolume = s.integer(mixerVolume);
-  if (CheckBox27->Checked() && mixer) applyKeptMixerSettings(*mixer, savedSoundSource, savedSoundVolume);
-  monitorWindowChoice = s.integer(SettingsLine::monitorWindowChoice);
-  N54->SetChecked(s.flag(autoUpdateNotice));
-  if (N54->Checked()) startUpdateNotice();
-
-  CheckBox11->SetChecked(s.flag(recordDirect));
-  CheckBox12->SetChecked(s.flag(customInfoOn));
-  if (s.directOutput() == DirectOutput::avi)
-    RadioButton5->SetChecked(true);
-  else
-    RadioButton6->SetChecked(true);
-  Edit2->SetText(s.text(tempFolder));
-  CheckBox1->SetChecked(s.flag(showRegionBeforeRecording));
-  CheckBox3->SetChecked(s.recordCursorOn());
-  switch (s.integer(windowWhileRecording)) {
-  case 1: RadioButton1->SetChecked(true); break;
-  case 3: RadioButton3->SetChecked(true); break;
-  default: RadioButton2->SetChecked(true); break;
-  }
-  soundBits = s.soundBits();
-  (soundBits == 16 ? RadioButton10 : RadioButton4)->SetChecked(true);
-  soundRate = s.soundRate();
-  switch (soundRate) {
-  case 8000: RadioButton11->SetChecked(true); break;
-  case 22050: RadioButton13->SetChecked(true); break;
-  case 44100: RadioButton14->SetChecked(true); break;
-  default: RadioButton12->SetChecked(true); break;
-  }
-
-  aviCompressOptions = s.aviCompressValues();
-  if (aviCompressOptions.fccHandler == 0) {
-    const char* chosen = compressorInstalled("xvid") ? "xvid" : compressorInstalled("mp43") ? "mp43" : "msvc";
-    aviCompressOptions.fccHandler = mmioFOURCC(chosen[0], chosen[1], chosen[2], chosen[3]);
-  }
-  aviCompressOptions.flags |= kAviCompressValid;
-  CheckBox15->SetChecked(s.flag(clickSound));
-  Edit9->SetText(IntToStr(s.integer(frameRate)));
 }
 
 void TMainForm::setUpWorkingFolder(const SettingsFile& s) {

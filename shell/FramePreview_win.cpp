@@ -43,10 +43,7 @@ void TMainForm::drawPreview() {
   if (CheckBox12->Checked() && !previewBitmap->Empty()) {
     if (!previewScratchBitmap) previewScratchBitmap = new TBitmap();
     previewScratchBitmap->Assign(*previewBitmap);
-    CustomInfo info = customInfoOf(*this);
-    drawCustomInfo(*previewScratchBitmap, info);
-    infoTextWidth = info.textWidth;
-    infoTextHeight = info.textHeight;
+    drawCustomInfo(*previewScratchBitmap, customInfo);
     source = previewScratchBitmap;
   }
   const PreviewZoom zoom = checkedZoom(*this);

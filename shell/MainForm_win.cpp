@@ -45,8 +45,6 @@ TMainForm::~TMainForm() {
   recorder = nullptr;
   delete previewBitmap;
   delete previewScratchBitmap;
-  delete frameStream;
-  delete prevFrameStream;
   delete mixer;
 }
 

@@ -23,6 +23,7 @@
 #include "CommonControls.h"
 #include "Dialogs.h"
 #include "ExeLayout.h"
+#include "FrameCaptions.h"
 #include "Forms.h"
 #include "HookProtocol.h"
 #include "LxFile.h"
@@ -211,23 +212,15 @@ public:
   uint8_t mp3Available = 0;
   Irecorder* recorder = nullptr;
   HANDLE soundDoneEvent = nullptr;
-  int splitPartCounter = 0;
   uint8_t hotKeysArmed = 1;
   float flashSoundSegmentSeconds = 30.0f;
   ExePlaySettings playSettings;
   ExeTrailer exeTrailer;
-  uint8_t lxTrailer[40] = {};
   HICON iconRecord = nullptr, iconNoSound = nullptr, iconWithSound = nullptr, iconPause = nullptr;
-  TMemoryStream* frameStream = nullptr;
-  TMemoryStream* prevFrameStream = nullptr;
   AviCompressValues aviCompressOptions;
-  int infoX = 0, infoY = 0;
-  AnsiString infoText;
-  int infoFontSize = 0, infoFontColor = 0;
-  AnsiString infoFontName;
-  bool infoBold = false, infoItalic = false, infoUnderline = false, infoStrikeOut = false;
-  int infoMarginX = 30, infoMarginY = 20, infoCorner = 0;
-  int infoTextWidth = 0, infoTextHeight = 0;
+  // The custom caption ("自设信息", set.dat lines 7-9 and 59-65): what
+  // recorded frames, the EXE's caption and the preview draw.
+  CustomInfo customInfo;
   int dragRect[4] = {};
   uint8_t trayIconShown = 0;
   AnsiString currentFile;
@@ -266,8 +259,8 @@ public:
   uint8_t filePixelFormat = 0;
   AviCompressValues* aviCompressOptionsPtr = &aviCompressOptions;
   CornerMarkers* cornerMarkers = nullptr;
-  // Moves a corner caption (infoCorner 1-4) to its place on a picture of
-  // that size: infoX, infoY and the measured infoTextWidth, infoTextHeight.
+  // Moves a corner caption (customInfo.corner 1-4) to its place on a
+  // picture of that size, and measures its text.
   void placeCustomInfo(int width, int height);
 
   // The step-by-step guide (TXiangdaoForm) as the main form uses it: hidden
@@ -373,8 +366,3 @@ extern GetNowCursorProc getNowCursorProc;
 extern SetcxProc setcxProc;
 // The header of the recording being made, filled by its start.
 extern LxHeader recordHeader;
-
-// The custom caption as the form keeps it (text, font, position, corner and
-// margins): what recorded frames and the preview draw.
-struct CustomInfo;
-CustomInfo customInfoOf(const TMainForm& form);

@@ -285,10 +285,7 @@ bool TMainForm::showLx() {
   CheckBox14->SetEnabled(cursor);
   Edit13->SetEnabled(cursor);
   if (view.hasFrame && CheckBox10->Checked()) {
-    CustomInfo info = customInfoOf(*this);
-    drawCustomInfo(*previewBitmap, info);
-    infoTextWidth = info.textWidth;
-    infoTextHeight = info.textHeight;
+    drawCustomInfo(*previewBitmap, customInfo);
   }
   filePixelFormat = static_cast<uint8_t>(previewBitmap->PixelFormat());
   drawPreview();

@@ -15,6 +15,7 @@
 #include "LxOutput.h"
 #include "MonitorWindow_win.h"
 #include "RecordingNames.h"
+#include "RecordingPlan.h"
 #include "RecordingSession.h"
 #include "RecordingSideWindows_win.h"
 #include "SettingsFile.h"
@@ -72,6 +73,8 @@ private:
   void releaseSession();
   void moveMarkers(RangeMarkerStep step);
   OutputChoice chosenOutput() const;
+  RecordingRequest gather() const;
+  void refuse(const RecordingPlan& plan);
   // lx, when given, receives the .lx output made (none for the others).
   std::unique_ptr<RecordingOutput> makeOutput(OutputChoice choice, const AnsiString& folder,
                                               const AnsiString& name, int width, int height,
@@ -100,22 +103,17 @@ private:
   CaptureTargetKind markedTarget_ = CaptureTargetKind::FullScreen;
   RECT markedRect_ = {};
   bool showRange_ = false;
+  // The direct outputs' options as the start planned them, for the first
+  // output and every split; whether the EXE carries the custom caption.
+  ExeOutputOptions exeOptions_;
+  AviOutputOptions aviOptions_;
+  bool exeCaption_ = false;
 };
 
 // A refused start: its message, and the focus where the user must correct.
 void refuse(const AnsiString& message, TWinControl* focus = nullptr) {
   ShowMessage(message);
   if (focus) focus->SetFocus();
-}
-
-bool readInt(TEdit* edit, int& value) {
-  try {
-    value = StrToInt(Trim(edit->Text()));
-    return true;
-  } catch (const Exception&) {
-    refuse("输入的不是一个整数", edit);
-    return false;
-  }
 }
 
 
@@ -171,7 +169,8 @@ OutputChoice RecordingControl::chosenOutput() const {
 }
 
 // The output of the chosen kind for folder + name, for pictures of width x
-// height. A direct output places the custom caption for that size first.
+// height, with the options the start planned. A direct output places the
+// custom caption for that size first.
 std::unique_ptr<RecordingOutput> RecordingControl::makeOutput(OutputChoice choice, const AnsiString& folder,
                                                               const AnsiString& name, int width, int height,
                                                               LxOutput** lx) {
@@ -184,194 +183,149 @@ std::unique_ptr<RecordingOutput> RecordingControl::makeOutput(OutputChoice choic
       return std::unique_ptr<RecordingOutput>(std::move(made));
     }
     case OutputChoice::DirectExe: {
-      ExeOutputOptions o;
-      o.stubPath = form_.appDir + "play.dat";
-      o.playSettings = form_.playSettings;
-      o.trailer = form_.exeTrailer;
-      o.keyFrameInterval = parseKeyFrameInterval(form_.Edit8->Text());
-      if (form_.CheckBox12->Checked()) {
-        o.caption.text = form_.infoText.c_str();
-        o.caption.x = form_.infoX;
-        o.caption.y = form_.infoY;
-        o.caption.fontSize = form_.infoFontSize;
-        o.caption.fontName = form_.infoFontName.c_str();
-        o.caption.fontColour = form_.infoFontColor;
-        o.caption.bold = form_.infoBold;
-        o.caption.italic = form_.infoItalic;
-        o.caption.underline = form_.infoUnderline;
-        o.caption.strikeout = form_.infoStrikeOut;
+      ExeOutputOptions o = exeOptions_;
+      if (exeCaption_) {
+        const CustomInfo& info = form_.customInfo;
+        o.caption.text = info.text.c_str();
+        o.caption.x = info.x;
+        o.caption.y = info.y;
+        o.caption.fontSize = info.font.size;
+        o.caption.fontName = info.font.name.c_str();
+        o.caption.fontColour = static_cast<int32_t>(info.font.color);
+        o.caption.bold = (info.font.style & 1) != 0;
+        o.caption.italic = (info.font.style & 2) != 0;
+        o.caption.underline = (info.font.style & 4) != 0;
+        o.caption.strikeout = (info.font.style & 8) != 0;
       }
-      // The session mixes the click sounds into the side file at every stop,
-      // deferred or not: the later finishing must not add them again.
-      o.addClickSounds = false;
       o.showStage = showWaitLabel;
       return std::unique_ptr<RecordingOutput>(
           new ExeOutput(outputFileName(folder, name, choice, OutputStage::Exw), o, &outputHost_));
     }
-    case OutputChoice::DirectAvi: {
-      AviOutputOptions o;
-      o.fccHandler = form_.aviCompressOptions.fccHandler;
-      o.keyFrameEvery = parseKeyFrameInterval(form_.Edit8->Text());
-      o.quality = form_.aviCompressOptions.quality;
-      o.clickSoundsPending = false;  // mixed by the session, as above
-      o.clickSoundFolder = form_.appDir;
-      return std::unique_ptr<RecordingOutput>(new AviOutput(outputFileName(folder, name, choice), o, &outputHost_));
-    }
+    case OutputChoice::DirectAvi:
+      return std::unique_ptr<RecordingOutput>(
+          new AviOutput(outputFileName(folder, name, choice), aviOptions_, &outputHost_));
     default:
       return nullptr;
   }
 }
 
-void RecordingControl::start() {
-  window_ = form_.Handle();
-  const OutputChoice choice = chosenOutput();
-  const bool direct = choice != OutputChoice::Lx;
-  const bool scheduled = form_.scheduleState == 2;
-  // Frame rate: any decimal number above 0 up to 50.
-  double fps = 0;
-  try {
-    fps = StrToFloat(Trim(form_.Edit9->Text()));
-  } catch (const Exception&) {
-    return refuse("输入的不是一个数值", form_.Edit9);
+// What the start asks of the system and the user on its way: the stop-key
+// tip, files, the picked window as it stands now, the odd-size question.
+class FormPlanHost : public RecordingPlanHost {
+public:
+  explicit FormPlanHost(TMainForm& form) : form_(form) {}
+  void showStopKeyTip() override { ::showStopKeyTip(form_); }
+  bool fileExists(const AnsiString& path) override { return FileExists(path); }
+  bool targetWindowRect(void* window, PlanRect& r) override {
+    HWND target = static_cast<HWND>(window);
+    RECT w;
+    if (!IsWindow(target) || !IsWindowVisible(target) || !GetWindowRect(target, &w)) return false;
+    r = PlanRect{w.left, w.top, w.right, w.bottom};
+    return true;
   }
-  if (fps <= 0) return refuse("数值必须大于零", form_.Edit9);
-  if (fps > 50) return refuse("数值不能太大", form_.Edit9);
-  if (choice == OutputChoice::DirectAvi && fps < 1) return refuse("直接录制成AVI帧数必须大于等于1", form_.Edit9);
-  // The stop key, told before the main form goes away; a scheduled start
-  // has nobody to tell.
-  if (form_.scheduleState == 0) showStopKeyTip(form_);
+  PlanAnswer ask(const AnsiString& question) override {
+    const int answer = Application->MessageBox(question.c_str(), "Vidorra", MB_YESNOCANCEL);
+    return answer == IDCANCEL ? PlanAnswer::Cancel : answer == IDYES ? PlanAnswer::Yes : PlanAnswer::No;
+  }
+  bool deleteFile(const AnsiString& path) override { return DeleteFileW(Cp936ToWide(path).c_str()) != 0; }
 
-  const AnsiString folder = form_.Edit2->Text();
-  const AnsiString name = form_.Edit1->Text();
-  // An unfinished recording of the same name would be overwritten by this
-  // one's later finishing, so it blocks the start as the output itself does.
-  for (OutputStage stage : {OutputStage::Final, OutputStage::Exw, OutputStage::Avw}) {
-    const AnsiString taken = outputFileName(folder, name, choice, stage);
-    if (!taken.IsEmpty() && FileExists(taken)) {
+private:
+  TMainForm& form_;
+};
+
+// The recording page's values as the start plans with them.
+RecordingRequest RecordingControl::gather() const {
+  RecordingRequest r;
+  r.frameRateText = form_.Edit9->Text();
+  r.output = chosenOutput();
+  r.scheduleState = form_.scheduleState;
+  r.folder = form_.Edit2->Text();
+  r.name = form_.Edit1->Text();
+  r.target = form_.RadioButton8->Checked()   ? CaptureTargetKind::Window
+             : form_.RadioButton9->Checked() ? CaptureTargetKind::Region
+                                             : CaptureTargetKind::FullScreen;
+  r.window = form_.targetWindow;
+  TEdit* const region[4] = {form_.Edit3, form_.Edit4, form_.Edit5, form_.Edit6};
+  for (int i = 0; i < 4; ++i) r.regionText[i] = region[i]->Text();
+  r.screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  r.screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  HDC screen = GetDC(nullptr);
+  r.screenBits = GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  r.capturePixelFormat = static_cast<TPixelFormat>(form_.capturePixelFormat);
+  r.recordSound = form_.CheckBox2->Checked();
+  r.recordCursor = form_.CheckBox3->Checked();
+  r.stopWhenTooFast = form_.CheckBox13->Checked();
+  r.clickSounds = form_.CheckBox15->Checked();
+  r.deferFinish = form_.CheckBox23->Checked();
+  r.showRange = form_.CheckBox1->Checked();
+  r.captureLayered = form_.captureBltFlag != 0;
+  r.timeCaption = form_.CheckBox26->Checked();
+  r.customInfo = form_.CheckBox12->Checked();
+  r.keyFrameText = form_.Edit8->Text();
+  r.appDir = form_.appDir;
+  r.playSettings = form_.playSettings;
+  r.exeTrailer = form_.exeTrailer;
+  r.aviHandler = form_.aviCompressOptions.fccHandler;
+  r.aviQuality = form_.aviCompressOptions.quality;
+  return r;
+}
+
+// A refused start: its message, and the focus where the user must correct.
+// A taken name shows the name box on its page first.
+void RecordingControl::refuse(const RecordingPlan& plan) {
+  TWinControl* focus = nullptr;
+  switch (plan.focus) {
+    case PlanField::FrameRate: focus = form_.Edit9; break;
+    case PlanField::Name:
       form_.PageControl1->SetActivePageIndex(0);
       form_.PageControl2->SetActivePageIndex(0);
-      return refuse(taken + "已经存在，请换一个文件名", form_.Edit1);
-    }
+      focus = form_.Edit1;
+      break;
+    case PlanField::RegionLeft: focus = form_.Edit3; break;
+    case PlanField::RegionTop: focus = form_.Edit4; break;
+    case PlanField::RegionRight: focus = form_.Edit5; break;
+    case PlanField::RegionBottom: focus = form_.Edit6; break;
+    case PlanField::None: break;
   }
-  // The WMV library is an outside program that is not part of this build.
-  if (choice == OutputChoice::DirectWmv) return refuse("开始直接录制WMV失败");
-  if (choice == OutputChoice::DirectNone) return refuse("请选择直接录制生成的格式");
+  ::refuse(plan.message, focus);
+}
 
-  recordHeader = LxHeader{};
-  LxHeader& header = recordHeader;
-  header.msPerFrame = static_cast<int32_t>(1000 / fps);
-  CaptureOptions capture;
-  // The pictures take the depth chosen at the first show: 8-bit on a
-  // 256-colour screen, else 16-bit.
-  capture.pixelFormat = form_.capturePixelFormat == pf8bit ? pf8bit : pf16bit;
-  if (form_.RadioButton8->Checked()) {
-    HWND target = form_.targetWindow;
-    RECT r;
-    if (!target || !IsWindow(target) || !IsWindowVisible(target) || !GetWindowRect(target, &r))
-      return refuse("请重新选定目标");
-    capture.target = CaptureTargetKind::Window;
-    capture.window = target;
-    // The window's corner at the start; the capture follows the window as
-    // it moves, and onClick measures clicks from where it stands then.
-    capture.regionLeft = r.left;
-    capture.regionTop = r.top;
-    capture.width = r.right - r.left;
-    capture.height = r.bottom - r.top;
-  } else if (form_.RadioButton9->Checked()) {
-    int x1, y1, x2, y2;
-    if (!readInt(form_.Edit3, x1) || !readInt(form_.Edit4, y1) || !readInt(form_.Edit5, x2) ||
-        !readInt(form_.Edit6, y2))
-      return;
-    if (x1 < 0 || y1 < 0 || x2 > GetSystemMetrics(SM_CXSCREEN) || y2 > GetSystemMetrics(SM_CYSCREEN) || x1 >= x2 ||
-        y1 >= y2)
-      return refuse("录像范围设置不对");
-    capture.target = CaptureTargetKind::Region;
-    capture.regionLeft = x1;
-    capture.regionTop = y1;
-    capture.width = x2 - x1;
-    capture.height = y2 - y1;
-  } else {
-    capture.target = CaptureTargetKind::FullScreen;
-    capture.width = GetSystemMetrics(SM_CXSCREEN);
-    capture.height = GetSystemMetrics(SM_CYSCREEN);
-  }
+void RecordingControl::start() {
+  window_ = form_.Handle();
+  const RecordingRequest request = gather();
+  FormPlanHost host(form_);
+  const RecordingPlan plan = planRecording(request, host);
+  if (plan.outcome == RecordingPlan::Cancelled) return;
+  if (plan.outcome == RecordingPlan::Refused) return refuse(plan);
 
-  // Odd sizes make some AVI compressors store slanted pictures: the user may
-  // have them rounded down; a scheduled start rounds without asking.
-  if (direct && (capture.width % 2 || capture.height % 2)) {
-    bool round = scheduled;
-    if (form_.scheduleState == 0) {
-      const char* question =
-          choice == OutputChoice::DirectAvi
-              ? "你现在选定的录制范围的宽度或高度是奇数,这可能会造成录出的使用某些压缩方式的(比如Microsoft MPEG-4、Xvid "
-                "MPEG-4 Codec)的AVI不能正常播放(图象斜着),需要本软件自动将奇数的宽度或高度减1变成偶数吗?"
-              : "你现在选定的录制范围的宽度或高度是奇数,这可能会造成录出的动画转成某些压缩方式(比如Microsoft MPEG-4、Xvid "
-                "MPEG-4 Codec)的AVI不能正常播放(图象斜着),如果以后需要将此动画转成AVI格式的话,建议将宽度和高度调成偶数。"
-                "需要本软件自动将奇数的宽度或高度减1变成偶数吗?";
-      const int answer = Application->MessageBox(question, "Vidorra", MB_YESNOCANCEL);
-      if (answer == IDCANCEL) return;
-      round = answer == IDYES;
-    }
-    if (round) {
-      capture.width &= ~1;
-      capture.height &= ~1;
-    }
-  }
-  // The AVI takes the screen's own depth when it is true colour: its
-  // compressors expect those bits, and nothing is gained by packing them.
-  if (choice == OutputChoice::DirectAvi) {
-    HDC screen = GetDC(nullptr);
-    const int bits = GetDeviceCaps(screen, BITSPIXEL);
-    ReleaseDC(nullptr, screen);
-    if (bits == 24) capture.pixelFormat = pf24bit;
-    if (bits == 32) capture.pixelFormat = pf32bit;
-    // An AVI has no cursor of its own: it is part of the picture.
-    capture.drawCursorIntoPicture = true;
-  }
-
-  LxOutput* lx = nullptr;  // the .lx output, whose stream the form shows
-  std::unique_ptr<RecordingOutput> output = makeOutput(choice, folder, name, capture.width, capture.height, &lx);
-  const AnsiString outputPath = output->path();
-
-  SessionOptions options;
-  options.hasSound = form_.CheckBox2->Checked();
-  options.soundPath = liveSoundFileName(outputPath);
-  options.framesPerSecond = fps;
-  options.stopWhenTooFast = form_.CheckBox13->Checked();
-  options.addClickSounds = options.hasSound && form_.CheckBox15->Checked();
-  options.clickSoundFolder = form_.appDir;
-  options.finishNow = !(direct && form_.CheckBox23->Checked());
+  const OutputChoice choice = request.output;
+  const bool direct = choice != OutputChoice::Lx;
+  const AnsiString& folder = request.folder;
+  recordHeader = plan.header;
+  const SessionOptions& options = plan.session;
   finishNow_ = options.finishNow;
-  if (FileExists(options.soundPath) && !DeleteFileW(Cp936ToWide(options.soundPath).c_str()))
-    return refuse(options.soundPath + "已经存在,且无法删除");
-  options.origin = TargetOrigin{capture.regionLeft, capture.regionTop};
-
-  header.captureTarget = static_cast<int32_t>(capture.target);
-  header.width = capture.width;
-  header.height = capture.height;
-  header.pixelFormat = static_cast<int32_t>(capture.pixelFormat);
-  header.hasCursor = form_.CheckBox3->Checked() ? 1 : 0;
-  capture.recordCursor = header.hasCursor != 0;
-  capture.framesPerSecond = fps < 1 ? 1 : static_cast<int>(fps);
-  capture.captureLayered = form_.captureBltFlag != 0;
+  exeOptions_ = plan.exe;
+  aviOptions_ = plan.avi;
+  exeCaption_ = request.customInfo;
+  CaptureOptions capture = plan.capture;
   capture.nowCursor = reinterpret_cast<void*>(getNowCursorProc);
   // The range of a window or region is shown while recording: by the corner
   // markers where the system has them, else by a flashing frame.
-  capture.showRange = form_.CheckBox1->Checked();
   capture.markers = form_.CheckBox20->Enabled() ? form_.cornerMarkers : nullptr;
-  // Captions go into the pictures of the direct outputs: the date and time
-  // into every frame, the custom text into an AVI's (an EXE keeps it
-  // beside the frames, placed above).
-  if (direct) {
-    capture.drawTimeCaption = form_.CheckBox26->Checked();
-    if (capture.drawTimeCaption) {
-      SettingsFile s;
-      s.loadFromFile(form_.settingsPath());
-      capture.timeCaption = timeCaptionStyleOf(s);
-    }
-    capture.drawCustomInfo = choice == OutputChoice::DirectAvi && form_.CheckBox12->Checked();
-    if (capture.drawCustomInfo) capture.customInfo = customInfoOf(form_);
+
+  LxOutput* lx = nullptr;  // the .lx output, whose stream the form shows
+  std::unique_ptr<RecordingOutput> output =
+      makeOutput(choice, folder, request.name, capture.width, capture.height, &lx);
+  const AnsiString outputPath = output->path();
+  // The captions' looks: the date/time caption's from the settings, the
+  // custom text as the output placed it.
+  if (capture.drawTimeCaption) {
+    SettingsFile s;
+    s.loadFromFile(form_.settingsPath());
+    capture.timeCaption = timeCaptionStyleOf(s);
   }
+  if (capture.drawCustomInfo) capture.customInfo = form_.customInfo;
 
   WinPlatformOptions po;
   po.soundServer = form_.recorder;
@@ -390,7 +344,7 @@ void RecordingControl::start() {
   SideWindowOptions sideOptions;
   sideOptions.hasSound = options.hasSound;
   sideOptions.soundFile = options.soundPath;
-  sideOptions.framesPerSecond = fps;
+  sideOptions.framesPerSecond = plan.framesPerSecond;
   sideOptions.showMonitor = form_.CheckBox28->Checked();
   sideOptions.fullScreen = capture.target == CaptureTargetKind::FullScreen;
   sideOptions.targetTop = capture.regionTop;
@@ -411,14 +365,14 @@ void RecordingControl::start() {
   platform_.reset(new FormRecorderPlatform(po, next));
   RecordingOutput* opened = output.get();
   session_.reset(
-      new RecordingSession(header, std::move(output), *platform_, options, state_, pacer_, tickCounter_));
+      new RecordingSession(plan.header, std::move(output), *platform_, options, state_, pacer_, tickCounter_));
   platform_->setSession(session_.get());
   if (!session_->start()) {
     AnsiString why = opened->failureText();
     if (why.IsEmpty()) why = "创建文件失败:" + outputPath;
     session_.reset();
     platform_.reset();
-    return refuse(why);
+    return ::refuse(why);
   }
 
   form_.recordStream = lx ? lx->stream() : nullptr;
@@ -442,7 +396,7 @@ void RecordingControl::start() {
     hidMainForm_ = true;
   }
   setRecordingControls(true);
-  if (!startTimer(header.msPerFrame)) {
+  if (!startTimer(plan.header.msPerFrame)) {
     // No tick will ever come: the recording is ended at once rather than
     // left running with nothing that could stop it.
     ShowMessage("设置定时器失败");
@@ -651,15 +605,10 @@ void RecordingControl::moveMarkers(RangeMarkerStep step) {
 // A corner caption goes where its corner and margins put it on a picture of
 // width x height, measured in its font; a free position stays as it is.
 void TMainForm::placeCustomInfo(int width, int height) {
-  CustomInfo info = customInfoOf(*this);
   TBitmap scratch;  // any screen-compatible canvas measures alike
   scratch.SetPixelFormat(pf24bit);
   scratch.SetSize(1, 1);
-  ::placeCustomInfo(info, width, height, *scratch.Canvas());
-  infoX = info.x;
-  infoY = info.y;
-  infoTextWidth = info.textWidth;
-  infoTextHeight = info.textHeight;
+  ::placeCustomInfo(customInfo, width, height, *scratch.Canvas());
 }
 
 void installRecordingControl(TMainForm& form) {
@@ -669,20 +618,4 @@ void installRecordingControl(TMainForm& form) {
   form.onHookClick = [control](TMessage& m) { control->onClick(m); };
   form.onEndSession = [control](TMessage& m) { control->onEndSession(m); };
   form.onQueryRecordState = [control](TMessage& m) { m.Result = control->queryAnswer(); };
-}
-
-CustomInfo customInfoOf(const TMainForm& form) {
-  CustomInfo info;
-  info.x = form.infoX;
-  info.y = form.infoY;
-  info.text = form.infoText;
-  if (!form.infoFontName.IsEmpty()) info.font.name = form.infoFontName;
-  if (form.infoFontSize > 0) info.font.size = form.infoFontSize;
-  info.font.color = static_cast<uint32_t>(form.infoFontColor);
-  info.font.style = (form.infoBold ? 1 : 0) | (form.infoItalic ? 2 : 0) | (form.infoUnderline ? 4 : 0) |
-                    (form.infoStrikeOut ? 8 : 0);
-  info.corner = form.infoCorner;
-  info.marginX = form.infoMarginX;
-  info.marginY = form.infoMarginY;
-  return info;
 }

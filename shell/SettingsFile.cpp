@@ -315,6 +315,36 @@ void SettingsFile::setCustomInfoPlacement(const CustomInfoPlacement& p) {
   setInteger(L::customInfoY, packCustomInfoY(p));
 }
 
+CustomInfo SettingsFile::customInfo() const {
+  CustomInfo info;
+  info.setPlacement(customInfoPlacement());
+  info.text = text(L::customInfoText);
+  info.font.size = integer(L::customInfoFontSize);
+  info.font.color = static_cast<uint32_t>(integer(L::customInfoFontColor));
+  info.font.name = text(L::customInfoFontName);
+  info.font.style = (flag(L::customInfoBold) ? 1 : 0) | (flag(L::customInfoItalic) ? 2 : 0) |
+                    (flag(L::customInfoUnderline) ? 4 : 0) | (flag(L::customInfoStrikeOut) ? 8 : 0);
+  return info;
+}
+
+void SettingsFile::setCustomInfo(const CustomInfo& info) {
+  CustomInfoPlacement p;
+  p.x = info.x;
+  p.y = info.y;
+  p.marginX = info.marginX;
+  p.marginY = info.marginY;
+  p.corner = info.corner;
+  setCustomInfoPlacement(p);
+  setText(L::customInfoText, info.text);
+  setInteger(L::customInfoFontSize, info.font.size);
+  setInteger(L::customInfoFontColor, static_cast<int>(info.font.color));
+  setText(L::customInfoFontName, info.font.name);
+  setFlag(L::customInfoBold, (info.font.style & 1) != 0);
+  setFlag(L::customInfoItalic, (info.font.style & 2) != 0);
+  setFlag(L::customInfoUnderline, (info.font.style & 4) != 0);
+  setFlag(L::customInfoStrikeOut, (info.font.style & 8) != 0);
+}
+
 HotKeySettings SettingsFile::hotKeys() const {
   HotKeySettings k;
   k.ctrl = flag(L::hotkeyCtrl);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ExeLayout.h"
+#include "FrameCaptions.h"
 #include "SettingsLines.h"
 #include "System.h"
 
@@ -116,6 +117,11 @@ public:
   // The grouped values the program reads and writes together.
   CustomInfoPlacement customInfoPlacement() const;
   void setCustomInfoPlacement(const CustomInfoPlacement& p);
+  // The custom caption: lines 7 and 8 (placement), 9 (text), 59-65 (font).
+  // The font is kept as the file has it (an empty name, a size of 0), so
+  // that the caption saves back unchanged.
+  CustomInfo customInfo() const;
+  void setCustomInfo(const CustomInfo& info);
   HotKeySettings hotKeys() const;
   void setHotKeys(const HotKeySettings& k);
   // The template every new EXE recording receives: cleared, filled from lines

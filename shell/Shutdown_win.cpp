@@ -74,9 +74,6 @@ void TMainForm::FormClose(TObject* Sender, TCloseAction& Action) {
   if (instanceMutex) ReleaseMutex(instanceMutex);
   if (soundDoneEvent) CloseHandle(soundDoneEvent);
   soundDoneEvent = nullptr;
-  delete frameStream;
-  delete prevFrameStream;
-  frameStream = prevFrameStream = nullptr;
   if (isVistaOrLater()) closeMouseHelperWindow();
 
   closingSettingsFailed = false;
@@ -101,63 +98,6 @@ void TMainForm::FormClose(TObject* Sender, TCloseAction& Action) {
   delete camera;
   camera = nullptr;
   restoreXvidStatusWindow();
-}
-
-void TMainForm::storeIntoSettings(SettingsFile& s) const {
-  using namespace SettingsLine;
-  CustomInfoPlacement p;
-  p.x = infoX;
-  p.y = infoY;
-  p.marginX = infoMarginX;
-  p.marginY = infoMarginY;
-  p.corner = infoCorner;
-  s.setCustomInfoPlacement(p);
-  s.setText(customInfoText, infoText);
-  s.setInteger(customInfoFontSize, infoFontSize);
-  s.setInteger(customInfoFontColor, infoFontColor);
-  s.setText(customInfoFontName, infoFontName);
-  s.setFlag(customInfoBold, infoBold);
-  s.setFlag(customInfoItalic, infoItalic);
-  s.setFlag(customInfoUnderline, infoUnderline);
-  s.setFlag(customInfoStrikeOut, infoStrikeOut);
-
-  s.setFlag(recordSound, CheckBox2->Checked());
-  s.setRecordCursor(CheckBox3->Checked());
-  s.setFlag(autoCheck8, CheckBox8->Checked());
-  s.setFlag(stopOnTooManyFrames, CheckBox13->Checked());
-  s.setFlag(recordDirect, CheckBox11->Checked());
-  s.setFlag(customInfoOn, CheckBox12->Checked());
-  s.setDirectOutput(RadioButton5->Checked() ? DirectOutput::avi : DirectOutput::exe);
-  s.setText(tempFolder, Edit2->Text());
-  s.setFlag(showRegionBeforeRecording, CheckBox1->Checked());
-  s.setInteger(windowWhileRecording, RadioButton1->Checked() ? 1 : RadioButton3->Checked() ? 3 : 2);
-  s.setSoundFormat(soundBits, soundRate);
-  s.setAviCompressValues(aviCompressOptions);
-  s.setFlag(clickSound, CheckBox15->Checked());
-  s.setInteger(frameRate, StrToIntDef(Edit9->Text(), 0));
-  s.setFlag(recordVideoOverlay, CheckBox16->Checked());
-  s.setFlag(captureLayered, CheckBox17->Checked());
-  s.setFlag(useMirrorDriver, CheckBox19->Checked());
-  s.setFlag(keepDisplaySpecialSetting, keepDisplaySpecialLine(CheckBox21->Checked(), CheckBox22->Checked()));
-  s.setInteger(SettingsLine::drawTool, drawTool);
-  s.setInteger(SettingsLine::drawPenWidth, drawPenWidth);
-  s.setInteger(SettingsLine::drawPenColor, drawPenColor);
-  s.setFlag(deferFinalProcessing, CheckBox23->Checked());
-  s.setTimeOfDay(scheduleStartTime, DateTimePicker2->DateTime() - std::floor(DateTimePicker2->DateTime()));
-  s.setTimeOfDay(scheduleEndTime, DateTimePicker3->DateTime() - std::floor(DateTimePicker3->DateTime()));
-  s.setDirectWmvSettings(directWmvSettings);
-  s.setInteger(regionLeft, StrToIntDef(Edit3->Text(), 0));
-  s.setInteger(regionTop, StrToIntDef(Edit4->Text(), 0));
-  s.setInteger(regionRight, StrToIntDef(Edit5->Text(), 0));
-  s.setInteger(regionBottom, StrToIntDef(Edit6->Text(), 0));
-  s.setFlag(cameraSpecialSetting,
-            cameraSpecialLine(CheckBox21->Checked(), CheckBox24->Checked(), CheckBox25->Checked()));
-  s.setFlag(timeCaptionOn, CheckBox26->Checked());
-  s.setFlag(keepMixerSettings, CheckBox27->Checked());
-  s.setInteger(mixerSource, savedSoundSource);
-  s.setInteger(mixerVolume, savedSoundVolume);
-  s.setInteger(SettingsLine::monitorWindowChoice, monitorWindowChoice);
-  s.setFlag(autoUpdateNotice, N54->Checked());
 }
 
 void TMainForm::restoreXvidStatusWindow() {

@@ -235,9 +235,7 @@ void TMainForm::FormCreate(TObject* Sender) {
   WSADATA wsa;
   winsockStarted_ = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
   siteHostIndex = -1;
-  infoMarginX = 30;
-  infoMarginY = 20;
-  infoCorner = 0;
+  customInfo = CustomInfo();
   loadingSettings = 1;
   appDir = ExtractFilePath(Application->ExeName());
 
@@ -259,12 +257,10 @@ void TMainForm::FormCreate(TObject* Sender) {
   installRecordingControl(*this);
   wmvAvailable = r.wmvAvailable;
   mp3Available = r.mp3Available;
-  splitPartCounter = 0;
   hotKeysArmed = 1;
 
   exeTrailer = ExeTrailer();
   exeTrailer.playerSize = static_cast<int32_t>(fileSizeOf(appDir + "play.dat"));
-  buildLxTrailer(lxTrailer);
   soundRate = 11025;
   soundBits = 8;
   soundChannels = 1;
@@ -277,26 +273,11 @@ void TMainForm::FormCreate(TObject* Sender) {
   // form; the rest of set.dat is read there.
   SettingsFile s;
   s.loadFromFile(settingsPath());
-  CustomInfoPlacement p = s.customInfoPlacement();
-  infoX = p.x;
-  infoY = p.y;
-  infoMarginX = p.marginX;
-  infoMarginY = p.marginY;
-  infoCorner = p.corner;
-  infoText = s.text(SettingsLine::customInfoText);
-  infoFontSize = s.integer(SettingsLine::customInfoFontSize);
-  infoFontColor = s.integer(SettingsLine::customInfoFontColor);
-  infoFontName = s.text(SettingsLine::customInfoFontName);
-  infoBold = s.flag(SettingsLine::customInfoBold);
-  infoItalic = s.flag(SettingsLine::customInfoItalic);
-  infoUnderline = s.flag(SettingsLine::customInfoUnderline);
-  infoStrikeOut = s.flag(SettingsLine::customInfoStrikeOut);
+  customInfo = s.customInfo();
   CheckBox10->SetEnabled(true);
   SpeedButton9->SetEnabled(true);
 
   aviCompressOptions = AviCompressValues();
-  frameStream = new TMemoryStream();
-  prevFrameStream = new TMemoryStream();
   HINSTANCE self = GetModuleHandleW(nullptr);
   iconNoSound = LoadIconW(self, L"WUSHENG");
   iconWithSound = LoadIconW(self, L"YOUSHENG");

@@ -77,6 +77,31 @@ TEST(CaptionPlacement, PlaceCustomInfoKeepsFreeAndEmptyCaptions) {
   EXPECT_EQ(info.y, 180);
 }
 
+// The settings may hold an empty font name or a size of 0: the caption is
+// drawn in 宋体 9 then, and the kept values are left alone for saving.
+TEST(CaptionPlacement, CustomInfoFontFallsBackToTheDefault) {
+  struct Case {
+    const char* name;
+    int size;
+    const char* drawnName;
+    int drawnSize;
+  } cases[] = {
+      {"", 0, "宋体", 9}, {"黑体", -3, "黑体", 9}, {"", 14, "宋体", 14}, {"Arial", 1, "Arial", 1},
+  };
+  for (const Case& c : cases) {
+    CaptionFont kept;
+    kept.name = c.name;
+    kept.size = c.size;
+    kept.color = 0x123456;
+    kept.style = 5;
+    const CaptionFont drawn = customInfoFont(kept);
+    EXPECT_EQ(drawn.name.str(), AnsiString(c.drawnName).str()) << c.size;
+    EXPECT_EQ(drawn.size, c.drawnSize) << c.size;
+    EXPECT_EQ(drawn.color, 0x123456u);
+    EXPECT_EQ(drawn.style, 5);
+  }
+}
+
 TEST(CaptionPlacement, TimeCaptionBox) {
   TimeCaptionBox box;
   box.measure(100, 12);

@@ -501,6 +501,44 @@ TEST(CustomInfoPlacement, WordsBelow65536ArePlainPositions) {
   EXPECT_EQ(unpackCustomInfo(packCustomInfoX(zero), packCustomInfoY(zero)).marginX, 30);
 }
 
+// The caption as the form keeps it: read from lines 7-9 and 59-65 and written
+// back, the file is unchanged, an empty font name and a size of 0 included.
+TEST(CustomInfoLines, ReadAndWrittenBackUnchanged) {
+  std::vector<std::string> lines = fixtureLines();
+  SettingsFile s;
+  s.loadFromBytes(join(lines).data(), join(lines).size());
+  CustomInfo info = s.customInfo();
+  EXPECT_EQ(info.corner, 4);
+  EXPECT_EQ(info.marginX, 200);
+  EXPECT_EQ(info.marginY, 180);
+  EXPECT_EQ(info.x, 100);
+  EXPECT_EQ(info.y, 50);
+  EXPECT_EQ(info.text.str(), AnsiString("版权所有 Vidorra").str());
+  EXPECT_EQ(info.font.size, 18);
+  EXPECT_EQ(info.font.color, 255u);
+  EXPECT_EQ(info.font.name.str(), AnsiString("黑体").str());
+  EXPECT_EQ(info.font.style, 1 | 4);  // bold, underline
+  SettingsFile out;
+  out.loadFromBytes(join(lines).data(), join(lines).size());
+  out.setCustomInfo(info);
+  EXPECT_EQ(out.toBytes(), s.toBytes());
+
+  lines[59] = "0";
+  lines[60] = "-16777216";
+  lines[61] = "";
+  lines[63] = "1";
+  lines[65] = "1";
+  SettingsFile bare;
+  bare.loadFromBytes(join(lines).data(), join(lines).size());
+  info = bare.customInfo();
+  EXPECT_EQ(info.font.size, 0);
+  EXPECT_TRUE(info.font.name.IsEmpty());
+  EXPECT_EQ(info.font.style, 15);
+  SettingsFile back;
+  back.setCustomInfo(info);
+  for (int line : {7, 8, 9, 59, 60, 61, 62, 63, 64, 65}) EXPECT_EQ(back.raw(line).str(), lines[line]) << line;
+}
+
 // ---- the writers that rewrite their own lines ------------------------------------
 
 TEST(SettingsRewrites, EachWriterChangesOnlyItsLines) {
