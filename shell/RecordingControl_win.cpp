@@ -14,6 +14,7 @@
 #include "Irecorder.h"
 #include "LxOutput.h"
 #include "MonitorWindow_win.h"
+#include "OnceTipsForm_win.h"
 #include "RecordingNames.h"
 #include "RecordingSession.h"
 #include "RecordingSideWindows_win.h"
@@ -89,6 +90,11 @@ public:
   void onClick(TMessage& m);
   void onEndSession(TMessage& m);
   int queryAnswer() const { return state_.queryAnswer(); }
+  RecordingStateMachine& state() { return state_; }
+  // The end moment of a scheduled recording: a stop taken at once.
+  void stopForSchedule() {
+    if (session_) session_->stopForSchedule();
+  }
 
 private:
   bool postTick() {
@@ -323,6 +329,7 @@ void RecordingControl::start() {
     capture.target = CaptureTargetKind::FullScreen;
     capture.width = GetSystemMetrics(SM_CXSCREEN);
     capture.height = GetSystemMetrics(SM_CYSCREEN);
+    if (form_.scheduleState == 0) showFullScreenAdvice(capture.width, capture.height, fps);
   }
 
   // Odd sizes make some AVI compressors store slanted pictures: the user may
@@ -573,6 +580,8 @@ void RecordingControl::afterStop() {
   if (hidMainForm_) form_.Show();
   if (form_.trayIconShown) form_.removeTrayIcon();
   hidMainForm_ = false;
+  // The file is complete: a scheduled end may shut the computer down now.
+  if (form_.onRecordingFinished) form_.onRecordingFinished();
 
   setRecordingControls(false);
   // The recording just made is shown at once, as a click in the list would.
@@ -696,6 +705,8 @@ void installRecordingControl(TMainForm& form) {
   form.onHookClick = [control](TMessage& m) { control->onClick(m); };
   form.onEndSession = [control](TMessage& m) { control->onEndSession(m); };
   form.onQueryRecordState = [control](TMessage& m) { m.Result = control->queryAnswer(); };
+  form.recordingState = &control->state();
+  form.onScheduledStop = [control] { control->stopForSchedule(); };
 }
 
 CustomInfo customInfoOf(const TMainForm& form) {
