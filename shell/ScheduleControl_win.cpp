@@ -3,6 +3,8 @@
 
 #include "MainForm_win.h"
 
+#include <mmsystem.h>
+
 #include <memory>
 
 #include "Schedule.h"
@@ -27,6 +29,10 @@ OutputChoice chosenOutput(TMainForm& form) {
   if (form.RadioButton6->Checked()) return OutputChoice::DirectExe;
   if (form.WMVRadioButton->Checked()) return OutputChoice::DirectWmv;
   return OutputChoice::DirectNone;
+}
+
+void CALLBACK startMomentProc(UINT, UINT, DWORD_PTR window, DWORD_PTR, DWORD_PTR) {
+  PostMessageW(reinterpret_cast<HWND>(window), WM_CAPTURE_TICK, 0, kScheduleTickMark);
 }
 
 const char* const kLeaveWaitQuestion = "现在处于定时等待状态,要退出定时等待并开始录像吗?";
@@ -115,9 +121,18 @@ void ScheduleControl::onHotKey(TMessage& m, const std::function<void(TMessage&)>
 }
 
 void ScheduleControl::onTick(TMessage& m, const std::function<void(TMessage&)>& record) {
-  if (record) record(m);
+  if (record && m.LParam != kScheduleTickMark) record(m);
   if (state_.schedule() == ScheduleState::Off) return;
-  switch (schedule_.onTick(form_.CheckBox29->Checked())) {
+  const ScheduleAction action = schedule_.onTick(form_.CheckBox29->Checked());
+  // The last second of the wait: one more tick just past the start moment,
+  // so that the recording begins on it rather than up to a second later.
+  if (action == ScheduleAction::None && state_.schedule() == ScheduleState::Waiting) {
+    const int64_t left = clockMs(schedule_.start()) - clockMs(systemScheduleClock().now());
+    if (left >= 0 && left < 1000)
+      timeSetEvent(static_cast<UINT>(left + 10), 1, startMomentProc, reinterpret_cast<DWORD_PTR>(form_.Handle()),
+                   TIME_ONESHOT | TIME_CALLBACK_FUNCTION);
+  }
+  switch (action) {
     case ScheduleAction::StartRecording:
       form_.setScheduleState(2);
       PostMessageW(form_.Handle(), WM_HOTKEY, static_cast<WPARAM>(form_.hotKeyStartStop), 0);

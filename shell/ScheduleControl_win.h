@@ -9,6 +9,11 @@
 class TMainForm;
 class ScheduleControl;
 
+// The lParam of the record tick message when the schedule's own timer sent
+// it: such a tick drives only the schedule, never a recording's capture (one
+// still queued when a recording starts would add a picture).
+constexpr long kScheduleTickMark = 0x53434844;  // "SCHD"
+
 // Wraps the recording control's hot-key and tick hooks and fills
 // onRecordingFinished. Called once, after installRecordingControl. The
 // environment variable VIDORRA_SHUTDOWN_LOG names a file that takes a line

@@ -12,7 +12,7 @@
 
 namespace {
 void CALLBACK scheduleTimerProc(UINT, UINT, DWORD_PTR window, DWORD_PTR, DWORD_PTR) {
-  PostMessageW(reinterpret_cast<HWND>(window), WM_CAPTURE_TICK, 0, 0);
+  PostMessageW(reinterpret_cast<HWND>(window), WM_CAPTURE_TICK, 0, kScheduleTickMark);
 }
 }  // namespace
 

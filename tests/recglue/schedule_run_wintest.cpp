@@ -98,9 +98,23 @@ bool SetPicker(HWND form, const wchar_t* name, const SYSTEMTIME& st) {
   return ok;
 }
 
+// Milliseconds from the local time now to a moment (negative: past).
+int64_t MsUntil(const SYSTEMTIME& moment) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  FILETIME a, b;
+  SystemTimeToFileTime(&now, &a);
+  SystemTimeToFileTime(&moment, &b);
+  const int64_t from = (int64_t(a.dwHighDateTime) << 32) | a.dwLowDateTime;
+  const int64_t to = (int64_t(b.dwHighDateTime) << 32) | b.dwLowDateTime;
+  return (to - from) / 10000;
+}
+
 // The start and end moments, in seconds from now, in the four pickers.
-void SetMoments(HWND form, int startIn, int endIn) {
+void SetMoments(HWND form, int startIn, int endIn, SYSTEMTIME* startOut = nullptr, SYSTEMTIME* endOut = nullptr) {
   const SYSTEMTIME start = LocalIn(startIn), end = LocalIn(endIn);
+  if (startOut) *startOut = start;
+  if (endOut) *endOut = end;
   ASSERT_TRUE(SetPicker(form, L"DateTimePicker4", start));
   ASSERT_TRUE(SetPicker(form, L"DateTimePicker2", start));
   ASSERT_TRUE(SetPicker(form, L"DateTimePicker5", end));
@@ -228,8 +242,12 @@ TEST(ScheduleRun, AScheduledRecordingStartsAndStopsByItselfThenAsksForTheShutdow
     EXPECT_EQ(run.boxes.back(), kAutoShutdownNote);
     recglue::Scene scene;
     ASSERT_TRUE(scene.StartFullScreen());
-    SetMoments(form, 5, 15);
+    SYSTEMTIME startMoment, endMoment;
+    SetMoments(form, 5, 15, &startMoment, &endMoment);
     const DWORD clicked = GetTickCount();
+    // Where the two moments lie on the scene's clock (10 ms steps).
+    const int64_t codeAtClick = scene.CodeOnScreen();
+    const int64_t startAt = MsUntil(startMoment), endAt = MsUntil(endMoment);
     ASSERT_TRUE(ClickSchedule(run, form, u8"取消定时"));
     ExpectWaitControls(form, false);
     boxes = run.boxes.size();
@@ -269,9 +287,12 @@ TEST(ScheduleRun, AScheduledRecordingStartsAndStopsByItselfThenAsksForTheShutdow
       ASSERT_GE(codes[i], 0) << "no time code in picture " << i;
     }
     const int64_t coveredMs = (codes[1] - codes[0]) * scene::kMsPerStep + 200;
-    std::printf("scheduled 10 s: %d frames (%d ms of pictures), scene time covered %lld ms, started %lu ms after "
-                "the click for 5 s\n",
-                frames, frames * 200, static_cast<long long>(coveredMs), static_cast<unsigned long>(started));
+    std::printf("scheduled 10 s: %d frames (%d ms of pictures), scene time covered %lld ms; first picture %lld ms "
+                "after the start moment, last %lld ms after the end moment; recording seen %lu ms after the click\n",
+                frames, frames * 200, static_cast<long long>(coveredMs),
+                static_cast<long long>((codes[0] - codeAtClick) * scene::kMsPerStep - startAt),
+                static_cast<long long>((codes[1] - codeAtClick) * scene::kMsPerStep - endAt),
+                static_cast<unsigned long>(started));
     EXPECT_LE(std::llabs(coveredMs - 10000), 1000) << frames << " frames";
   }
   SetEnvironmentVariableW(L"VIDORRA_SHUTDOWN_LOG", nullptr);
