@@ -93,6 +93,7 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
     capture.target = CaptureTargetKind::FullScreen;
     capture.width = r.screenWidth;
     capture.height = r.screenHeight;
+    if (r.scheduleState == 0) host.showFullScreenAdvice(capture.width, capture.height, fps);
   }
 
   // Odd sizes make some AVI compressors store slanted pictures: the user may

@@ -70,6 +70,9 @@ public:
   virtual bool targetWindowRect(void* window, PlanRect& r) = 0;
   virtual PlanAnswer ask(const AnsiString& question) = 0;  // Yes, No, Cancel; caption "Vidorra"
   virtual bool deleteFile(const AnsiString& path) = 0;
+  // A manual full-screen start advises on the screen's size and the frame
+  // rate (once-only tips).
+  virtual void showFullScreenAdvice(int screenWidth, int screenHeight, double framesPerSecond) {}
 };
 
 struct RecordingPlan {

@@ -35,6 +35,8 @@
 
 struct Irecorder;
 class CornerMarkers;
+class RecordingStateMachine;
+class ScheduleControl;
 class recvolclass;
 class mymirrorclass;
 class myvideoacc;
@@ -283,6 +285,18 @@ public:
   bool setScheduleState(int state);
   void showScheduleState(int state);
   UINT scheduleTimerId = 0;
+  // The schedule page's button and what the schedule needs of the recording
+  // (ScheduleControl_win.cpp): the recorder's state machine and the stop at
+  // the end moment (both filled by installRecordingControl), the call made
+  // once a stop has finished its file, and the shutdown after a scheduled
+  // recording (none: the real one).
+  TSpeedButton* SpeedButton18 = nullptr;  // "开始定时" / "取消定时"
+  void SpeedButton18Click(TObject* Sender);
+  void declareScheduleMembers(TFormBinder& b);
+  ScheduleControl* scheduleControl = nullptr;
+  RecordingStateMachine* recordingState = nullptr;
+  std::function<void()> onScheduledStop, onRecordingFinished;
+  std::function<int()> shutdownCall;
 
   // The recording browser (RecordingBrowser_win.cpp, with RecordingView):
   // the list's handler, the status line, the generate page it fills, and

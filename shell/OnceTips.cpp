@@ -53,3 +53,14 @@ const char* const TipText::kVideoMayBeOpen =
     "    要录制的视频可能已经打开,这会造成录制不到图像。要录制视频时应该先打开本软件,然后再打开被录制的视频,这样才可以确保录制到视频。\r\n"
     "   软件打开试了后如果确实录不到视频的话,请把本软件和要录制的视频都先关闭,然后先打开本软件,再打开要录制的视频。\r\n"
     "    个别电脑上此提示可能会不准确,每次打开都出现,这种情况下请选中下面的选项让以后不要提示就可以了。";
+const char* const TipText::kHighResolution =
+    "你的屏幕分辨率比较高，如果录制的内容还是在本机播放，可以使用此分辨率录制。如果你是制作教程，会在其它很多电脑上播放的话，我们建议将分辨率设置到800*600或1024*768，这样在所有的各种分辨率的电脑上才能都比较容易地播放，而且文件也比较小。为什么呢，我们举个例子，比如你的电脑是宽屏的，1440*900的分辨率，录制好教程后，放到800*600分辨率的电脑上播放，这样画面就会显示不全，而缩放后效果也不好。所以，如果是宽屏的显示器，这种情况下建议将分辨率改成800*600，这样录制时虽然画面变形了，但是录制好后，将分辨率改回原来的，播放效果和在普通800*600显示器上录制的是一样的，而且到其他电脑上播放也有最好效果。";
+const char* const TipText::kHighFrameRate =
+    "如果你是录制软件操作教程,我们建议不要使用高于5帧/秒的录制频率。如果你是录制电影等视频，请使用窗体模式播放录制，具体见帮助中有关说明";
+
+std::vector<const char*> fullScreenAdvice(int screenWidth, int screenHeight, double framesPerSecond) {
+  std::vector<const char*> advice;
+  if (screenWidth > 1024 || screenHeight > 768) advice.push_back(TipText::kHighResolution);
+  if (framesPerSecond > 5) advice.push_back(TipText::kHighFrameRate);
+  return advice;
+}

@@ -9,6 +9,8 @@
 #include "Classes.h"
 #include "System.h"
 
+#include <vector>
+
 // A tishin.dat larger than this is no file of ours: it is read as no tip
 // dismissed (all the program's tips together are a few kilobytes).
 inline constexpr int64_t kDismissedTipsMaxBytes = 1 << 20;
@@ -40,4 +42,12 @@ extern const char* const kVistaColourScheme;
 extern const char* const kUseCombinationKeys;
 // The first show when the record-video overlay could not be set up.
 extern const char* const kVideoMayBeOpen;
+// Before a full-screen recording: a screen above 1024 x 768, and more than
+// five frames a second.
+extern const char* const kHighResolution;
+extern const char* const kHighFrameRate;
 }  // namespace TipText
+
+// The advice before a full-screen recording the user starts, in the order
+// it is given (none of it before a scheduled start).
+std::vector<const char*> fullScreenAdvice(int screenWidth, int screenHeight, double framesPerSecond);

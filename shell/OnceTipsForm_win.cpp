@@ -41,3 +41,7 @@ void showOnceTip(const AnsiString& tip) {
   AutotsForm->setTip(tip);
   AutotsForm->ShowModal();
 }
+
+void showFullScreenAdvice(int screenWidth, int screenHeight, double framesPerSecond) {
+  for (const char* tip : fullScreenAdvice(screenWidth, screenHeight, framesPerSecond)) showOnceTip(tip);
+}

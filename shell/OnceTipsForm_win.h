@@ -33,3 +33,7 @@ extern TAutotsForm* AutotsForm;
 // The callers' pattern: unless the tip was dismissed, shows it modally; the
 // caller's action goes on afterwards in any case.
 void showOnceTip(const AnsiString& tip);
+
+// The advice before a full-screen recording (fullScreenAdvice), each tip
+// as the callers' pattern gives it.
+void showFullScreenAdvice(int screenWidth, int screenHeight, double framesPerSecond);

@@ -14,6 +14,7 @@
 #include "Irecorder.h"
 #include "LxOutput.h"
 #include "MonitorWindow_win.h"
+#include "OnceTipsForm_win.h"
 #include "RecordingNames.h"
 #include "RecordingPlan.h"
 #include "RecordingSession.h"
@@ -54,6 +55,11 @@ public:
   void onClick(TMessage& m);
   void onEndSession(TMessage& m);
   int queryAnswer() const { return state_.queryAnswer(); }
+  RecordingStateMachine& state() { return state_; }
+  // The end moment of a scheduled recording: a stop taken at once.
+  void stopForSchedule() {
+    if (session_) session_->stopForSchedule();
+  }
 
 private:
   bool postTick() {
@@ -228,6 +234,9 @@ public:
     return answer == IDCANCEL ? PlanAnswer::Cancel : answer == IDYES ? PlanAnswer::Yes : PlanAnswer::No;
   }
   bool deleteFile(const AnsiString& path) override { return DeleteFileW(Cp936ToWide(path).c_str()) != 0; }
+  void showFullScreenAdvice(int screenWidth, int screenHeight, double framesPerSecond) override {
+    ::showFullScreenAdvice(screenWidth, screenHeight, framesPerSecond);
+  }
 
 private:
   TMainForm& form_;
@@ -500,6 +509,8 @@ void RecordingControl::afterStop() {
   if (hidMainForm_) form_.Show();
   if (form_.trayIconShown) form_.removeTrayIcon();
   hidMainForm_ = false;
+  // The file is complete: a scheduled end may shut the computer down now.
+  if (form_.onRecordingFinished) form_.onRecordingFinished();
 
   setRecordingControls(false);
   // The recording just made is shown at once, as a click in the list would.
@@ -618,4 +629,6 @@ void installRecordingControl(TMainForm& form) {
   form.onHookClick = [control](TMessage& m) { control->onClick(m); };
   form.onEndSession = [control](TMessage& m) { control->onEndSession(m); };
   form.onQueryRecordState = [control](TMessage& m) { m.Result = control->queryAnswer(); };
+  form.recordingState = &control->state();
+  form.onScheduledStop = [control] { control->stopForSchedule(); };
 }

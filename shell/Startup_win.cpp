@@ -5,6 +5,7 @@
 // decided by runStartupChecks; a failure ends the process here.
 #include "MainForm_win.h"
 #include "RecordingControl_win.h"
+#include "ScheduleControl_win.h"
 
 #include <objbase.h>
 
@@ -255,6 +256,7 @@ void TMainForm::FormCreate(TObject* Sender) {
   static SelectBitrateChooser bitrateChooser;
   registerSystemAcmSoundPackings(bitrateChooser, [this] { return Edit2->Text(); });
   installRecordingControl(*this);
+  installScheduleControl(*this);
   wmvAvailable = r.wmvAvailable;
   mp3Available = r.mp3Available;
   hotKeysArmed = 1;

@@ -19,10 +19,13 @@ struct FakeHost : RecordingPlanHost {
   bool windowThere = true;
   PlanRect window{10, 20, 310, 220};
   PlanAnswer answer = PlanAnswer::Yes;
-  std::vector<std::string> calls;  // in order: "tip", "ask", "delete <path>"
+  std::vector<std::string> calls;  // in order: "tip", "advice WxH@fps", "ask", "delete <path>"
   std::string question;
 
   void showStopKeyTip() override { calls.push_back("tip"); }
+  void showFullScreenAdvice(int w, int h, double fps) override {
+    calls.push_back("advice " + std::to_string(w) + "x" + std::to_string(h) + "@" + std::to_string(int(fps)));
+  }
   bool fileExists(const AnsiString& path) override { return files.count(path.str()) != 0; }
   bool targetWindowRect(void*, PlanRect& r) override {
     r = window;
@@ -283,6 +286,20 @@ TEST(RecordingPlan, ScheduledStartShowsNoTipAndAsksNothing) {
   EXPECT_TRUE(h.calls.empty());
   EXPECT_EQ(p.header.width, 100);  // rounded down without asking
   EXPECT_EQ(p.header.height, 76);
+}
+
+// The full-screen advice comes after the stop-key tip, for a manual start only.
+TEST(RecordingPlan, FullScreenAdviceForAManualStart) {
+  RecordingRequest r = baseRequest();
+  r.frameRateText = "10";
+  r.target = CaptureTargetKind::FullScreen;
+  for (int schedule : {0, 2}) {
+    r.scheduleState = schedule;
+    FakeHost h;
+    ASSERT_EQ(planRecording(r, h).outcome, RecordingPlan::Start);
+    const std::vector<std::string> manual{"tip", "advice 1024x768@10"};
+    EXPECT_EQ(h.calls, schedule == 0 ? manual : std::vector<std::string>{}) << schedule;
+  }
 }
 
 TEST(RecordingPlan, OddSizeQuestion) {

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,9 @@ struct ProgramRun {
   std::vector<std::string> tips;   // UTF-8 texts of the once-only tips answered, in order
   bool dismissTips = false;        // answer tips with "以后不要再提示" ticked
   bool besideAnother = false;      // start while another instance runs, not ending it first
+  // Called with each once-only tip, its text in place, before it is answered
+  // (a test photographs it there).
+  std::function<void(HWND)> beforeTip;
   // Answers of the open and save dialogs, in order: a full path is typed
   // and confirmed, an empty one cancels; with none left a dialog is cancelled.
   std::vector<std::wstring> fileAnswers;
@@ -387,6 +391,7 @@ struct ProgramRun {
         std::wstring text = TextOf(ControlNamed(tip, L"Memo4"));
         if (text.empty()) continue;
         tips.push_back(Utf8(text));
+        if (beforeTip) beforeTip(tip);
         if (dismissTips) PostMessageW(ControlNamed(tip, L"CheckBox1"), BM_CLICK, 0, 0);
         PostMessageW(ControlNamed(tip, L"Button2"), BM_CLICK, 0, 0);
         for (int i = 0; i < 50 && IsWindowVisible(tip); ++i) Sleep(50);

@@ -141,4 +141,27 @@ TEST(DismissedTips, ADismissalAfterADamagedFileKeepsWhatWasThere) {
   EXPECT_FALSE(tips.shouldShow(kTipB));
 }
 
+// The advice before a full-screen recording: the resolution tip above
+// 1024 x 768 in either direction, the frame-rate tip above 5 a second, in
+// that order.
+TEST(FullScreenAdvice, ComesForLargeScreensAndFastRates) {
+  const char* const res = TipText::kHighResolution;
+  const char* const rate = TipText::kHighFrameRate;
+  struct Row {
+    int width, height;
+    double fps;
+    std::vector<const char*> advice;
+  } rows[] = {
+      {1024, 768, 5, {}},          {1025, 768, 5, {res}},       {1024, 769, 5, {res}},
+      {800, 600, 5.01, {rate}},    {1440, 900, 10, {res, rate}}, {640, 480, 0.5, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.fps));
+    EXPECT_EQ(fullScreenAdvice(r.width, r.height, r.fps), r.advice);
+  }
+  // The two texts as the user reads them begin so.
+  EXPECT_EQ(std::string(res).rfind("你的屏幕分辨率比较高", 0), 0u);
+  EXPECT_EQ(std::string(rate).rfind("如果你是录制软件操作教程,我们建议不要使用高于5帧/秒的录制频率。", 0), 0u);
+}
+
 }  // namespace
