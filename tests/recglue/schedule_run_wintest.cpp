@@ -38,28 +38,6 @@ const char* const kFrameRateTip936 =
     "如果你是录制软件操作教程,我们建议不要使用高于5帧/秒的录制频率。如果你是录制电影等视频，请使用窗体模式播放录制，具体见帮助中有"
     "关说明";
 
-// Runs a Unix command line and waits for it (see recglue::Xdo).
-bool Sh(ProgramRun& run, const std::string& command) {
-  static int serial = 0;
-  const std::string done =
-      "/tmp/vidorra-schedule-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
-  std::string cmd = "Z:\\bin\\sh -c \"" + command + "; touch " + done + "\"";
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  const std::string doneWin = "Z:" + done;
-  for (int i = 0; i < 300; ++i) {
-    if (GetFileAttributesA(doneWin.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      DeleteFileA(doneWin.c_str());
-      return true;
-    }
-    Sleep(100);
-  }
-  return false;
-}
 
 // The local time `seconds` from now.
 SYSTEMTIME LocalIn(int seconds) {
@@ -192,8 +170,10 @@ TEST(ScheduleRun, AScheduledRecordingStartsAndStopsByItselfThenAsksForTheShutdow
     SetMoments(form, 3600, 7200);
     ASSERT_TRUE(ClickSchedule(run, form, u8"取消定时"));
     SendMessageW(ControlNamed(form, L"Edit9"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"6"));
-    ASSERT_TRUE(Sh(run, "mkdir -p '" + shots + "'"));
-    run.beforeTip = [&](HWND) { EXPECT_TRUE(Sh(run, "import -window root '" + shots + "/once-tip.png'")); };
+    ASSERT_TRUE(recglue::UnixCommand(nullptr, "mkdir -p '" + shots + "'"));
+    run.beforeTip = [&](HWND) {
+      EXPECT_TRUE(recglue::UnixCommand(nullptr, "import -window root '" + shots + "/once-tip.png'"));
+    };
     run.dismissTips = true;
     boxes = run.boxes.size();
     const std::size_t tips = run.tips.size();
