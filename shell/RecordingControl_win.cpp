@@ -166,13 +166,7 @@ void RecordingControl::onHotKey(TMessage& m) {
   }
 }
 
-OutputChoice RecordingControl::chosenOutput() const {
-  if (!form_.CheckBox11->Checked()) return OutputChoice::Lx;
-  if (form_.RadioButton5->Checked()) return OutputChoice::DirectAvi;
-  if (form_.RadioButton6->Checked()) return OutputChoice::DirectExe;
-  if (form_.WMVRadioButton->Checked()) return OutputChoice::DirectWmv;
-  return OutputChoice::DirectNone;
-}
+OutputChoice RecordingControl::chosenOutput() const { return ::chosenOutput(form_); }
 
 // The output of the chosen kind for folder + name, for pictures of width x
 // height, with the options the start planned. A direct output places the
@@ -620,6 +614,14 @@ void TMainForm::placeCustomInfo(int width, int height) {
   scratch.SetPixelFormat(pf24bit);
   scratch.SetSize(1, 1);
   ::placeCustomInfo(customInfo, width, height, *scratch.Canvas());
+}
+
+OutputChoice chosenOutput(const TMainForm& form) {
+  if (!form.CheckBox11->Checked()) return OutputChoice::Lx;
+  if (form.RadioButton5->Checked()) return OutputChoice::DirectAvi;
+  if (form.RadioButton6->Checked()) return OutputChoice::DirectExe;
+  if (form.WMVRadioButton->Checked()) return OutputChoice::DirectWmv;
+  return OutputChoice::DirectNone;
 }
 
 void installRecordingControl(TMainForm& form) {

@@ -2,6 +2,7 @@
 #include "ScheduleControl_win.h"
 
 #include "MainForm_win.h"
+#include "RecordingControl_win.h"
 
 #include <mmsystem.h>
 
@@ -22,14 +23,6 @@ public:
     return DeleteFileW(Cp936ToWide(path).c_str()) || !FileExists(path);
   }
 };
-
-OutputChoice chosenOutput(TMainForm& form) {
-  if (!form.CheckBox11->Checked()) return OutputChoice::Lx;
-  if (form.RadioButton5->Checked()) return OutputChoice::DirectAvi;
-  if (form.RadioButton6->Checked()) return OutputChoice::DirectExe;
-  if (form.WMVRadioButton->Checked()) return OutputChoice::DirectWmv;
-  return OutputChoice::DirectNone;
-}
 
 void CALLBACK startMomentProc(UINT, UINT, DWORD_PTR window, DWORD_PTR, DWORD_PTR) {
   PostMessageW(reinterpret_cast<HWND>(window), WM_CAPTURE_TICK, 0, kScheduleTickMark);
