@@ -179,11 +179,13 @@ Hue HueAt(int x, int y) {
   if (g > 90 && r < 60 && b < 60) return Hue::Green;
   return Hue::Other;
 }
-Hue MarkerHue(ProgramRun& run) {
-  HWND lt = ProgramWindow(run, L"1");
-  if (!lt) return Hue::Other;
-  const RECT r = RectOf(lt);
-  return HueAt(r.left + 4, r.top + 20);
+Hue MarkerHue(ProgramRun& run, const wchar_t* marker = L"1") {
+  HWND m = ProgramWindow(run, marker);
+  if (!m) return Hue::Other;
+  const RECT r = RectOf(m);
+  // The vertical bar: at the left of markers 1 and 4, the right of 2 and 3.
+  const bool right = marker[0] == L'2' || marker[0] == L'3';
+  return HueAt(r.left + (right ? 36 : 4), r.top + 20);
 }
 
 // A BMP file's pixels compared with the screen at (left, top), grabbed now
@@ -328,12 +330,13 @@ TEST(TargetMarkers, Windows7) {
   EXPECT_EQ(barRect.bottom - barRect.top, 172);
   EXPECT_EQ(TextOf(ControlNamed(bar, L"Label2")), L"370");
   EXPECT_EQ(TextOf(ControlNamed(bar, L"Label3")), L"270");
-  EXPECT_EQ(MarkerHue(run), Hue::Red) << "markers are red while one is dragged";
+  EXPECT_EQ(MarkerHue(run, L"3"), Hue::Red) << "a dragged marker is red";
+  EXPECT_EQ(MarkerHue(run), Hue::Green) << "only the dragged marker is red";
   Screenshot(run, "size-bar");
   ASSERT_TRUE(Pointer(run, "mouseup 1"));
   EXPECT_EQ(ProgramWindow(run, L"FWXJ"), nullptr) << "the size bar stays after the drag";
   ExpectMarkersAround(run, 352, 264, 722, 534);
-  EXPECT_EQ(MarkerHue(run), Hue::Green);
+  EXPECT_EQ(MarkerHue(run, L"3"), Hue::Green);
 
   // Shift: across only; Alt: down only; both: across only. The marker's
   // horizontal bar is 2 pixels right of its left edge under the pointer.
@@ -349,8 +352,11 @@ TEST(TargetMarkers, Windows7) {
   };
   for (const Drag& d : drags) {
     SCOPED_TRACE(d.keys);
+    // Wine without a window manager takes a lone Alt's release for the menu
+    // key of the active window: Escape leaves that menu again.
     ASSERT_TRUE(Pointer(run, std::string("keydown ") + d.keys + " mousemove" + At(d.fromX, d.fromY) +
-                                 "mousedown 1 mousemove" + At(d.toX, d.toY) + "mouseup 1 keyup " + d.keys));
+                                 "mousedown 1 mousemove" + At(d.toX, d.toY) + "mouseup 1 keyup " + d.keys +
+                                 " key Escape"));
     EXPECT_EQ(ReadEdits(form), d.want);
     ExpectMarkersAround(run, d.want.x1, d.want.y1, d.want.x2, d.want.y2);
   }
