@@ -70,10 +70,18 @@ ScreenRange rangeFromMarkers() {
 int screenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int screenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
-// The recorder's view of the markers.
-class FormCornerMarkers : public CornerMarkers {
+// The recorder's view of the markers, owned by the main form.
+class FormCornerMarkers : public TComponent, public CornerMarkers {
 public:
-  explicit FormCornerMarkers(TMainForm& form) : form_(form) {}
+  explicit FormCornerMarkers(TMainForm& form) : TComponent(&form), form_(form) {}
+  // The markers go with the main form that owns them.
+  ~FormCornerMarkers() override {
+    LeftTopForm = nullptr;
+    RightTopForm = nullptr;
+    RightBottomForm = nullptr;
+    LeftBottomForm = nullptr;
+    VistaMouseForm = nullptr;
+  }
   void show(int left, int top, int right, int bottom) override { form_.showCornerForms(left, top, right, bottom); }
   void setState(int state) override { form_.setCornerFormsState(state); }
   void close() override { form_.closeCornerForms(); }
@@ -141,8 +149,11 @@ void TCornerMarkerForm::Panel2MouseMove(TObject* Sender, TShiftState Shift, int 
   if (!dragging || !MainForm || MainForm->isRecordingActive()) return;
   POINT p{X, Y};
   ClientToScreen(static_cast<TControl*>(Sender)->Handle(), &p);
-  const MarkerPlace to =
-      draggedMarkerPlace(p.x, p.y, grabX, grabY, Left(), Top(), Shift.Contains(ssShift), Shift.Contains(ssAlt));
+  // The keys as they are held now: the marker need not have the keyboard,
+  // so the thread's own key state may not have seen them.
+  const bool shift = Shift.Contains(ssShift) || GetAsyncKeyState(VK_SHIFT) < 0;
+  const bool alt = GetAsyncKeyState(VK_MENU) < 0;
+  const MarkerPlace to = draggedMarkerPlace(p.x, p.y, grabX, grabY, Left(), Top(), shift, alt);
   MainForm->moveRangeCorner(this, to.left, to.top);
 }
 
@@ -217,8 +228,7 @@ bool isOwnMarkerWindow(HWND window) {
 }
 
 void installCornerMarkers(TMainForm& form) {
-  static FormCornerMarkers markers(form);
-  form.cornerMarkers = &markers;
+  form.cornerMarkers = new FormCornerMarkers(form);
 }
 
 // ---- the main form's side ---------------------------------------------------

@@ -338,38 +338,47 @@ TEST(TargetMarkers, Windows7) {
   ExpectMarkersAround(run, 352, 264, 722, 534);
   EXPECT_EQ(MarkerHue(run, L"3"), Hue::Green);
 
-  // Shift: across only; Alt: down only; both: across only. The marker's
-  // horizontal bar is 2 pixels right of its left edge under the pointer.
+  // Past the screen's edge the marker stops at its last accepted place: the
+  // right-bottom marker to the right edge, the left-top one to the left.
+  ASSERT_TRUE(Pointer(run, "mousemove" + At(692, 538) + "mousedown 1 mousemove" + At(900, 538) + "mousemove" +
+                               At(1023, 538) + "mouseup 1"));
+  EXPECT_EQ(ReadEdits(form), (Edits{352, 264, 930, 534}));
+  ASSERT_TRUE(Pointer(run, "mousemove" + At(370, 260) + "mousedown 1 mousemove" + At(100, 260) + "mousemove" +
+                               At(0, 260) + "mouseup 1"));
+  EXPECT_EQ(ReadEdits(form), (Edits{82, 264, 930, 534}));
+  ExpectMarkersAround(run, 82, 264, 930, 534);
+
+  // Shift: across only; Alt: down only; both: across only. The pointer
+  // takes the right-bottom marker by its horizontal bar.
   struct Drag {
     const char* keys;
     int fromX, fromY, toX, toY;
     Edits want;
   };
   const Drag drags[] = {
-      {"shift", 700, 538, 730, 578, {352, 264, 752, 534}},
-      {"alt", 730, 538, 770, 568, {352, 264, 752, 564}},
-      {"shift alt", 730, 568, 760, 600, {352, 264, 782, 564}},
+      {"shift", 910, 538, 880, 578, {82, 264, 900, 534}},
+      {"alt", 880, 538, 840, 568, {82, 264, 900, 564}},
+      {"shift alt", 880, 568, 850, 600, {82, 264, 870, 564}},
   };
   for (const Drag& d : drags) {
     SCOPED_TRACE(d.keys);
-    // Wine without a window manager takes a lone Alt's release for the menu
-    // key of the active window: Escape leaves that menu again.
     ASSERT_TRUE(Pointer(run, std::string("keydown ") + d.keys + " mousemove" + At(d.fromX, d.fromY) +
-                                 "mousedown 1 mousemove" + At(d.toX, d.toY) + "mouseup 1 keyup " + d.keys +
-                                 " key Escape"));
+                                 "mousedown 1 mousemove" + At(d.toX, d.toY) + "mouseup 1 keyup " + d.keys));
     EXPECT_EQ(ReadEdits(form), d.want);
     ExpectMarkersAround(run, d.want.x1, d.want.y1, d.want.x2, d.want.y2);
   }
-
-  // Past the screen's edge the marker stops at its last accepted place: the
-  // right-bottom marker to the right edge, the left-top one to the left.
-  ASSERT_TRUE(Pointer(run, "mousemove" + At(752, 568) + "mousedown 1 mousemove" + At(900, 568) + "mousemove" +
-                               At(1023, 568) + "mouseup 1"));
-  EXPECT_EQ(ReadEdits(form), (Edits{352, 264, 930, 564}));
-  ASSERT_TRUE(Pointer(run, "mousemove" + At(370, 260) + "mousedown 1 mousemove" + At(100, 260) + "mousemove" +
-                               At(0, 260) + "mouseup 1"));
-  EXPECT_EQ(ReadEdits(form), (Edits{82, 264, 930, 564}));
-  ExpectMarkersAround(run, 82, 264, 930, 564);
+  {
+    // Where Wine took a lone Alt's release for the menu key.
+    GUITHREADINFO gi = {};
+    gi.cbSize = sizeof gi;
+    if (GetGUIThreadInfo(run.pi.dwThreadId, &gi)) {
+      printf("after the key drags: flags %lx active '%s' focus '%s' capture %p menu owner %p\n",
+             static_cast<unsigned long>(gi.flags), Utf8(TextOf(gi.hwndActive)).c_str(),
+             Utf8(TextOf(gi.hwndFocus)).c_str(), static_cast<void*>(gi.hwndCapture),
+             static_cast<void*>(gi.hwndMenuOwner));
+      if (gi.flags & GUI_INMENUMODE) ASSERT_TRUE(Pointer(run, "key Escape"));
+    }
+  }
 
   // Enter in an edit moves the markers to what the edits say.
   SetEdit(form, L"Edit3", 100);
@@ -393,6 +402,9 @@ TEST(TargetMarkers, Windows7) {
   auto startPick = [&] {
     Click(form, L"RadioButton8");
     run.Pump(8000, [&] { return !IsWindowVisible(form); });
+    if (IsWindowVisible(form))
+      printf("the pick did not start: helper window %p, tips %zu, boxes %zu\n",
+             static_cast<void*>(FindWindowA(nullptr, "QORVIM DI MOUSE V7")), run.tips.size(), run.boxes.size());
     return !IsWindowVisible(form);
   };
   ASSERT_TRUE(startPick()) << "the pick did not start";
