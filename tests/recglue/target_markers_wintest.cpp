@@ -74,6 +74,19 @@ bool Pointer(ProgramRun& run, const std::string& xdotool) {
   return ok;
 }
 std::string At(int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y) + " "; }
+// A drag with the left button through the points, each move handled before
+// the next (Wine keeps only the last of moves queued together), with keys
+// held throughout.
+bool Drag(ProgramRun& run, std::initializer_list<POINT> path, const std::string& keys = std::string()) {
+  bool ok = keys.empty() || Pointer(run, "keydown " + keys);
+  bool first = true;
+  for (const POINT& p : path) {
+    ok = ok && Pointer(run, "mousemove" + At(p.x, p.y) + (first ? "mousedown 1" : ""));
+    first = false;
+  }
+  ok = ok && Pointer(run, "mouseup 1");
+  return ok && (keys.empty() || Pointer(run, "keyup " + keys));
+}
 
 void SetEdit(HWND form, const wchar_t* name, int value) {
   const std::wstring text = std::to_wstring(value);
@@ -340,30 +353,27 @@ TEST(TargetMarkers, Windows7) {
 
   // Past the screen's edge the marker stops at its last accepted place: the
   // right-bottom marker to the right edge, the left-top one to the left.
-  ASSERT_TRUE(Pointer(run, "mousemove" + At(692, 538) + "mousedown 1 mousemove" + At(900, 538) + "mousemove" +
-                               At(1023, 538) + "mouseup 1"));
+  ASSERT_TRUE(Drag(run, {{692, 538}, {900, 538}, {1023, 538}}));
   EXPECT_EQ(ReadEdits(form), (Edits{352, 264, 930, 534}));
-  ASSERT_TRUE(Pointer(run, "mousemove" + At(370, 260) + "mousedown 1 mousemove" + At(100, 260) + "mousemove" +
-                               At(0, 260) + "mouseup 1"));
+  ASSERT_TRUE(Drag(run, {{370, 260}, {100, 260}, {0, 260}}));
   EXPECT_EQ(ReadEdits(form), (Edits{82, 264, 930, 534}));
   ExpectMarkersAround(run, 82, 264, 930, 534);
 
   // Shift: across only; Alt: down only; both: across only. The pointer
   // takes the right-bottom marker by its horizontal bar.
-  struct Drag {
+  struct KeyDrag {
     const char* keys;
     int fromX, fromY, toX, toY;
     Edits want;
   };
-  const Drag drags[] = {
+  const KeyDrag drags[] = {
       {"shift", 910, 538, 880, 578, {82, 264, 900, 534}},
       {"alt", 880, 538, 840, 568, {82, 264, 900, 564}},
       {"shift alt", 880, 568, 850, 600, {82, 264, 870, 564}},
   };
-  for (const Drag& d : drags) {
+  for (const KeyDrag& d : drags) {
     SCOPED_TRACE(d.keys);
-    ASSERT_TRUE(Pointer(run, std::string("keydown ") + d.keys + " mousemove" + At(d.fromX, d.fromY) +
-                                 "mousedown 1 mousemove" + At(d.toX, d.toY) + "mouseup 1 keyup " + d.keys));
+    ASSERT_TRUE(Drag(run, {{d.fromX, d.fromY}, {d.toX, d.toY}}, d.keys));
     EXPECT_EQ(ReadEdits(form), d.want);
     ExpectMarkersAround(run, d.want.x1, d.want.y1, d.want.x2, d.want.y2);
   }
@@ -399,12 +409,16 @@ TEST(TargetMarkers, Windows7) {
 
   // The window pick from Vista on: the cursor marker follows the pointer,
   // the markers (red) outline the window under it.
+  // "窗口" starts a pick when it gets chosen; once chosen, "选择窗口" does.
   auto startPick = [&] {
-    Click(form, L"RadioButton8");
+    Click(form, Checked(form, L"RadioButton8") ? L"SpeedButton1" : L"RadioButton8");
     run.Pump(8000, [&] { return !IsWindowVisible(form); });
-    if (IsWindowVisible(form))
-      printf("the pick did not start: helper window %p, tips %zu, boxes %zu\n",
-             static_cast<void*>(FindWindowA(nullptr, "QORVIM DI MOUSE V7")), run.tips.size(), run.boxes.size());
+    if (IsWindowVisible(form)) {
+      const Edits e = ReadEdits(form);
+      printf("the pick did not start: helper window %p, tips %zu, boxes %zu, edits %d,%d,%d,%d, window %d\n",
+             static_cast<void*>(FindWindowA(nullptr, "QORVIM DI MOUSE V7")), run.tips.size(), run.boxes.size(), e.x1,
+             e.y1, e.x2, e.y2, Checked(form, L"RadioButton8"));
+    }
     return !IsWindowVisible(form);
   };
   ASSERT_TRUE(startPick()) << "the pick did not start";
