@@ -1,6 +1,7 @@
 // Choosing the screen target (see TargetPicking_win.h).
 #include "TargetPicking_win.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -109,6 +110,16 @@ bool isUniformPicture(TBitmap& picture) {
   return true;
 }
 
+// The part of the area on the screen into the canvas at its place, the rest
+// black: a window reaching past the screen's edge is copied as far as it
+// shows (a copy from outside the screen may fail as a whole).
+void copyScreenArea(HDC canvas, HDC screen, int width, int height, int left, int top, DWORD rop) {
+  const int l = left < 0 ? 0 : left, t = top < 0 ? 0 : top;
+  const int r = std::min(left + width, screenWidth()), b = std::min(top + height, screenHeight());
+  if (l != left || t != top || r != left + width || b != top + height) PatBlt(canvas, 0, 0, width, height, BLACKNESS);
+  if (r > l && b > t) BitBlt(canvas, l - left, t - top, r - l, b - t, screen, l, t, rop);
+}
+
 // The area into the preview picture. With "自动" the snapshot doubles as a
 // measurement: four copies, each read back as 16-bit pixels with a pass over
 // them standing for the coding of a frame, give the frame rate to advise.
@@ -118,7 +129,7 @@ void snapshotTarget(TMainForm& form, HDC screen, int width, int height, int left
   const DWORD rop = SRCCOPY | static_cast<DWORD>(form.captureBltFlag);
   HDC canvas = static_cast<HDC>(picture.DC());
   if (!form.CheckBox8->Checked()) {
-    BitBlt(canvas, 0, 0, width, height, screen, left, top, rop);
+    copyScreenArea(canvas, screen, width, height, left, top, rop);
     GdiFlush();
     form.drawPreview();
     return;
@@ -133,7 +144,7 @@ void snapshotTarget(TMainForm& form, HDC screen, int width, int height, int left
   std::vector<uint8_t> pixels(stride * static_cast<std::size_t>(picture.Height()));
   const DWORD t0 = GetTickCount();
   for (int round = 0; round < 4; ++round) {
-    BitBlt(canvas, 0, 0, width, height, screen, left, top, rop);
+    copyScreenArea(canvas, screen, width, height, left, top, rop);
     GdiFlush();
     HBITMAP handle = static_cast<HBITMAP>(picture.Handle());
     GetDIBits(screen, handle, 0, static_cast<UINT>(picture.Height()), pixels.data(), &bi, DIB_RGB_COLORS);

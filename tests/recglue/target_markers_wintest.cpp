@@ -454,8 +454,12 @@ TEST(TargetMarkers, Windows7) {
   ASSERT_TRUE(Pointer(run, "mousemove 300 300 click 1"));
   run.Pump(8000, [&] { return Checked(form, L"RadioButton9"); });
   ASSERT_GT(run.boxes.size(), boxesBefore);
-  EXPECT_EQ(run.boxes[boxesBefore],
-            u8"由于你选择的窗口处于最大化状态或有一部分处于屏幕外部,本软件将自动选择在屏幕范围内的区域并自动切换到范围方式");
+  EXPECT_TRUE(run.Saw(
+      u8"由于你选择的窗口处于最大化状态或有一部分处于屏幕外部,本软件将自动选择在屏幕范围内的区域并自动切换到范围方式"));
+  // The part of the window on the screen is its snapshot: no black picture.
+  EXPECT_FALSE(run.Saw(
+      u8"如果录制得到的是黑屏,没有图象,请看 向导 窗体第6条关于录视频的说明,按说明设置就可以录到图像。使用 文件/向导 "
+      u8"菜单就可以打开 向导 窗体。"));
   EXPECT_TRUE(Checked(form, L"RadioButton9"));
   EXPECT_EQ(ReadEdits(form), (Edits{0, 0, kWidth - 20, kHeight - 10}));
   ExpectMarkersAround(run, 0, 0, kWidth - 20, kHeight - 10);
