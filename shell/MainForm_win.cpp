@@ -5,6 +5,7 @@
 #include "MainForm_win.h"
 
 #include "Irecorder.h"
+#include "CornerMarkers_win.h"
 #include "RecordingMixer.h"
 #include "TargetPicking_win.h"
 #include "WaitForm_win.h"
@@ -30,6 +31,7 @@ TMainForm::TMainForm(TComponent* Owner) : TForm(Owner) {
   onTrayIcon = [this](TMessage& m) { wmTrayIcon(m); };
   LoadLayout("TMainForm");
   installTargetPicking(*this);
+  installCornerMarkers(*this);
   // The end of a Flash export deletes its hand-over file in the working
   // folder: Edit2, joined with file names as every output of the form joins
   // it (set.dat and the fallback "ls\" keep its separator at the end).
@@ -164,6 +166,7 @@ void TMainForm::DeclareMembers(TFormBinder& b) {
   LAYOUT_HANDLER(b, CheckBox28Click);
   LAYOUT_HANDLER(b, CheckBox29Click);
   LAYOUT_HANDLER(b, RadioButton7Click);
+  declareTargetMembers(b);
   LAYOUT_HANDLER(b, WMVRadioButtonClick);
   LAYOUT_HANDLER(b, N54Click);
   LAYOUT_HANDLER(b, H2Click);

@@ -279,6 +279,34 @@ public:
   };
   Guide* guide = nullptr;
   TImage* Image2 = nullptr;  // the toolbar picture the record-video overlay shows through
+  // Choosing the screen target (TargetPicking_win.cpp) and the corner
+  // markers that show and adjust a range (CornerMarkers_win.cpp): the pick
+  // buttons, the width and height of the range, the advised highest frame
+  // rate, the handlers of the target page and the markers' methods.
+  TSpeedButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;
+  TLabel *Label21 = nullptr, *Label22 = nullptr, *Label28 = nullptr;
+  void declareTargetMembers(TFormBinder& b);
+  void RadioButton8Click(TObject* Sender);
+  void RadioButton9Click(TObject* Sender);
+  void SpeedButton1Click(TObject* Sender);
+  void SpeedButton2Click(TObject* Sender);
+  void CheckBox20Click(TObject* Sender);
+  void Edit3Click(TObject* Sender);
+  void Edit3KeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
+  void Edit3KeyPress(TObject* Sender, char& Key);
+  void enableTargetControls(bool on);
+  void showCornerForms(int left, int top, int right, int bottom);
+  void moveCornerForms(int left, int top, int right, int bottom);
+  void closeCornerForms();
+  bool cornerFormsExist();
+  void setCornerFormsState(int state);
+  bool moveRangeCorner(TForm* marker, int left, int top);
+  void placeRangeBar();
+  void hideRangeBar();
+  void updateRangeBar(TForm* marker);
+  bool isRecordingActive();
+  void moveCursorMarker(int x, int y);
+  void freeCursorMarker();
   // The scheduled-recording state (scheduleState): 0 and 2 leave a wait,
   // stopping its one-second timer (scheduleTimerId) and giving the controls
   // back; entering the wait (1) belongs to the schedule page's button.

@@ -126,7 +126,6 @@ void TMainForm::CheckBox11Click(TObject* Sender) {}
 void TMainForm::CheckBox12Click(TObject* Sender) {
   if (!loadingSettings) TrackBar1Change(Sender);
 }
-void TMainForm::RadioButton7Click(TObject* Sender) {}
 void TMainForm::WMVRadioButtonClick(TObject* Sender) {}
 
 void TMainForm::CheckBox28Click(TObject* Sender) {

@@ -24,7 +24,6 @@ TJmForm* JmForm = nullptr;
 TQzysetForm* QzysetForm = nullptr;
 THtbfylForm* HtbfylForm = nullptr;
 TASFWaitForm* ASFWaitForm = nullptr;
-TFanweixtForm* FanweixtForm = nullptr;
 TXiangdaoForm* XiangdaoForm = nullptr;
 TDWmvForm* DWmvForm = nullptr;
 TWMVjqForm* WMVjqForm = nullptr;

@@ -3,6 +3,7 @@
 // order and the form variables are already in place. Windows only.
 #pragma once
 
+#include "CornerMarkers_win.h"
 #include "Forms.h"
 #include "OnceTipsForm_win.h"
 #include "StdControls.h"
@@ -29,7 +30,6 @@ VIDORRA_SHELL_FORM(TJmForm);
 VIDORRA_SHELL_FORM(TQzysetForm);
 VIDORRA_SHELL_FORM(THtbfylForm);
 VIDORRA_SHELL_FORM(TASFWaitForm);
-VIDORRA_SHELL_FORM(TFanweixtForm);
 VIDORRA_SHELL_FORM(TXiangdaoForm);
 VIDORRA_SHELL_FORM(TDWmvForm);
 VIDORRA_SHELL_FORM(TWMVhcForm);
@@ -95,7 +95,6 @@ extern TJmForm* JmForm;
 extern TQzysetForm* QzysetForm;
 extern THtbfylForm* HtbfylForm;
 extern TASFWaitForm* ASFWaitForm;
-extern TFanweixtForm* FanweixtForm;
 extern TXiangdaoForm* XiangdaoForm;
 extern TDWmvForm* DWmvForm;
 extern TWMVjqForm* WMVjqForm;

@@ -1,22 +1,38 @@
-// Window picking for the recording target (see TargetPicking_win.h).
+// Choosing the screen target (see TargetPicking_win.h).
 #include "TargetPicking_win.h"
 
-#include "MainForm_win.h"
-
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "CornerMarkers_win.h"
+#include "MainForm_win.h"
+#include "OnceTipsForm_win.h"
 #include "SysUtils.h"
 #include "SystemHelpers.h"
+#include "TargetRules.h"
 
 namespace {
 
 const int kOutlinePen = 3;
 
-bool isEmptyRect(const int r[4]) { return r[0] == 0 && r[1] == 0 && r[2] == 0 && r[3] == 0; }
+// Which watcher reports the pointer to the main form now: none, trebis.dll's
+// hook or the mouse-effect helper.
+enum class Watcher { None, Hook, Helper };
+Watcher armedWatcher = Watcher::None;
+bool outlineDrawn = false;  // a window outline or a band is on the screen
 
-// The outline around a window while it is being picked: drawn with XOR on
-// the desktop, so drawing the same rectangle again takes it away.
+const char* const kWindowPickTip =
+    "选择窗口时,有的窗口可能无法选中,比如新版的QQ窗口。如果有这种情况,请选中 范围 选项,直接在界面上拖动范围标记来"
+    "选择录像范围。具体请按F1打开帮助";
+
+int screenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+int screenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
+
+bool markersAvailable(TMainForm& form) { return form.CheckBox20->Enabled(); }
+
+// An outline or band drawn with XOR on the desktop: drawing the same
+// rectangle again takes it away.
 void xorOutline(const int r[4]) {
   HWND desktop = GetDesktopWindow();
   HDC dc = GetWindowDC(desktop);
@@ -51,6 +67,32 @@ void showAfterPick(TMainForm& form) {
   }
 }
 
+// The window at a screen point, looking through the program's own markers:
+// under Wine even the see-through parts of a layered window are found by
+// WindowFromPoint, and a marker is never what the user picks.
+HWND windowUnderPoint(POINT pt) {
+  HWND found = WindowFromPoint(pt);
+  HWND top = found ? GetAncestor(found, GA_ROOT) : nullptr;
+  if (!isOwnMarkerWindow(top)) return found;
+  for (HWND h = GetWindow(top, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(h) || isOwnMarkerWindow(h)) continue;
+    const LONG ex = GetWindowLongW(h, GWL_EXSTYLE);
+    if ((ex & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT)) continue;
+    RECT r;
+    if (!GetWindowRect(h, &r) || !PtInRect(&r, pt)) continue;
+    HWND inner = h;
+    for (;;) {
+      POINT c = pt;
+      ScreenToClient(inner, &c);
+      HWND child = ChildWindowFromPointEx(inner, c, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED | CWP_SKIPTRANSPARENT);
+      if (!child || child == inner) break;
+      inner = child;
+    }
+    return inner;
+  }
+  return GetDesktopWindow();
+}
+
 // All pixels of an 8- or 16-bit picture alike (a capture that came out
 // black); deeper pictures are never taken for uniform.
 bool isUniformPicture(TBitmap& picture) {
@@ -68,147 +110,231 @@ bool isUniformPicture(TBitmap& picture) {
   return true;
 }
 
-// With "自动" the snapshot doubles as a measurement: four copies, each with a
-// pass over its 16-bit pixels standing for the coding of a frame, give the
-// frame rate to propose.
-void proposeFrameRate(TMainForm& form, HDC screen, int width, int height, int left, int top) {
-  const DWORD rop = SRCCOPY | static_cast<DWORD>(form.captureBltFlag);
+// The part of the area on the screen into the canvas at its place, the rest
+// black: a window reaching past the screen's edge is copied as far as it
+// shows (a copy from outside the screen may fail as a whole).
+void copyScreenArea(HDC canvas, HDC screen, int width, int height, int left, int top, DWORD rop) {
+  const int l = left < 0 ? 0 : left, t = top < 0 ? 0 : top;
+  const int r = std::min(left + width, screenWidth()), b = std::min(top + height, screenHeight());
+  if (l != left || t != top || r != left + width || b != top + height) PatBlt(canvas, 0, 0, width, height, BLACKNESS);
+  if (r > l && b > t) BitBlt(canvas, l - left, t - top, r - l, b - t, screen, l, t, rop);
+}
+
+// The area into the preview picture. With "自动" the snapshot doubles as a
+// measurement: four copies, each read back as 16-bit pixels with a pass over
+// them standing for the coding of a frame, give the frame rate to advise.
+void snapshotTarget(TMainForm& form, HDC screen, int width, int height, int left, int top) {
   TBitmap& picture = *form.previewBitmap;
-  std::vector<uint8_t> pixels;
+  form.placeCustomInfo(picture.Width(), picture.Height());
+  const DWORD rop = SRCCOPY | static_cast<DWORD>(form.captureBltFlag);
+  HDC canvas = static_cast<HDC>(picture.DC());
+  if (!form.CheckBox8->Checked()) {
+    copyScreenArea(canvas, screen, width, height, left, top, rop);
+    GdiFlush();
+    form.drawPreview();
+    return;
+  }
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = picture.Width();
+  bi.bmiHeader.biHeight = picture.Height();
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 16;
+  const std::size_t stride = (static_cast<std::size_t>(picture.Width()) * 2 + 3) & ~std::size_t(3);
+  std::vector<uint8_t> pixels(stride * static_cast<std::size_t>(picture.Height()));
   const DWORD t0 = GetTickCount();
   for (int round = 0; round < 4; ++round) {
-    BitBlt(static_cast<HDC>(picture.DC()), 0, 0, width, height, screen, left, top, rop);
+    copyScreenArea(canvas, screen, width, height, left, top, rop);
     GdiFlush();
-    const uint8_t* bits = picture.Bits();
-    pixels.assign(bits, bits + static_cast<std::size_t>(picture.Stride()) * static_cast<std::size_t>(height));
+    HBITMAP handle = static_cast<HBITMAP>(picture.Handle());
+    GetDIBits(screen, handle, 0, static_cast<UINT>(picture.Height()), pixels.data(), &bi, DIB_RGB_COLORS);
     for (uint8_t& b : pixels) {
       if (b == 10) b = 11;
       b ^= 10;
     }
   }
-  unsigned t = static_cast<unsigned>(GetTickCount() - t0) / 5u;
-  if (t < 20) t = 20;
-  const float rate = 1000.0f / static_cast<float>(t);
-  const float v = rate / 3.0f + 0.5f;
-  if (v < 3.0f) {
-    form.Edit9->SetText("3");
-    return;
-  }
-  const int n = static_cast<int>(v);
-  int proposal = n;
-  if (form.RadioButton7->Checked()) {
-    if (n > 5) proposal = 5;
-  } else if (n > 12) {
-    proposal = 15;
-  } else if (n > 7) {
-    proposal = 10;
-  } else if (n > 3) {
-    proposal = 5;
-  }
-  form.Edit9->SetText(IntToStr(proposal));
+  const unsigned elapsed = static_cast<unsigned>(GetTickCount() - t0);
+  form.drawPreview();
+  const FrameRateAdvice advice = frameRateAdvice(elapsed, form.RadioButton7->Checked());
+  if (form.Label28) form.Label28->SetCaption(advice.highest.c_str());
+  form.Edit9->SetText(advice.proposal.c_str());
 }
 
-// The picked area into the preview picture and "nowlx.bmp".
-void snapshotTarget(TMainForm& form, int left, int top, int width, int height) {
+// The area of the screen as the preview picture: sized, taken from the
+// desktop and, when asked, kept as "nowlx.bmp".
+void snapshotArea(TMainForm& form, int left, int top, int width, int height, bool save) {
   if (!form.previewBitmap || width <= 0 || height <= 0) return;
   form.previewBitmap->SetSize(width, height);
   HWND desktop = GetDesktopWindow();
   HDC screen = GetWindowDC(desktop);
   if (!screen) return;
-  if (form.CheckBox8->Checked())
-    proposeFrameRate(form, screen, width, height, left, top);
-  else
-    BitBlt(static_cast<HDC>(form.previewBitmap->DC()), 0, 0, width, height, screen, left, top,
-           SRCCOPY | static_cast<DWORD>(form.captureBltFlag));
+  snapshotTarget(form, screen, width, height, left, top);
   ReleaseDC(desktop, screen);
-  GdiFlush();
+  if (!save) return;
   try {
     form.previewBitmap->SaveToFile(form.appDir + "nowlx.bmp");
   } catch (const Exception&) {
     // The snapshot is a convenience for the preview; a read-only program
-    // folder must not end the pick.
+    // folder must not end the choice.
   }
 }
 
-void writeRangeEdits(TMainForm& form, int left, int top, int right, int bottom) {
-  form.Edit3->SetText(IntToStr(left));
-  form.Edit4->SetText(IntToStr(top));
-  form.Edit5->SetText(IntToStr(right));
-  form.Edit6->SetText(IntToStr(bottom));
-  form.dragRect[2] = right - left;
-  form.dragRect[3] = bottom - top;
+void writeRangeEdits(TMainForm& form, const ScreenRange& r) {
+  form.Edit3->SetText(IntToStr(r.left));
+  form.Edit4->SetText(IntToStr(r.top));
+  form.Edit5->SetText(IntToStr(r.right));
+  form.Edit6->SetText(IntToStr(r.bottom));
+  if (form.Label21) form.Label21->SetCaption(IntToStr(r.width()));
+  if (form.Label22) form.Label22->SetCaption(IntToStr(r.height()));
 }
 
-void startWindowPick(TMainForm& form) {
-  hideForPick(form);
-  for (int& v : form.pickWindowRect) v = 0;
-  form.pickMode = 2;
-  form.hotKeysArmed = 0;
-  if (isVistaOrLater())
-    notifyMouseHelperWindow(kHelperPickWindow);
-  else if (pickHookProc)
-    pickHookProc(TRUE, form.Handle());
+bool rangeFromEdits(TMainForm& form, ScreenRange& r) {
+  return parseRangeEdits(form.Edit3->Text().c_str(), form.Edit4->Text().c_str(), form.Edit5->Text().c_str(),
+                         form.Edit6->Text().c_str(), screenWidth(), screenHeight(), r);
 }
 
-void onWindowRadio(TMainForm& form) {
-  if (form.loadingSettings) return;
-  if (auto* b = dynamic_cast<TSpeedButton*>(form.FindComponent("SpeedButton1"))) b->SetEnabled(true);
+void setEnabled(TMainForm& form, const char* name, bool on) {
+  if (auto* c = dynamic_cast<TControl*>(form.FindComponent(name))) c->SetEnabled(on);
+  else if (auto* m = dynamic_cast<TMenuItem*>(form.FindComponent(name))) m->SetEnabled(on);
+}
+
+// The camera's buttons belong to the camera target only.
+void disableCameraButtons(TMainForm& form) {
+  setEnabled(form, "SpeedButton20", false);
+  setEnabled(form, "SpeedButton25", false);
   form.SpeedButton21->SetEnabled(false);
-  form.CheckBox28->SetChecked(form.monitorWindowChoice != 0);
-  startWindowPick(form);
+}
+
+// A watcher that is there: the helper's window from Vista on, the hook
+// library's entry before. Without one a pick could never end.
+bool canArm(Watcher w) {
+  return w == Watcher::Helper ? FindWindowA(nullptr, HELPER_WINDOW_TITLE) != nullptr : pickHookProc != nullptr;
+}
+void arm(TMainForm& form, Watcher w) {
+  if (w == Watcher::Helper)
+    notifyMouseHelperWindow(kHelperPickWindow);
+  else
+    pickHookProc(TRUE, form.Handle());
+  armedWatcher = w;
+}
+void disarm(TMainForm& form) {
+  if (armedWatcher == Watcher::Helper)
+    notifyMouseHelperWindow(kHelperStop);
+  else if (armedWatcher == Watcher::Hook && pickHookProc)
+    pickHookProc(FALSE, form.Handle());
+  armedWatcher = Watcher::None;
+  form.hotKeysArmed = 1;
+}
+
+// Another target chosen while a pick runs: the pick ends without a result,
+// its marks go and the main window comes back.
+void endPickInProgress(TMainForm& form) {
+  if (armedWatcher == Watcher::None) return;
+  disarm(form);
+  if (outlineDrawn) {
+    xorOutline(form.pickMode == 1 ? form.dragRect : form.pickWindowRect);
+    outlineDrawn = false;
+  }
+  if (form.pickMode == 2) {
+    form.freeCursorMarker();
+    if (markersAvailable(form)) form.closeCornerForms();
+  }
+  form.pickMode = -1;
+  showAfterPick(form);
 }
 
 void onPickMove(TMainForm& form, TMessage& m) {
+  if (armedWatcher == Watcher::None) return;
+  const int x = static_cast<int>(m.WParam), y = static_cast<int>(m.LParam);
+  if (form.pickMode == 1) {
+    if (outlineDrawn) xorOutline(form.dragRect);
+    form.dragRect[2] = x;
+    form.dragRect[3] = y;
+    xorOutline(form.dragRect);
+    outlineDrawn = true;
+    return;
+  }
   if (form.pickMode != 2) return;
-  const POINT pt{static_cast<LONG>(static_cast<int>(m.WParam)), static_cast<LONG>(static_cast<int>(m.LParam))};
-  HWND window = WindowFromPoint(pt);
+  POINT pt{x, y};
+  if (isVistaOrLater() && markersAvailable(form)) {
+    // The point inside the square's see-through hole.
+    form.moveCursorMarker(x, y);
+    pt = POINT{x + 3, y + 3};
+  }
+  HWND window = windowUnderPoint(pt);
   form.targetWindow = window;
   RECT r;
   if (!window || !GetWindowRect(window, &r)) return;
   const int now[4] = {r.left, r.top, r.right, r.bottom};
   if (std::memcmp(now, form.pickWindowRect, sizeof now) == 0) return;
-  // Nothing was drawn before the first move: erasing the empty rectangle
-  // would leave a mark in the screen's corner.
-  if (!isEmptyRect(form.pickWindowRect)) xorOutline(form.pickWindowRect);
+  if (markersAvailable(form)) {
+    form.showCornerForms(r.left, r.top, r.right, r.bottom);
+    form.setCornerFormsState(1);
+    return;
+  }
+  if (outlineDrawn) xorOutline(form.pickWindowRect);
   xorOutline(now);
+  outlineDrawn = true;
   std::memcpy(form.pickWindowRect, now, sizeof now);
 }
 
-void onPickDone(TMainForm& form, TMessage& m) {
-  if (form.pickMode != 2) return;
+void rangePickEnd(TMainForm& form, int x, int y) {
+  disarm(form);
+  form.dragRect[2] = x;
+  form.dragRect[3] = y;
+  if (outlineDrawn) xorOutline(form.dragRect);
+  outlineDrawn = false;
+  const ScreenRange r = normaliseBand(form.dragRect[0], form.dragRect[1], form.dragRect[2], form.dragRect[3]);
+  writeRangeEdits(form, r);
+  form.dragRect[0] = r.left;
+  form.dragRect[1] = r.top;
+  form.dragRect[2] = r.width();
+  form.dragRect[3] = r.height();
+  snapshotArea(form, r.left, r.top, r.width(), r.height(), true);
+  showAfterPick(form);
+  if (markersAvailable(form) && form.CheckBox20->Checked())
+    form.showCornerForms(StrToIntDef(form.Edit3->Text(), 0), StrToIntDef(form.Edit4->Text(), 0),
+                         StrToIntDef(form.Edit5->Text(), 0), StrToIntDef(form.Edit6->Text(), 0));
+}
+
+void windowPickEnd(TMainForm& form) {
   form.pickMode = -1;
-  if (isVistaOrLater())
-    notifyMouseHelperWindow(kHelperStop);
-  else if (pickHookProc)
-    pickHookProc(FALSE, form.Handle());
-  form.hotKeysArmed = 1;
-  if (!isEmptyRect(form.pickWindowRect)) xorOutline(form.pickWindowRect);
+  disarm(form);
+  if (isVistaOrLater()) form.freeCursorMarker();
+  if (outlineDrawn) xorOutline(form.pickWindowRect);
+  outlineDrawn = false;
+  if (markersAvailable(form) && form.cornerFormsExist()) form.closeCornerForms();
 
   // The window under the pointer now is the target; its handle and its
   // rectangle are taken together, so the recording captures the window the
   // edits describe.
   POINT pt;
   GetCursorPos(&pt);
-  HWND window = WindowFromPoint(pt);
+  HWND window = windowUnderPoint(pt);
   RECT r = {};
   if (window && GetWindowRect(window, &r)) form.targetWindow = window;
   form.pickWindowRect[0] = r.left;
   form.pickWindowRect[1] = r.top;
   form.pickWindowRect[2] = r.right;
   form.pickWindowRect[3] = r.bottom;
-  writeRangeEdits(form, r.left, r.top, r.right, r.bottom);
-  snapshotTarget(form, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  const ScreenRange picked{r.left, r.top, r.right, r.bottom};
+  writeRangeEdits(form, picked);
+  form.dragRect[2] = picked.width();
+  form.dragRect[3] = picked.height();
+  snapshotArea(form, r.left, r.top, picked.width(), picked.height(), true);
   if (form.previewBitmap && isUniformPicture(*form.previewBitmap))
     ShowMessage(
         "如果录制得到的是黑屏,没有图象,请看 向导 窗体第6条关于录视频的说明,按说明设置就可以录到图像。使用 文件/向导 "
         "菜单就可以打开 向导 窗体。");
   showAfterPick(form);
 
-  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-  const int left = r.left < 0 ? 0 : r.left, top = r.top < 0 ? 0 : r.top;
-  const int right = r.right > screenW ? screenW : r.right, bottom = r.bottom > screenH ? screenH : r.bottom;
-  if (left == r.left && top == r.top && right == r.right && bottom == r.bottom) return;
-  writeRangeEdits(form, left, top, right, bottom);
+  ScreenRange clipped = picked;
+  if (clipped.left < 0) clipped.left = 0;
+  if (clipped.top < 0) clipped.top = 0;
+  if (clipped.right > screenWidth()) clipped.right = screenWidth();
+  if (clipped.bottom > screenHeight()) clipped.bottom = screenHeight();
+  if (clipped == picked) return;
+  writeRangeEdits(form, clipped);
   ShowMessage(
       "由于你选择的窗口处于最大化状态或有一部分处于屏幕外部,本软件将自动选择在屏幕范围内的区域并自动切换到范围方式");
   form.RadioButton8->SetEnabled(false);
@@ -216,24 +342,164 @@ void onPickDone(TMainForm& form, TMessage& m) {
   form.RadioButton8->SetEnabled(true);
 }
 
+void onPickDone(TMainForm& form, TMessage& m) {
+  if (armedWatcher == Watcher::None) return;
+  const int x = static_cast<int>(m.WParam), y = static_cast<int>(m.LParam);
+  switch (form.pickMode) {
+    case 0:
+      form.dragRect[0] = form.dragRect[2] = x;
+      form.dragRect[1] = form.dragRect[3] = y;
+      outlineDrawn = false;
+      form.pickMode = 1;
+      break;
+    case 1:
+      rangePickEnd(form, x, y);
+      break;
+    case 2:
+      windowPickEnd(form);
+      break;
+  }
+}
+
 }  // namespace
 
 void installTargetPicking(TMainForm& form) {
   TMainForm* f = &form;
-  form.RadioButton8->OnClick = [f](TObject*) { onWindowRadio(*f); };
-  if (auto* b = dynamic_cast<TSpeedButton*>(form.FindComponent("SpeedButton1"))) {
-    b->OnClick = [f](TObject*) {
-      if (!f->loadingSettings) startWindowPick(*f);
-    };
-    // Picking a window belongs to the window target only.
-    for (TRadioButton* other : {form.RadioButton7, form.RadioButton9}) {
-      TNotifyEvent before = other->OnClick;
-      other->OnClick = [before, b](TObject* sender) {
-        if (before) before(sender);
-        b->SetEnabled(false);
-      };
-    }
-  }
   form.onPickMove = [f](TMessage& m) { onPickMove(*f, m); };
   form.onPickDone = [f](TMessage& m) { onPickDone(*f, m); };
+}
+
+void TMainForm::declareTargetMembers(TFormBinder& b) {
+  LAYOUT_COMPONENT(b, SpeedButton1);
+  LAYOUT_COMPONENT(b, SpeedButton2);
+  LAYOUT_COMPONENT(b, Label21);
+  LAYOUT_COMPONENT(b, Label22);
+  LAYOUT_COMPONENT(b, Label28);
+  LAYOUT_HANDLER(b, RadioButton8Click);
+  LAYOUT_HANDLER(b, RadioButton9Click);
+  LAYOUT_HANDLER(b, SpeedButton1Click);
+  LAYOUT_HANDLER(b, SpeedButton2Click);
+  LAYOUT_HANDLER(b, CheckBox20Click);
+  LAYOUT_HANDLER(b, Edit3Click);
+  LAYOUT_HANDLER(b, Edit3KeyUp);
+  LAYOUT_HANDLER(b, Edit3KeyPress);
+}
+
+// "全屏": the whole desktop as the snapshot, kept as "nowlx.bmp".
+void TMainForm::RadioButton7Click(TObject*) {
+  endPickInProgress(*this);
+  if (markersAvailable(*this) && cornerFormsExist()) closeCornerForms();
+  RECT desktop;
+  GetWindowRect(GetDesktopWindow(), &desktop);
+  snapshotArea(*this, 0, 0, desktop.right - desktop.left, desktop.bottom - desktop.top, false);
+  SpeedButton2->SetEnabled(false);
+  SpeedButton1->SetEnabled(false);
+  disableCameraButtons(*this);
+  CheckBox28->SetChecked(false);
+  if (!previewBitmap || previewBitmap->Empty()) return;
+  try {
+    previewBitmap->SaveToFile(appDir + "nowlx.bmp");
+  } catch (const Exception&) {
+  }
+}
+
+// "窗口": the pick starts at once.
+void TMainForm::RadioButton8Click(TObject*) {
+  if (loadingSettings) return;
+  showOnceTip(kWindowPickTip);
+  if (markersAvailable(*this) && cornerFormsExist()) closeCornerForms();
+  SpeedButton2->SetEnabled(false);
+  disableCameraButtons(*this);
+  SpeedButton1->SetEnabled(true);
+  CheckBox28->SetChecked(monitorWindowChoice != 0);
+  SpeedButton1Click(this);
+}
+
+// "范围": the range of the edits (the whole screen becomes the middle 320 x
+// 240), shown with the markers when they are asked for.
+void TMainForm::RadioButton9Click(TObject*) {
+  if (loadingSettings) return;
+  endPickInProgress(*this);
+  ScreenRange r;
+  bool valid = rangeFromEdits(*this, r);
+  if (valid && centreWholeScreenRange(r, screenWidth(), screenHeight())) writeRangeEdits(*this, r);
+  if (markersAvailable(*this) && valid && CheckBox20->Checked()) showCornerForms(r.left, r.top, r.right, r.bottom);
+  // Edits that make no range keep the preview as it is.
+  if (valid) snapshotArea(*this, r.left, r.top, r.width(), r.height(), false);
+  SpeedButton2->SetEnabled(true);
+  SpeedButton1->SetEnabled(false);
+  disableCameraButtons(*this);
+  CheckBox28->SetChecked(monitorWindowChoice != 0);
+}
+
+void TMainForm::SpeedButton1Click(TObject*) {
+  if (loadingSettings) return;
+  const Watcher w = isVistaOrLater() ? Watcher::Helper : Watcher::Hook;
+  if (!canArm(w)) return;
+  endPickInProgress(*this);
+  hideForPick(*this);
+  for (int& v : pickWindowRect) v = 0;
+  outlineDrawn = false;
+  pickMode = 2;
+  hotKeysArmed = 0;
+  arm(*this, w);
+}
+
+void TMainForm::SpeedButton2Click(TObject*) {
+  if (isVistaOrLater()) {
+    // No rubber band from Vista on: the markers are the way.
+    if (!CheckBox20->Checked()) CheckBox20->SetChecked(true);
+    ShowMessage("请直接拖动屏幕上的范围标记调整范围");
+    return;
+  }
+  if (!canArm(Watcher::Hook)) return;
+  endPickInProgress(*this);
+  if (markersAvailable(*this)) closeCornerForms();
+  hideForPick(*this);
+  outlineDrawn = false;
+  pickMode = 0;
+  hotKeysArmed = 0;
+  arm(*this, Watcher::Hook);
+}
+
+void TMainForm::CheckBox20Click(TObject*) {
+  if (loadingSettings) return;
+  if (CheckBox20->Checked()) {
+    if (RadioButton9->Checked()) RadioButton9Click(this);
+  } else if (cornerFormsExist()) {
+    closeCornerForms();
+  }
+}
+
+// A click in a range edit chooses the range target.
+void TMainForm::Edit3Click(TObject* Sender) {
+  if (!RadioButton9->Checked()) RadioButton9->SetChecked(true);
+  if (auto* edit = dynamic_cast<TControl*>(Sender)) edit->SetFocus();
+}
+
+void TMainForm::Edit3KeyUp(TObject*, WORD&, TShiftState) {
+  ScreenRange r;
+  if (rangeFromEdits(*this, r)) {
+    Label21->SetCaption(IntToStr(r.width()));
+    Label22->SetCaption(IntToStr(r.height()));
+  } else {
+    Label21->SetCaption("Error");
+    Label22->SetCaption("Error");
+  }
+}
+
+// Enter moves the markers to the typed range.
+void TMainForm::Edit3KeyPress(TObject*, char& Key) {
+  if (Key != 13 || !CheckBox20->Checked() || !RadioButton9->Checked() || Label21->Caption() == "Error") return;
+  ScreenRange r;
+  if (rangeFromEdits(*this, r)) showCornerForms(r.left, r.top, r.right, r.bottom);
+}
+
+void TMainForm::enableTargetControls(bool on) {
+  FileListBox1->SetEnabled(on);
+  for (const char* name : {"F1", "E2", "E1", "N18", "T1", "ShexiangtouRadioButton", "SpeedButton20"})
+    setEnabled(*this, name, on);
+  for (TControl* c : std::initializer_list<TControl*>{RadioButton7, RadioButton8, RadioButton9, Edit3, Edit4,
+                                                      Edit5, Edit6})
+    c->SetEnabled(on);
 }

@@ -1,14 +1,18 @@
-// Choosing a window as the recording target on the main form's target page:
-// the "窗口" radio button and the "选择窗口" button arm the picking watcher
-// (trebis.dll, or the mouse-effect helper on Vista and later); the pointer's
-// moves outline the window under it, and the press fixes it as targetWindow,
-// writes its rectangle into the range edits and takes its snapshot into the
-// preview. A window reaching past the screen becomes the range inside the
-// screen. While a pick runs the recording hot keys are off. Windows only.
+// Choosing the screen target on the main form's "录制目标" page: the full
+// screen ("全屏"), a window ("窗口", picked with the pointer) or a range
+// ("范围", typed into X1..Y2, dragged as a rubber band before Vista, or
+// adjusted with the corner markers). The pick watchers are trebis.dll's
+// EnableKBHook before Vista and the mouse-effect helper from Vista on; a
+// pick starts only when its watcher can be armed, and choosing another
+// target ends a pick in progress. Each choice takes a snapshot of the area
+// into the preview and, with "自动", advises a frame rate from the time the
+// snapshot took. While a pick runs the recording hot keys are off. The
+// handlers are TMainForm's (declared in MainForm_win.h); the arithmetic is
+// TargetRules. Windows only.
 #pragma once
 
 class TMainForm;
 
-// Wires the radio button, the button and the pick messages (onPickMove,
-// onPickDone) of the main form. Called once, after the layout is loaded.
+// Wires the pick messages (onPickMove, onPickDone) of the main form. Called
+// once, after the layout is loaded.
 void installTargetPicking(TMainForm& form);
