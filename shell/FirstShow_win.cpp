@@ -188,6 +188,7 @@ void TMainForm::fillFromSettings(const SettingsFile& s) {
     }
   }
   CheckBox26->SetChecked(s.flag(timeCaptionOn));
+  loadTimeCaptionSettings(s);
   CheckBox27->SetChecked(s.flag(keepMixerSettings));
   savedSoundSource = s.integer(mixerSource);
   savedSoundVolume = s.integer(mixerVolume);

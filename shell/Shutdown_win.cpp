@@ -153,6 +153,7 @@ void TMainForm::storeIntoSettings(SettingsFile& s) const {
   s.setFlag(cameraSpecialSetting,
             cameraSpecialLine(CheckBox21->Checked(), CheckBox24->Checked(), CheckBox25->Checked()));
   s.setFlag(timeCaptionOn, CheckBox26->Checked());
+  storeTimeCaptionSettings(s);
   s.setFlag(keepMixerSettings, CheckBox27->Checked());
   s.setInteger(mixerSource, savedSoundSource);
   s.setInteger(mixerVolume, savedSoundVolume);

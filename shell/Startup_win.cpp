@@ -8,6 +8,7 @@
 
 #include <objbase.h>
 
+#include "CaptionDialogs.h"
 #include "Irecorder.h"
 #include "Mp3RepairForm_win.h"
 #include "RecordingMixer.h"
@@ -283,7 +284,7 @@ void TMainForm::FormCreate(TObject* Sender) {
   infoMarginX = p.marginX;
   infoMarginY = p.marginY;
   infoCorner = p.corner;
-  infoText = s.text(SettingsLine::customInfoText);
+  infoText = fitInfoText(s.text(SettingsLine::customInfoText));  // as the caption dialog keeps it
   infoFontSize = s.integer(SettingsLine::customInfoFontSize);
   infoFontColor = s.integer(SettingsLine::customInfoFontColor);
   infoFontName = s.text(SettingsLine::customInfoFontName);
