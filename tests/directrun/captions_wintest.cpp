@@ -267,6 +267,7 @@ TEST(CaptionsProgram, DialogsFolderChooserAndCaptionsOnRecordedFrames) {
   settings[60] = std::to_string(0x0000FF);       // red
   settings[61] = "SimSun";
   settings[68] = "5";
+  settings[41] = "2";                            // hidden while recording: the scene alone is recorded
   folder.WriteSettings(settings);
   // The other folder, with a recording the list must show.
   const std::wstring other = folder.work() + L"other\\";
@@ -331,15 +332,20 @@ TEST(CaptionsProgram, DialogsFolderChooserAndCaptionsOnRecordedFrames) {
     PostMessageW(dir, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(tree), LBN_DBLCLK), LPARAM(tree));
     run.Pump(1000, [] { return false; });
   };
+  // Free space moves while other programs of the machine write: the label
+  // must lie within what the drive had just before and just after.
+  const std::wstring root = std::wstring(1, work[0]) + L":\\";
+  const int64_t freeBefore = FreeMiB(root);
   openEntry(L"other");
-  const int64_t drive = MiBOf(Text(dir, L"Label4"));
-  EXPECT_NEAR(double(drive), double(FreeMiB(std::wstring(1, work[0]) + L":\\")), 16.0);
+  const int64_t drive = MiBOf(Text(dir, L"Label4")), freeAfter = FreeMiB(root);
+  EXPECT_TRUE(drive >= std::min(freeBefore, freeAfter) - 64 && drive <= std::max(freeBefore, freeAfter) + 64)
+      << "the chooser shows " << drive << " MiB free; the drive had " << freeBefore << " and then " << freeAfter;
   Click(dir, L"BitBtn1");  // "确认(&O)"
   WaitGone(run, dir);
   EXPECT_EQ(Text(form, L"Edit2"), other) << "the chosen folder with its backslash";
   const std::vector<std::wstring> shown = ListItems(ControlNamed(form, L"FileListBox1"));
   EXPECT_EQ(shown, std::vector<std::wstring>{L"录像7.lx"}) << "the list shows another folder";
-  EXPECT_NEAR(double(MiBOf(Text(form, L"Label4"))), double(FreeMiB(other)), 16.0);
+  EXPECT_NEAR(double(MiBOf(Text(form, L"Label4"))), double(FreeMiB(other)), 64.0);
   // Cancel: back to the work folder chosen, then "取消": nothing changes.
   const std::wstring labelBefore = Text(form, L"Label4");
   Click(form, L"SpeedButton3");
