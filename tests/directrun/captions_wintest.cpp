@@ -13,6 +13,7 @@
 // box is in its colour at its position, one size through the recording; the
 // custom text stands where the corner table puts it (measured here in the
 // caption's font), and the EXE keeps 19 whole characters and a NUL of it.
+// The close writes both captions' settings lines as the dialogs left them.
 // The dialogs are saved as pictures for people to look at. Windows (Wine),
 // a display and the sound server are needed.
 #include <gtest/gtest.h>
@@ -478,6 +479,34 @@ TEST(CaptionsProgram, DialogsFolderChooserAndCaptionsOnRecordedFrames) {
   PostMessageW(form, WM_CLOSE, 0, 0);
   run.PumpUntilExit(20000);
   EXPECT_TRUE(run.exited);
+
+  // The close kept both captions as the dialogs left them: the date/time
+  // caption at the free position in a box of its colour and font, the
+  // custom caption at the bottom right with its margins and its cut text.
+  std::vector<std::string> after;
+  {
+    const std::string bytes = ReadFileBytes(folder.path(L"set.dat"));
+    std::size_t at = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
+      after.push_back(bytes.substr(at, end - at));
+  }
+  ASSERT_GE(after.size(), 125u);
+  EXPECT_EQ(after[112], "5");
+  EXPECT_EQ(after[113], std::to_string(kFreeX));
+  EXPECT_EQ(after[114], std::to_string(kFreeY));
+  EXPECT_EQ(after[115], "0");
+  EXPECT_EQ(after[116], std::to_string(kBoxColour));
+  EXPECT_EQ(after[117], "12");
+  EXPECT_EQ(after[118], std::to_string(kInk));
+  EXPECT_EQ(after[119], "SimSun");
+  EXPECT_EQ(after[124], "1");
+  char cut[64] = {};
+  WideCharToMultiByte(936, 0, kept.c_str(), int(kept.size()), cut, sizeof cut, nullptr, nullptr);
+  EXPECT_EQ(after[9], std::string(cut));
+  const long line7 = std::stol(after[7]), line8 = std::stol(after[8]);
+  EXPECT_EQ(line7 >> 24, 4) << "bottom right";
+  EXPECT_EQ((line7 >> 16) & 0xFF, kMarginX);
+  EXPECT_EQ((line8 >> 16) & 0xFF, kMarginY);
   for (const std::wstring& n : Names(other))
     if (n != L"." && n != L"..") DeleteFileW((other + n).c_str());
   RemoveDirectoryW(other.c_str());
