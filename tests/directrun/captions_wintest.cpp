@@ -13,7 +13,9 @@
 // box is in its colour at its position, one size through the recording; the
 // custom text stands where the corner table puts it (measured here in the
 // caption's font), and the EXE keeps 19 whole characters and a NUL of it.
-// The close writes both captions' settings lines as the dialogs left them.
+// Then the custom caption is dragged on the preview: refused with the
+// message at a corner, moved by the pointer at free coordinates. The close
+// writes both captions' settings lines as the dialogs and the drag left them.
 // The dialogs are saved as pictures for people to look at. Windows (Wine),
 // a display and the sound server are needed.
 #include <gtest/gtest.h>
@@ -368,6 +370,7 @@ TEST(CaptionsProgram, DialogsFolderChooserAndCaptionsOnRecordedFrames) {
   const SIZE text = Measure(kept, kCaptionPoints, L"SimSun");
   const Box captionBox{sw - kMarginX - text.cx, sh - kMarginY - text.cy, sw - kMarginX, sh - kMarginY};
   std::ofstream boxes(OutPath(L"captions.boxes").c_str(), std::ios::binary);
+  std::wstring firstExe;
   for (int position = 1; position <= 5; ++position) {
     SCOPED_TRACE("date/time position " + std::to_string(position));
     const bool exe = position == 1 || position == 4, transparent = position == 4;
@@ -401,6 +404,7 @@ TEST(CaptionsProgram, DialogsFolderChooserAndCaptionsOnRecordedFrames) {
       return !made.empty() && program::RecorderState(form) == 1;
     });
     ASSERT_FALSE(made.empty()) << "no finished recording";
+    if (position == 1) firstExe = made;
 
     std::vector<Picture> frames;
     if (exe) {
@@ -476,13 +480,56 @@ TEST(CaptionsProgram, DialogsFolderChooserAndCaptionsOnRecordedFrames) {
   }
   boxes.close();
   sceneWindow.Close();
+
+  // ---- dragging the custom caption on the preview (at 100 %) ---------------------------
+  // The first EXE's first frame in the preview, with the caption over it.
+  HWND list = ControlNamed(form, L"FileListBox1");
+  const std::vector<std::wstring> listed = ListItems(list);
+  const auto exeAt = std::find(listed.begin(), listed.end(), firstExe);
+  ASSERT_NE(exeAt, listed.end()) << "the list does not show " << Utf8(firstExe);
+  SendMessageW(list, LB_SETCURSEL, WPARAM(exeAt - listed.begin()), 0);
+  PostMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), LPARAM(list));
+  run.Pump(3000, [] { return false; });
+  HWND image = ControlNamed(form, L"Image1");
+  RECT shownRect;
+  GetClientRect(image, &shownRect);
+  ASSERT_EQ(shownRect.right, sw) << "the preview does not show the frame at 100 %";
+  auto drag = [&](int x, int y, int dx, int dy) {
+    PostMessageW(image, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageW(image, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx / 2, y + dy / 2));
+    PostMessageW(image, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx, y + dy));
+    PostMessageW(image, WM_LBUTTONUP, 0, MAKELPARAM(x + dx, y + dy));
+    run.Pump(1500, [] { return false; });
+  };
+  // A corner caption does not move: the message says how to free it.
+  const std::size_t boxesBeforeDrag = run.boxes.size();
+  drag(captionBox.left + 10, captionBox.top + text.cy / 2, -40, -40);
+  ASSERT_GT(run.boxes.size(), boxesBeforeDrag);
+  EXPECT_EQ(run.boxes.back(),
+            u8"如果需要直接拖动改变文字的位置,需要在 自设信息设置 窗体上将文字显示位置设置为 指定坐标");
+  // At free coordinates (200, 300) it follows the pointer; a press on the
+  // box's very edge starts nothing.
+  ShowPage(run, form, 0);
+  Click(form, L"SpeedButton11");
+  info = WaitForm(run, L"设置自设信息");
+  ASSERT_NE(info, nullptr);
+  Click(info, L"RadioButton8");  // "指定坐标"
+  Type(info, L"Edit1", L"200");
+  Type(info, L"Edit2", L"300");
+  run.Pump(300, [] { return false; });
+  Click(info, L"Button2");
+  WaitGone(run, info);
+  const std::size_t boxesBeforeFree = run.boxes.size();
+  drag(200, 300 + text.cy / 2, 500, 100);  // on the left edge: no drag
+  drag(220, 300 + text.cy / 2, 30, 15);    // inside: moved by (30, 15)
+  EXPECT_EQ(run.boxes.size(), boxesBeforeFree) << run.boxes.back();
   PostMessageW(form, WM_CLOSE, 0, 0);
   run.PumpUntilExit(20000);
   EXPECT_TRUE(run.exited);
 
-  // The close kept both captions as the dialogs left them: the date/time
-  // caption at the free position in a box of its colour and font, the
-  // custom caption at the bottom right with its margins and its cut text.
+  // The close kept both captions as the dialogs and the drag left them: the
+  // date/time caption at the free position in a box of its colour and font,
+  // the custom caption where it was dropped, with its margins and cut text.
   std::vector<std::string> after;
   {
     const std::string bytes = ReadFileBytes(folder.path(L"set.dat"));
@@ -503,8 +550,11 @@ TEST(CaptionsProgram, DialogsFolderChooserAndCaptionsOnRecordedFrames) {
   char cut[64] = {};
   WideCharToMultiByte(936, 0, kept.c_str(), int(kept.size()), cut, sizeof cut, nullptr, nullptr);
   EXPECT_EQ(after[9], std::string(cut));
+  // Free coordinates after the drag, the margins kept.
   const long line7 = std::stol(after[7]), line8 = std::stol(after[8]);
-  EXPECT_EQ(line7 >> 24, 4) << "bottom right";
+  EXPECT_EQ(line7 >> 24, 0) << "free coordinates";
+  EXPECT_EQ(line7 & 0xFFFF, 230);
+  EXPECT_EQ(line8 & 0xFFFF, 315);
   EXPECT_EQ((line7 >> 16) & 0xFF, kMarginX);
   EXPECT_EQ((line8 >> 16) & 0xFF, kMarginY);
   for (const std::wstring& n : Names(other))

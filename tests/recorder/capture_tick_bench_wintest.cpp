@@ -364,7 +364,7 @@ TEST(RecordTick, SustainsTheFrameRateAt1024x768) {
 }
 
 // Both captions cost the direct EXE's tick at most a tenth more than the
-// same tick without them; each figure is the best median of three
+// same tick without them; each figure is the best median of five
 // interleaved tries (the machine is shared).
 TEST(RecordTick, CaptionsCostAtMostATenthOfTheTick) {
   WNDCLASSW wc = {};
@@ -391,9 +391,17 @@ TEST(RecordTick, CaptionsCostAtMostATenthOfTheTick) {
   for (TPixelFormat pf : {pf16bit, pf32bit}) {
     runTicks(scene, pf, Path::Exe, 3, true);  // warm-up: the fonts, the first file
     Figures plain{}, captioned{};
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const Figures a = runTicks(scene, pf, Path::Exe, 60, false);
-      const Figures b = runTicks(scene, pf, Path::Exe, 60, true);
+    // Five rounds, each variant first in turn, so that a slow stretch of the
+    // shared machine falls on both alike; the best median of each counts.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      Figures a{}, b{};
+      if (attempt % 2 == 0) {
+        a = runTicks(scene, pf, Path::Exe, 60, false);
+        b = runTicks(scene, pf, Path::Exe, 60, true);
+      } else {
+        b = runTicks(scene, pf, Path::Exe, 60, true);
+        a = runTicks(scene, pf, Path::Exe, 60, false);
+      }
       if (attempt == 0 || a.totalMedian < plain.totalMedian) plain = a;
       if (attempt == 0 || b.totalMedian < captioned.totalMedian) captioned = b;
       if (!a.sceneShown || !b.sceneShown) hidden = true;
