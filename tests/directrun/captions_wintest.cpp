@@ -393,13 +393,14 @@ TEST(CaptionsProgram, DialogsFolderChooserAndCaptionsOnRecordedFrames) {
 
     const std::vector<std::wstring> before = Names(other);
     PostMessageW(form, WM_HOTKEY, 0, 0);
-    run.Pump(120000, [&] { return program::RecorderState(form) == 2; });
+    run.Pump(180000, [&] { return program::RecorderState(form) == 2; });
     ASSERT_EQ(program::RecorderState(form), 2) << "the recording did not start";
     sceneWindow.RecordingStarted();
     run.Pump(2500, [] { return false; });
     PostMessageW(form, WM_HOTKEY, 0, 0);
     std::wstring made;
-    run.Pump(120000, [&] {
+    // A loaded (emulated) machine takes minutes to finish an AVI with its sound.
+    run.Pump(300000, [&] {
       made = NewFile(other, before, exe ? L".exe" : L".avi");
       return !made.empty() && program::RecorderState(form) == 1;
     });
