@@ -177,6 +177,7 @@ void TMainForm::DeclareMembers(TFormBinder& b) {
   LAYOUT_HANDLER(b, ToolButton10Click);
   declareBrowserMembers(b);
   declareScheduleMembers(b);
+  declareCaptionMembers(b);
   LAYOUT_HANDLER(b, N1001Click);
   LAYOUT_HANDLER(b, N2001Click);
   LAYOUT_HANDLER(b, N501Click);

@@ -367,6 +367,20 @@ public:
   // do nothing meanwhile.
   int jobRunning = 0;
 
+  // The caption and folder buttons (CaptionSettings_win.cpp): the custom
+  // caption's dialog and its drag on the preview (dragRect holds the press
+  // and the last point), the date/time caption's dialog, the recording
+  // folder chooser.
+  TSpeedButton *SpeedButton3 = nullptr, *SpeedButton11 = nullptr;
+  void SpeedButton3Click(TObject* Sender);
+  void SpeedButton9Click(TObject* Sender);
+  void SpeedButton11Click(TObject* Sender);
+  void Image1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void Image1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void Image1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  bool captionDragging_ = false;
+  void declareCaptionMembers(TFormBinder& b);
+
 protected:
   void DeclareMembers(TFormBinder& b) override;
   void declareRecordingListHandlers(TFormBinder& b);  // RecordingFileOps_win.cpp
@@ -408,3 +422,10 @@ extern GetNowCursorProc getNowCursorProc;
 extern SetcxProc setcxProc;
 // The header of the recording being made, filled by its start.
 extern LxHeader recordHeader;
+
+// The date/time caption as TAtimeForm holds it (CaptionSettings_win.cpp),
+// and settings lines 112-123 read into that form and written from it.
+struct TimeCaptionStyle;
+TimeCaptionStyle timeCaptionStyle();
+void loadTimeCaptionSettings(const SettingsFile& s);
+void storeTimeCaptionSettings(SettingsFile& s);

@@ -120,7 +120,6 @@ void TMainForm::PageControl2Change(TObject* Sender) {
   }
 }
 
-void TMainForm::SpeedButton24Click(TObject* Sender) {}
 void TMainForm::CheckBox11Click(TObject* Sender) {}
 // The custom caption shows on the preview or goes from it.
 void TMainForm::CheckBox12Click(TObject* Sender) {

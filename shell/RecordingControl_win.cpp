@@ -123,27 +123,6 @@ void refuse(const AnsiString& message, TWinControl* focus = nullptr) {
 }
 
 
-// The date/time caption's look as the settings keep it (position, free
-// position, and, once a font was ever chosen, the background, font and
-// style); the caption dialog that edits it keeps the same lines.
-TimeCaptionStyle timeCaptionStyleOf(const SettingsFile& s) {
-  namespace L = SettingsLine;
-  TimeCaptionStyle style;
-  style.position = s.integer(L::timeCaptionPosition);
-  style.x = s.integer(L::timeCaptionX);
-  style.y = s.integer(L::timeCaptionY);
-  if (s.integer(L::timeCaptionFontSize) != 0) {
-    style.transparent = s.flag(L::timeCaptionFlag);
-    style.backColor = static_cast<uint32_t>(s.integer(L::timeCaptionBackColor));
-    style.font.size = s.integer(L::timeCaptionFontSize);
-    style.font.color = static_cast<uint32_t>(s.integer(L::timeCaptionFontColor));
-    if (!s.text(L::timeCaptionFontName).IsEmpty()) style.font.name = s.text(L::timeCaptionFontName);
-    style.font.style = (s.flag(L::timeCaptionBold) ? 1 : 0) | (s.flag(L::timeCaptionItalic) ? 2 : 0) |
-                       (s.flag(L::timeCaptionUnderline) ? 4 : 0) | (s.flag(L::timeCaptionStrikeOut) ? 8 : 0);
-  }
-  return style;
-}
-
 // The wait form's label during a finish.
 void showWaitLabel(const AnsiString& text) {
   if (!WaitForm) return;
@@ -321,13 +300,9 @@ void RecordingControl::start() {
   std::unique_ptr<RecordingOutput> output =
       makeOutput(choice, folder, request.name, capture.width, capture.height, &lx);
   const AnsiString outputPath = output->path();
-  // The captions' looks: the date/time caption's from the settings, the
+  // The captions' looks: the date/time caption's as its dialog holds it, the
   // custom text as the output placed it.
-  if (capture.drawTimeCaption) {
-    SettingsFile s;
-    s.loadFromFile(form_.settingsPath());
-    capture.timeCaption = timeCaptionStyleOf(s);
-  }
+  if (capture.drawTimeCaption) capture.timeCaption = timeCaptionStyle();
   if (capture.drawCustomInfo) capture.customInfo = form_.customInfo;
 
   WinPlatformOptions po;

@@ -150,6 +150,9 @@ const std::vector<SettingsRow>& settingsRows() {
                    cameraSpecialLine(f.CheckBox21->Checked(), f.CheckBox24->Checked(), f.CheckBox25->Checked()));
        }},
       checkBox<L::timeCaptionOn, &F::CheckBox26>(),
+      // Lines 112-123: the date/time caption, kept by its dialog.
+      {L::timeCaptionPosition, [](F&, const SettingsFile& s) { loadTimeCaptionSettings(s); },
+       [](const F&, SettingsFile& s) { storeTimeCaptionSettings(s); }},
       // Lines 125-127: the mixer's source and volume, put back when kept.
       {L::keepMixerSettings,
        [](F& f, const SettingsFile& s) {

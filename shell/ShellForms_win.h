@@ -3,9 +3,12 @@
 // order and the form variables are already in place. Windows only.
 #pragma once
 
+#include "AtimeForm_win.h"
 #include "CornerMarkers_win.h"
 #include "Forms.h"
+#include "InfoForm_win.h"
 #include "OnceTipsForm_win.h"
+#include "SelDirForm_win.h"
 #include "StdControls.h"
 #include "StopTipForm_win.h"
 
@@ -16,9 +19,7 @@
   };
 
 VIDORRA_SHELL_FORM(TAboutForm);
-VIDORRA_SHELL_FORM(TSelDirForm);
 VIDORRA_SHELL_FORM(TPlayForm);
-VIDORRA_SHELL_FORM(TInfoForm);
 VIDORRA_SHELL_FORM(TExeForm);
 VIDORRA_SHELL_FORM(TAvihcForm);
 VIDORRA_SHELL_FORM(TDJExeForm);
@@ -33,7 +34,6 @@ VIDORRA_SHELL_FORM(TASFWaitForm);
 VIDORRA_SHELL_FORM(TXiangdaoForm);
 VIDORRA_SHELL_FORM(TDWmvForm);
 VIDORRA_SHELL_FORM(TWMVhcForm);
-VIDORRA_SHELL_FORM(TAtimeForm);
 VIDORRA_SHELL_FORM(TLylyxzForm);
 VIDORRA_SHELL_FORM(TVistaskForm);
 VIDORRA_SHELL_FORM(TCapsetForm);

@@ -9,6 +9,7 @@
 
 #include <objbase.h>
 
+#include "CaptionDialogs.h"
 #include "Irecorder.h"
 #include "Mp3RepairForm_win.h"
 #include "RecordingMixer.h"
@@ -276,6 +277,7 @@ void TMainForm::FormCreate(TObject* Sender) {
   SettingsFile s;
   s.loadFromFile(settingsPath());
   customInfo = s.customInfo();
+  customInfo.text = fitInfoText(customInfo.text);  // as the caption dialog keeps it
   CheckBox10->SetEnabled(true);
   SpeedButton9->SetEnabled(true);
 

@@ -7,6 +7,7 @@
 
 #include "CommonControls.h"
 #include "Dialogs.h"
+#include "FileCtrl.h"
 #include "Menus.h"
 #include "StdControls.h"
 #include "SysUtils.h"
@@ -30,6 +31,7 @@ std::map<std::string, TComponentFactory>& Factories() {
     CLASS(TToolBar); CLASS(TToolButton); CLASS(TDateTimePicker); CLASS(TStatusBar); CLASS(TTimer);
     CLASS(TMainMenu); CLASS(TPopupMenu); CLASS(TMenuItem); CLASS(TOpenDialog); CLASS(TSaveDialog);
     CLASS(TColorDialog); CLASS(TFontDialog); CLASS(TPrintDialog); CLASS(TPrinterSetupDialog);
+    CLASS(TDriveComboBox); CLASS(TDirectoryListBox);
 #undef CLASS
   }
   return table;

@@ -12,6 +12,10 @@
 // pinned to one processor as the program pins itself at start-up (the
 // codec's deflate slices then run one after another).
 //
+// A second test times the direct EXE's tick with both captions drawn into
+// every picture (the date/time box at the top right, a custom text at the
+// bottom right) against the same tick without them, interleaved in one run.
+//
 // Prints milliseconds per tick split into capture and output, and the frame
 // rate the mean tick sustains. Asserts the 30 frames a second of the
 // recorder's must-have on the unpinned paths (the median tick, best of three
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "ExeOutput.h"
+#include "FrameCaptions.h"
 #include "FrameCapture.h"
 #include "FrameCodec.h"
 #include "FrameCodecDeflate.h"
@@ -196,8 +201,9 @@ LxHeader headerFor(int w, int h, TPixelFormat pf) {
   return header;
 }
 
-// Runs `ticks` record ticks of the full screen into an .lx file or a direct EXE.
-Figures runTicks(HWND scene, TPixelFormat pf, Path path, int ticks) {
+// Runs `ticks` record ticks of the full screen into an .lx file or a direct
+// EXE; with `captions` both captions go into every picture.
+Figures runTicks(HWND scene, TPixelFormat pf, Path path, int ticks, bool captions = false) {
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   CaptureOptions o;
   o.target = CaptureTargetKind::FullScreen;
@@ -206,6 +212,20 @@ Figures runTicks(HWND scene, TPixelFormat pf, Path path, int ticks) {
   o.pixelFormat = pf;
   o.recordCursor = true;
   o.framesPerSecond = 30;
+  if (captions) {
+    o.drawTimeCaption = true;
+    o.timeCaption.position = kTimeTopRight;
+    o.timeCaption.backColor = RGB(255, 255, 0);
+    o.timeCaption.font.size = 12;
+    o.drawCustomInfo = true;
+    o.customInfo.text = "Vidorra 录像 版权所有 2026";
+    o.customInfo.font.size = 14;
+    o.customInfo.corner = kInfoBottomRight;
+    TBitmap scratch;
+    scratch.SetPixelFormat(pf24bit);
+    scratch.SetSize(1, 1);
+    placeCustomInfo(o.customInfo, w, h, *scratch.Canvas());
+  }
   GdiFrameCapture capture(o);
 
   TempDir dir;
@@ -341,6 +361,61 @@ TEST(RecordTick, SustainsTheFrameRateAt1024x768) {
   }
   DestroyWindow(scene);
   if (hidden) GTEST_SKIP() << "a window of another Wine program lay over the scene: rows marked hidden measured nothing";
+}
+
+// Both captions cost the direct EXE's tick at most a tenth more than the
+// same tick without them; each figure is the best median of five
+// interleaved tries (the machine is shared).
+TEST(RecordTick, CaptionsCostAtMostATenthOfTheTick) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = sceneProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"TickBenchCaptionScene";
+  RegisterClassW(&wc);
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HWND scene = CreateWindowExW(WS_EX_TOOLWINDOW, L"TickBenchCaptionScene", L"bench scene", WS_POPUP, 0, 0, w, h,
+                               nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_TRUE(scene) << "no window: this benchmark needs a display (Xvfb)";
+  SetWindowPos(scene, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  g_noise = false;
+  UpdateWindow(scene);
+  for (int i = 0; i < 20; ++i) {
+    pump();
+    Sleep(10);
+  }
+  const double frameMs = 1000.0 / 30;
+  std::printf("direct EXE tick at %dx%d, ms: without captions / with the date/time and custom captions\n", w, h);
+  std::printf("%-7s %10s %10s %10s %10s %7s %8s\n", "picture", "mean", "median", "mean", "median", "ratio",
+              "fps");
+  bool hidden = false;
+  for (TPixelFormat pf : {pf16bit, pf32bit}) {
+    runTicks(scene, pf, Path::Exe, 3, true);  // warm-up: the fonts, the first file
+    Figures plain{}, captioned{};
+    // Five rounds, each variant first in turn, so that a slow stretch of the
+    // shared machine falls on both alike; the best median of each counts.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      Figures a{}, b{};
+      if (attempt % 2 == 0) {
+        a = runTicks(scene, pf, Path::Exe, 60, false);
+        b = runTicks(scene, pf, Path::Exe, 60, true);
+      } else {
+        b = runTicks(scene, pf, Path::Exe, 60, true);
+        a = runTicks(scene, pf, Path::Exe, 60, false);
+      }
+      if (attempt == 0 || a.totalMedian < plain.totalMedian) plain = a;
+      if (attempt == 0 || b.totalMedian < captioned.totalMedian) captioned = b;
+      if (!a.sceneShown || !b.sceneShown) hidden = true;
+    }
+    const double ratio = captioned.totalMedian / plain.totalMedian;
+    std::printf("%-7s %10.2f %10.2f %10.2f %10.2f %7.3f %8.1f\n", pf == pf16bit ? "16-bit" : "32-bit", plain.total,
+                plain.totalMedian, captioned.total, captioned.totalMedian, ratio, 1000.0 / captioned.totalMedian);
+    std::fflush(stdout);
+    if (hidden) continue;
+    EXPECT_LE(ratio, 1.1) << "the captions cost more than a tenth of the tick";
+    if (captioned.totalMedian >= frameMs) std::printf("        ^ with captions does not sustain 30 frames a second here\n");
+  }
+  DestroyWindow(scene);
+  if (hidden) GTEST_SKIP() << "a window of another Wine program lay over the scene: nothing measured";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 
+#include "FileCtrl.h"
 #include "Gallery.h"
 #include "Registry.h"
 #include "SysUtils.h"
@@ -323,6 +324,59 @@ TEST_F(Events, FileListBoxFollowsTheMaskList) {
   for (const wchar_t* f : files) DeleteFileW((dir + L"\\" + f).c_str());
   DeleteFileW((dir + L"\\0.avi").c_str());
   RemoveDirectoryW((dir + L"\\sub.avi").c_str());
+  RemoveDirectoryW(dir.c_str());
+}
+
+// The folder tree shows the path from the root, then the subfolders sorted
+// without regard to case; opening an entry moves there (OnChange once); a
+// missing folder is refused; the linked drive list follows the tree's drive.
+TEST_F(Events, FolderTreeOpensEntriesAndTheDriveListFollows) {
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  const std::wstring dir = std::wstring(tmp) + L"vidorra_tree";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  for (const wchar_t* sub : {L"b", L"A", L"\x5F55\x50CF"}) CreateDirectoryW((dir + L"\\" + sub).c_str(), nullptr);
+  CloseHandle(CreateFileW((dir + L"\\file.lx").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+
+  auto* tree = new TDirectoryListBox(g);
+  tree->SetParent(g);
+  auto* drives = new TDriveComboBox(g);
+  drives->SetParent(g);
+  drives->SetDirList(tree);
+  int changes = 0;
+  const auto follow = tree->OnChange;
+  tree->OnChange = [&](TObject* s) {
+    ++changes;
+    follow(s);
+  };
+  const AnsiString base = WideToCp936(dir);
+  ASSERT_TRUE(tree->SetDirectory(base + "\\"));
+  EXPECT_EQ(tree->Directory(), base);
+  EXPECT_EQ(changes, 1);
+  const int n = tree->Items()->Count();
+  ASSERT_GE(n, 4);
+  // The last three entries: the subfolders, one level deeper than the folder.
+  std::vector<std::string> subs;
+  for (int i = n - 3; i < n; ++i) subs.push_back(Trim(tree->Items()->Strings(i)).str());
+  EXPECT_EQ(subs, (std::vector<std::string>{"A", "b", std::string("录像")}));
+  EXPECT_EQ(tree->ItemIndex(), n - 4) << "the folder itself is selected";
+  EXPECT_EQ(tree->PathOfItem(0), base.SubString(1, 3));
+  EXPECT_EQ(drives->Drive(), char(tolower(base[1])));
+
+  tree->SetItemIndex(n - 2);
+  tree->OpenSelected();
+  EXPECT_EQ(tree->Directory(), base + "\\b");
+  EXPECT_EQ(changes, 2);
+  EXPECT_FALSE(tree->SetDirectory(base + "\\missing"));
+  EXPECT_EQ(tree->Directory(), base + "\\b");
+  // Up to the root by its entry.
+  tree->SetItemIndex(0);
+  tree->OpenSelected();
+  EXPECT_EQ(tree->Directory(), base.SubString(1, 3));
+  EXPECT_EQ(changes, 3);
+
+  for (const wchar_t* sub : {L"b", L"A", L"\x5F55\x50CF"}) RemoveDirectoryW((dir + L"\\" + sub).c_str());
+  DeleteFileW((dir + L"\\file.lx").c_str());
   RemoveDirectoryW(dir.c_str());
 }
 
