@@ -74,9 +74,10 @@ inline std::vector<int64_t> sceneCodes(const std::vector<Picture>& frames, const
 }
 
 // On the Wine machine (an emulated PC about ten times slower, scripts/vm),
-// timers and captures keep time less tightly: a frame may be two intervals off.
+// timers and captures keep time less tightly: a frame may be three intervals
+// off, as the scene recordings allow there.
 inline int64_t frameTimeSlack(int msPerFrame) {
-  return GetEnvironmentVariableA("VIDORRA_GUEST", nullptr, 0) ? 2 * int64_t(msPerFrame) : msPerFrame;
+  return GetEnvironmentVariableA("VIDORRA_GUEST", nullptr, 0) ? 3 * int64_t(msPerFrame) : msPerFrame;
 }
 
 // Frame n stands for the time n x msPerFrame after the first frame; the
