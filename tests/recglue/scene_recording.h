@@ -66,7 +66,7 @@ inline int32_t FittedDataBytes(int32_t byteRate, int64_t ms) {
 
 using Scene = scene::SceneWindow;
 
-// Runs a Unix command line and waits for it to finish (10 s pumping, 30 s
+// Runs a Unix command line and waits for it to finish (15 s pumping, 30 s
 // without), answering the program's boxes when run is given (not inside a pump).
 // Wine gives no handle of a Unix process to wait on, so the shell leaves a
 // file behind when the command is done.
@@ -85,7 +85,7 @@ inline bool UnixCommand(ProgramRun* run, const std::string& command) {
   bool finished = false;
   auto there = [&] { return finished = GetFileAttributesA(doneWin.c_str()) != INVALID_FILE_ATTRIBUTES; };
   if (run) {
-    run->Pump(10000, there);
+    run->Pump(15000, there);
   } else {
     for (int i = 0; i < 300 && !there(); ++i) Sleep(100);
   }

@@ -47,23 +47,7 @@ struct WindowsVersion {
 
 // A shell command run on the Linux side, waited for while the program's
 // boxes are answered.
-bool Sh(ProgramRun& run, const std::string& command) {
-  static int serial = 0;
-  const std::string done =
-      "/tmp/vidorra-markers-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
-  std::string cmd = "Z:\\bin\\sh -c \"" + command + "; touch " + done + "\"";
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  const std::string doneWin = "Z:" + done;
-  bool finished = false;
-  run.Pump(15000, [&] { return finished = GetFileAttributesA(doneWin.c_str()) != INVALID_FILE_ATTRIBUTES; });
-  DeleteFileA(doneWin.c_str());
-  return finished;
-}
+bool Sh(ProgramRun& run, const std::string& command) { return recglue::UnixCommand(&run, command); }
 void Screenshot(ProgramRun& run, const char* name) {
   const std::string dir = SCREENSHOT_DIR;
   EXPECT_TRUE(Sh(run, "mkdir -p '" + dir + "' && import -window root '" + dir + "/" + name + ".png'"));
