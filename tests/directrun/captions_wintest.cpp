@@ -52,30 +52,9 @@ uint16_t To565(uint32_t bgr) {
 
 // ---- the program's windows -----------------------------------------------------------
 
-struct FormQuery {
-  DWORD pid;
-  std::wstring title;
-  HWND hwnd = nullptr;
-};
-BOOL CALLBACK FindForm(HWND w, LPARAM lp) {
-  auto* q = reinterpret_cast<FormQuery*>(lp);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(w, &owner);
-  if (owner == q->pid && IsWindowVisible(w) && TextOf(w) == q->title) {
-    q->hwnd = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-HWND VisibleForm(DWORD pid, const std::wstring& title) {
-  FormQuery q{pid, title};
-  EnumWindows(FindForm, reinterpret_cast<LPARAM>(&q));
-  return q.hwnd;
-}
-
 HWND WaitForm(ProgramRun& run, const std::wstring& title) {
   HWND w = nullptr;
-  run.Pump(60000, [&] { return (w = VisibleForm(run.pi.dwProcessId, title)) != nullptr; });
+  run.Pump(60000, [&] { return (w = VisibleWindowTitled(run.pi.dwProcessId, title)) != nullptr; });
   return w;
 }
 

@@ -93,25 +93,9 @@ void Click(HWND form, const wchar_t* name) { PostMessageW(ControlNamed(form, nam
 
 // A visible top-level form of the program with this caption: the markers
 // are "1" to "4", the size bar "FWXJ", the cursor marker "VistaMouseForm".
-struct WindowQuery {
-  DWORD pid;
-  std::wstring caption;
-  HWND found = nullptr;
-};
-BOOL CALLBACK FindCaption(HWND w, LPARAM lp) {
-  auto* q = reinterpret_cast<WindowQuery*>(lp);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(w, &owner);
-  if (owner == q->pid && IsWindowVisible(w) && ClassOf(w) == L"VidorraForm" && TextOf(w) == q->caption) {
-    q->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
 HWND ProgramWindow(ProgramRun& run, const wchar_t* caption) {
-  WindowQuery q{run.pi.dwProcessId, caption};
-  EnumWindows(FindCaption, reinterpret_cast<LPARAM>(&q));
-  return q.found;
+  HWND w = VisibleWindowTitled(run.pi.dwProcessId, caption);
+  return w && ClassOf(w) == L"VidorraForm" ? w : nullptr;
 }
 RECT RectOf(HWND w) {
   RECT r = {};

@@ -97,6 +97,28 @@ inline HWND VisibleTopWindow(DWORD pid, const wchar_t* cls) {
   return f.hwnd;
 }
 
+// A visible top-level window of the process with this caption (any class).
+namespace detail {
+struct Titled {
+  DWORD pid;
+  std::wstring title;
+  HWND hwnd = nullptr;
+};
+inline BOOL CALLBACK FindTitled(HWND w, LPARAM lp) {
+  auto* q = reinterpret_cast<Titled*>(lp);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner != q->pid || !IsWindowVisible(w) || TextOf(w) != q->title) return TRUE;
+  q->hwnd = w;
+  return FALSE;
+}
+}  // namespace detail
+inline HWND VisibleWindowTitled(DWORD pid, const std::wstring& title) {
+  detail::Titled q{pid, title};
+  EnumWindows(detail::FindTitled, reinterpret_cast<LPARAM>(&q));
+  return q.hwnd;
+}
+
 // The file-name box of an open or save dialog (#32770 with the combo box
 // cmb13 or the edit edt1 of the common dialogs), null for any other window.
 inline HWND FileNameBox(HWND dialog) {
