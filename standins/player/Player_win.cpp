@@ -146,6 +146,7 @@ public:
       waveOutWrite(out_, &hdr_, sizeof hdr_);
     }
   }
+  bool active() const { return out_ != nullptr; }
   void stop() {
     if (!out_) return;
     waveOutReset(out_);
@@ -551,6 +552,9 @@ int Player::run(HINSTANCE inst, const std::wstring& path) {
     fail("录像数据已损坏，无法播放");
   } else {
     UpdateWindow(wnd_);
+    // Without sound to keep time with, the first frame's time starts when it
+    // is on the screen, however long the new window took to paint.
+    if (!sound_.active()) clock_ = timeGetTime();
     signalStarted();
   }
   MSG msg;

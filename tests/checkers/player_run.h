@@ -69,8 +69,8 @@ public:
   PlayerRun(const PlayerRun&) = delete;
   PlayerRun& operator=(const PlayerRun&) = delete;
 
-  bool waitStarted(DWORD ms = 10000) { return ok_ && WaitForSingleObject(started_, ms) == WAIT_OBJECT_0; }
-  HWND window(DWORD ms = 3000) { return ok_ ? waitProcessWindow(pi_.dwProcessId, L"LxPlayerWindow", ms) : nullptr; }
+  bool waitStarted(DWORD ms = 30000) { return ok_ && WaitForSingleObject(started_, ms) == WAIT_OBJECT_0; }
+  HWND window(DWORD ms = 10000) { return ok_ ? waitProcessWindow(pi_.dwProcessId, L"LxPlayerWindow", ms) : nullptr; }
   // Exit code, or -1 while it still runs after ms.
   int waitExit(DWORD ms) {
     DWORD code = 0;
@@ -79,8 +79,9 @@ public:
     return int(code);
   }
   bool running() { return ok_ && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
-  // The message box the player shows, waited for up to 5 s.
-  HWND promptWindow() { return ok_ ? waitProcessWindow(pi_.dwProcessId, L"#32770", 5000) : nullptr; }
+  // The message box the player shows, waited for up to 30 s: an emulated,
+  // busy machine may take that long to start a player.
+  HWND promptWindow() { return ok_ ? waitProcessWindow(pi_.dwProcessId, L"#32770", 30000) : nullptr; }
   // The text of that message box; the box is then confirmed.
   std::wstring confirmMessage() {
     HWND box = promptWindow();

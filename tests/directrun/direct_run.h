@@ -154,10 +154,23 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
   // the stop shows (the bit-rate choice of an MP3 sound).
   // The answer is kept when first seen: once idle, the program goes on to
   // show the new file and may be too busy to answer a second question.
-  run.Pump(120000, [&] { return r.stopped = finished() && program::RecorderState(form) == 1; });
+  const auto stopped = [&] { return r.stopped = finished() && program::RecorderState(form) == 1; };
+  run.Pump(20000, stopped);
+  // A stop before a second of pictures is in the file is refused, as a
+  // user's key would be, and a slow machine may get there late: while the
+  // program still answers that it records, the key is pressed again. A
+  // program busy finishing does not answer, and one that shows its finishing
+  // progress has the keys off.
+  for (int press = 2; !r.stopped && press <= 4 && program::RecorderState(form) == 2; ++press) {
+    std::printf("still recording 20 s after the stop key: pressed again\n");
+    PostMessageW(form, WM_HOTKEY, 0, 0);
+    run.Pump(press == 4 ? 60000 : 20000, stopped);
+  }
   std::printf("recording %s %lu ms after the stop key\n", r.stopped ? "stopped" : "still not stopped",
               GetTickCount() - t0 - r.recordedMs);
   r.files = FilesIn(folder.work());
+  if (!r.stopped)
+    for (const auto& f : r.files) std::printf("left in the working folder: %s\n", f.c_str());
   scene.Close();
   PostMessageW(form, WM_CLOSE, 0, 0);
   run.PumpUntilExit(20000);

@@ -64,12 +64,16 @@ public:
 // Samples picture points on the screen until the player ends (or ms pass) and
 // gives the sequence of distinct colours seen at each point, unknown shades
 // dropped.
+// worstGap is the longest time between two looks (the first counted from
+// `since`): a frame shorter than it may have come and gone unseen.
 struct Timeline {
   std::string at[3];
+  DWORD worstGap = 0;
 };
 // The picture sits centred in a client area larger than itself (full screen).
-Timeline sample(PlayerRun& run, HWND w, const POINT (&pts)[3], DWORD ms) {
+Timeline sample(PlayerRun& run, HWND w, const POINT (&pts)[3], DWORD ms, DWORD since = GetTickCount()) {
   Timeline t;
+  DWORD last = since;
   HDC screen = GetDC(nullptr);
   RECT c;
   GetClientRect(w, &c);
@@ -82,6 +86,9 @@ Timeline sample(PlayerRun& run, HWND w, const POINT (&pts)[3], DWORD ms) {
       char c = classify(GetPixel(screen, p.x, p.y));
       if (c != '?' && (t.at[i].empty() || t.at[i].back() != c)) t.at[i] += c;
     }
+    const DWORD now = GetTickCount();
+    t.worstGap = std::max(t.worstGap, now - last);
+    last = now;
   }
   ReleaseDC(nullptr, screen);
   return t;
@@ -126,29 +133,38 @@ TEST(PlayerStub, PlaysFramesInOrderWithCursorAndEndsAtTheEnd) {
     // Frames long enough that a slow (emulated) machine samples each one.
     Recipe recipe = c.recipe;
     recipe.msPerFrame = 400;
-    PlayerRun run(writeExe(c.name, playfix::buildRecording(s, recipe)), c.args);
-    ASSERT_TRUE(run.waitStarted());
-    const DWORD started = GetTickCount();
-    HWND w = run.window();
-    ASSERT_NE(w, nullptr);
-    wchar_t title[64];
-    GetWindowTextW(w, title, 64);
-    EXPECT_STREQ(title, L"Player test");
-    if (recipe.fullScreen) {
-      RECT r;
-      GetWindowRect(w, &r);
-      EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
-      EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
+    // A run in which this test itself was starved of the processor for half
+    // a frame or more proves nothing about the player: it is run again.
+    for (int attempt = 1;; ++attempt) {
+      PlayerRun run(writeExe(c.name, playfix::buildRecording(s, recipe)), c.args);
+      ASSERT_TRUE(run.waitStarted());
+      const DWORD started = GetTickCount();
+      HWND w = run.window();
+      ASSERT_NE(w, nullptr);
+      wchar_t title[64];
+      GetWindowTextW(w, title, 64);
+      EXPECT_STREQ(title, L"Player test");
+      if (recipe.fullScreen) {
+        RECT r;
+        GetWindowRect(w, &r);
+        EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
+      }
+      Timeline t = sample(run, w, kPoints, 6000, started);
+      EXPECT_EQ(run.waitExit(2000), 0);  // exitAtEnd
+      const int played = int(GetTickCount() - started);
+      if (t.worstGap >= DWORD(recipe.msPerFrame / 2) && attempt < 3) {
+        std::printf("note: %s looked away for %lu ms; played again\n", c.name, t.worstGap);
+        continue;
+      }
+      EXPECT_EQ(t.at[0], c.centre);
+      EXPECT_EQ(t.at[1], c.corner);
+      EXPECT_EQ(t.at[2], "M");  // the recorded cursor, over every frame
+      // Each frame has its msPerFrame; the bound above leaves room for Wine.
+      EXPECT_GE(played, c.frames * recipe.msPerFrame - 60);
+      EXPECT_LE(played, c.frames * recipe.msPerFrame + 1500);
+      break;
     }
-    Timeline t = sample(run, w, kPoints, 6000);
-    EXPECT_EQ(t.at[0], c.centre);
-    EXPECT_EQ(t.at[1], c.corner);
-    EXPECT_EQ(t.at[2], "M");  // the recorded cursor, over every frame
-    EXPECT_EQ(run.waitExit(2000), 0);  // exitAtEnd
-    // Each frame has its msPerFrame; the bound above leaves room for Wine.
-    const int played = int(GetTickCount() - started);
-    EXPECT_GE(played, c.frames * recipe.msPerFrame - 60);
-    EXPECT_LE(played, c.frames * recipe.msPerFrame + 1500);
   }
 }
 
