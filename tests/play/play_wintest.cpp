@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "PlayForm_win.h"
 #include "SysUtils.h"
 #include "lx_writer.h"
@@ -116,6 +118,45 @@ int DrawnNumber() {
     else if (!(px[0] > 128 && px[2] < 128 && px[1] < 128)) return -1;
   }
   return n;
+}
+
+// The screen as a PNG file in the screenshots folder (scripts/screenshots).
+void Screenshot(const char* name) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  TBitmap shot;
+  shot.SetPixelFormat(pf24bit);
+  shot.SetSize(w, h);
+  HDC screen = GetDC(nullptr);
+  BitBlt(static_cast<HDC>(shot.DC()), 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  Bytes raw;
+  for (int y = 0; y < h; ++y) {
+    raw.push_back(0);  // no filter
+    const uint8_t* row = shot.ScanLine(y);
+    for (int x = 0; x < w; ++x) raw.insert(raw.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+  }
+  uLongf zn = compressBound(raw.size());
+  Bytes z(zn);
+  compress2(z.data(), &zn, raw.data(), raw.size(), 6);
+  z.resize(zn);
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&](const char* type, const Bytes& data) {
+    for (int i = 3; i >= 0; --i) png.push_back(uint8_t(data.size() >> (8 * i)));
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    const uint32_t crc = uint32_t(crc32(0, body.data(), uInt(body.size())));
+    for (int i = 3; i >= 0; --i) png.push_back(uint8_t(crc >> (8 * i)));
+  };
+  Bytes ihdr;
+  for (uint32_t v : {uint32_t(w), uint32_t(h)})
+    for (int i = 3; i >= 0; --i) ihdr.push_back(uint8_t(v >> (8 * i)));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+  chunk("IHDR", ihdr);
+  chunk("IDAT", z);
+  chunk("IEND", {});
+  CreateDirectoryW(WinPath(SCREENSHOT_DIR).c_str(), nullptr);
+  WriteBytes(WinPath(std::string(SCREENSHOT_DIR) + "/" + name + ".png"), png);
 }
 
 // Samples the window every few milliseconds while the form is modal: the
@@ -217,8 +258,14 @@ TEST_F(PlayFormTest, PlaysTheFramesInOrderAndEndsOnce) {
     boxes.boxes.clear();
     PlayForm->rangeStart = c.start;
     PlayForm->rangeEnd = c.end;
-    bool restartOffered = true;
-    const Sampler s = Play([&](int) { restartOffered = PlayForm->N4->Enabled(); });
+    bool restartOffered = true, shot = false;
+    const Sampler s = Play([&](int shown) {
+      restartOffered = PlayForm->N4->Enabled();
+      if (c.end == 0 && shown == 10 && !shot) {
+        shot = true;
+        Screenshot("play");
+      }
+    });
     ASSERT_FALSE(s.seen.empty());
     EXPECT_EQ(firstDrawn, c.first);
     EXPECT_LE(s.seen.front(), c.first + 1) << Seen(s.seen);
