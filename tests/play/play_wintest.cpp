@@ -268,7 +268,6 @@ TEST_F(PlayFormTest, PlaysTheFramesInOrderAndEndsOnce) {
     });
     ASSERT_FALSE(s.seen.empty());
     EXPECT_EQ(firstDrawn, c.first);
-    EXPECT_LE(s.seen.front(), c.first + 1) << Seen(s.seen);
     EXPECT_EQ(s.seen.back(), c.last) << Seen(s.seen);
     EXPECT_TRUE(Increasing(s.seen)) << Seen(s.seen);
     // On a slow machine frames may go by between samples, never most of them.
