@@ -8,6 +8,7 @@
 #include "Forms.h"
 #include "InfoForm_win.h"
 #include "OnceTipsForm_win.h"
+#include "PlayForm_win.h"
 #include "SelDirForm_win.h"
 #include "StdControls.h"
 #include "StopTipForm_win.h"
@@ -19,7 +20,6 @@
   };
 
 VIDORRA_SHELL_FORM(TAboutForm);
-VIDORRA_SHELL_FORM(TPlayForm);
 VIDORRA_SHELL_FORM(TExeForm);
 VIDORRA_SHELL_FORM(TAvihcForm);
 VIDORRA_SHELL_FORM(TDJExeForm);
