@@ -170,6 +170,7 @@ void TMainForm::DeclareMembers(TFormBinder& b) {
   LAYOUT_HANDLER(b, WMVRadioButtonClick);
   LAYOUT_HANDLER(b, N54Click);
   LAYOUT_HANDLER(b, H2Click);
+  LAYOUT_HANDLER(b, N49Click);
   LAYOUT_HANDLER(b, X1Click);
   LAYOUT_HANDLER(b, N22Click);
   LAYOUT_HANDLER(b, N23Click);

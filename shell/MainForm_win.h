@@ -157,6 +157,7 @@ public:
   void WMVW1Click(TObject* Sender);
   void WMV1Click(TObject* Sender);
   void A1Click(TObject* Sender);
+  void N49Click(TObject* Sender);  // "向导(&X)": shows the guide, not modally
   void EXE5Click(TObject* Sender);  // upgrade the player of an EXE: comes with its tool
 
   void Dispatch(TMessage& Message) override;
@@ -266,7 +267,8 @@ public:
   void placeCustomInfo(int width, int height);
 
   // The step-by-step guide (TXiangdaoForm) as the main form uses it: hidden
-  // with the main form when that goes to the tray, shown again with it.
+  // with the main form when that goes to the tray, shown again with it, and
+  // its check box "软件运行后自动显示此窗体" kept in set.dat (line 97).
   // Null until the guide form exists.
   class Guide {
   public:
@@ -276,6 +278,10 @@ public:
     virtual void showGuide() = 0;
     virtual uint8_t showWithMain() = 0;
     virtual void setShowWithMain(uint8_t on) = 0;
+    virtual bool showsAtStart() = 0;
+    // Ticks or clears the check box; the guide is then to be shown with the
+    // main form when it is ticked (and has something to show).
+    virtual void setShowsAtStart(bool on) = 0;
   };
   Guide* guide = nullptr;
   TImage* Image2 = nullptr;  // the toolbar picture the record-video overlay shows through

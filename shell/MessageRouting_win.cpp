@@ -87,6 +87,9 @@ void TMainForm::openHelpTopic(const char* topic) {
 }
 
 void TMainForm::H2Click(TObject* Sender) { openHelpTopic(nullptr); }
+void TMainForm::N49Click(TObject* Sender) {
+  if (guide) guide->showGuide();
+}
 void TMainForm::SpeedButton22Click(TObject* Sender) { openHelpTopic("(录像模式)快捷键.htm"); }
 void TMainForm::SpeedButton23Click(TObject* Sender) { openHelpTopic("(录像模式)录制目标.htm"); }
 void TMainForm::X1Click(TObject* Sender) { Close(); }

@@ -114,6 +114,15 @@ const std::vector<SettingsRow>& settingsRows() {
        },
        [](const F& f, SettingsFile& s) { s.setInteger(L::drawPenWidth, f.drawPenWidth); }},
       integerMember<L::drawPenColor, &F::drawPenColor>(),
+      // Line 97, negated: the guide's "软件运行后自动显示此窗体". Without the
+      // guide form the line is written back as it was read.
+      {L::guideAtStart,
+       [](F& f, const SettingsFile& s) {
+         if (f.guide) f.guide->setShowsAtStart(s.showGuideAtStart());
+       },
+       [](const F& f, SettingsFile& s) {
+         if (f.guide) s.setShowGuideAtStart(f.guide->showsAtStart());
+       }},
       checkBox<L::deferFinalProcessing, &F::CheckBox23>(),
       // Lines 99 and 100: the schedule's times of day; its dates start today.
       {L::scheduleStartTime,

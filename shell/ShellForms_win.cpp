@@ -1,7 +1,6 @@
 // The form variables of the shell forms; see the header.
 #include "ShellForms_win.h"
 
-TAboutForm* AboutForm = nullptr;
 TSelDirForm* SelDirForm = nullptr;
 TPlayForm* PlayForm = nullptr;
 TInfoForm* InfoForm = nullptr;
@@ -24,7 +23,6 @@ TJmForm* JmForm = nullptr;
 TQzysetForm* QzysetForm = nullptr;
 THtbfylForm* HtbfylForm = nullptr;
 TASFWaitForm* ASFWaitForm = nullptr;
-TXiangdaoForm* XiangdaoForm = nullptr;
 TDWmvForm* DWmvForm = nullptr;
 TWMVjqForm* WMVjqForm = nullptr;
 TWMVhcForm* WMVhcForm = nullptr;

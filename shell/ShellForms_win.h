@@ -3,9 +3,11 @@
 // order and the form variables are already in place. Windows only.
 #pragma once
 
+#include "AboutForm_win.h"
 #include "AtimeForm_win.h"
 #include "CornerMarkers_win.h"
 #include "Forms.h"
+#include "GuideForm_win.h"
 #include "InfoForm_win.h"
 #include "OnceTipsForm_win.h"
 #include "PlayForm_win.h"
@@ -19,7 +21,6 @@
     explicit T(TComponent* Owner) : TForm(Owner) { LoadLayout(#T); } \
   };
 
-VIDORRA_SHELL_FORM(TAboutForm);
 VIDORRA_SHELL_FORM(TExeForm);
 VIDORRA_SHELL_FORM(TAvihcForm);
 VIDORRA_SHELL_FORM(TDJExeForm);
@@ -31,7 +32,6 @@ VIDORRA_SHELL_FORM(TJmForm);
 VIDORRA_SHELL_FORM(TQzysetForm);
 VIDORRA_SHELL_FORM(THtbfylForm);
 VIDORRA_SHELL_FORM(TASFWaitForm);
-VIDORRA_SHELL_FORM(TXiangdaoForm);
 VIDORRA_SHELL_FORM(TDWmvForm);
 VIDORRA_SHELL_FORM(TWMVhcForm);
 VIDORRA_SHELL_FORM(TLylyxzForm);
@@ -72,7 +72,6 @@ public:
   AnsiString sourceFile, tempAvi, programFolder;
 };
 
-extern TAboutForm* AboutForm;
 extern TSelDirForm* SelDirForm;
 extern TPlayForm* PlayForm;
 extern TInfoForm* InfoForm;
@@ -95,7 +94,6 @@ extern TJmForm* JmForm;
 extern TQzysetForm* QzysetForm;
 extern THtbfylForm* HtbfylForm;
 extern TASFWaitForm* ASFWaitForm;
-extern TXiangdaoForm* XiangdaoForm;
 extern TDWmvForm* DWmvForm;
 extern TWMVjqForm* WMVjqForm;
 extern TWMVhcForm* WMVhcForm;

@@ -10,6 +10,7 @@ const UpdateConfig& defaultUpdateConfig() {
     UpdateConfig c;
     c.firstHost = "www.vidorra.com";
     c.secondHost = "www.vidorra.cn";
+    c.contactAddress = "support@vidorra.com";
     c.modulusHex =
         "A71FE4C6B5FCA5A8762CCD538DBD629F43E134839B9094730EED3D9D23FE7998"
         "BA6C61E64F790B56B61B547DBD7FC68BBD4FACF8F2DB45378F842015FA42B541";

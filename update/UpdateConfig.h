@@ -1,6 +1,7 @@
 // The configuration of the update-notice subsystem in one place: the two web
 // host names, the TCP port, the page paths, the notice signer's public
-// modulus, the accepted date window and the network time-outs. The program
+// modulus, the accepted date window and the network time-outs; with them the
+// maker's contact address that the about box links to. The program
 // uses defaultUpdateConfig(); tests build their own (local hosts, a port of
 // their listener, a key pair they made). Portable.
 #pragma once
@@ -20,6 +21,9 @@ struct UpdateConfig {
   std::string upgradeInfoPage = "/cn/lxsj.htm";  // offered on the second host
   std::string proPage = "/pro";
   std::string encryptToolPage = "/jmtool.htm";
+
+  // The maker's e-mail address: the about box shows it and writes to it.
+  std::string contactAddress;
 
   // 512-bit RSA modulus of the notice signer: 128 upper-case hex digits.
   std::string modulusHex;

@@ -420,8 +420,9 @@ struct ProgramRun {
         continue;
       }
       if (!mainForm) {
-        HWND form = VisibleTopWindow(pi.dwProcessId, L"VidorraForm");
-        if (form && TextOf(form) == L"Vidorra") mainForm = form;
+        // By its caption: other forms (the guide) may show above it.
+        HWND form = VisibleWindowTitled(pi.dwProcessId, L"Vidorra");
+        if (form && ClassOf(form) == L"VidorraForm") mainForm = form;
       }
       if (done()) return;
     }
