@@ -14,7 +14,12 @@ public:
   explicit MainFormLink(TXiangdaoForm& form) : form_(form) {}
   bool guideVisible() override { return form_.Visible(); }
   void hideGuide() override { form_.Hide(); }
-  void showGuide() override { form_.Show(); }
+  void showGuide() override {
+    form_.Show();
+    // Shown with the main form, the guide would end up behind it once the
+    // main form's own show completes: it comes to the top after that.
+    PostMessageW(form_.Handle(), kComeToTop, 0, 0);
+  }
   uint8_t showWithMain() override { return form_.showWithMain; }
   void setShowWithMain(uint8_t on) override { form_.showWithMain = on; }
   bool showsAtStart() override { return form_.CheckBox1->Checked(); }
@@ -27,6 +32,15 @@ public:
 private:
   TXiangdaoForm& form_;
 };
+
+void TXiangdaoForm::Dispatch(TMessage& Message) {
+  if (Message.Msg == kComeToTop) {
+    if (Visible()) SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Message.Result = 0;
+    return;
+  }
+  TForm::Dispatch(Message);
+}
 
 TXiangdaoForm::TXiangdaoForm(TComponent* Owner) : TForm(Owner) {
   LoadLayout("TXiangdaoForm");

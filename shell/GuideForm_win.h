@@ -41,6 +41,9 @@ public:
   void Button4Click(TObject* Sender);
   // Shows the topic list or the current page, as the guide's state says.
   void showView();
+  void Dispatch(TMessage& Message) override;  // kComeToTop
+  // Posted by the main form's show of the guide: raises it above the main form.
+  static constexpr UINT kComeToTop = WM_USER + 1;
 
 protected:
   void DeclareMembers(TFormBinder& b) override;

@@ -182,9 +182,18 @@ const GuideState kPage2 = {false, L"第二页的说明", true, true, false};
 const GuideState kPage3 = {false, L"第三页\r\n最后一行\r\n", true, false, true};
 const GuideState kOnlyPage = {false, L"唯一的一页", true, false, false};
 
+// True when the window lies above the other in the desktop's order.
+bool Above(HWND upper, HWND lower) {
+  for (HWND w = GetWindow(upper, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (w == lower) return true;
+  return false;
+}
+
 TEST_F(GuideAndAbout, GuideShowsAtStartWithItsTopics) {
   HWND guide = WaitForForm(L"向导");
   ASSERT_NE(guide, nullptr) << "line 97 \"0\" shows the guide with the main window";
+  // In front of the main window, not hidden behind it.
+  EXPECT_TRUE(WaitFor([&] { return Above(guide, run_->mainForm); }));
   Expect(guide, kList);
   EXPECT_EQ(Utf8(TextOf(ControlNamed(guide, L"RadioButton1"))), Utf8(L"基本用法"));
   EXPECT_EQ(Utf8(TextOf(ControlNamed(guide, L"RadioButton2"))), Utf8(L"只有一页的话题"));
