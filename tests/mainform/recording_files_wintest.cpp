@@ -417,7 +417,7 @@ TEST(RecordingFiles, OperationsAndGatesThroughTheMenus) {
   d.Settle();
   EXPECT_TRUE(d.SawBox(u8"此电脑上还没有安装wmv支持文件,本软件的wmv格式功能无法使用"));
   ASSERT_TRUE(Menu(form, L"帮助/关于"));
-  HWND about = ToolForm(run.pi.dwProcessId, L"About");
+  HWND about = ToolForm(run.pi.dwProcessId, L"关于");
   ASSERT_NE(about, nullptr);
   PostMessageW(about, WM_CLOSE, 0, 0);
   d.Settle(500);
