@@ -56,6 +56,7 @@ void TMainForm::DeclareMembers(TFormBinder& b) {
   LAYOUT_COMPONENT(b, N54);
   LAYOUT_COMPONENT(b, H2);
   LAYOUT_COMPONENT(b, ToolBar1);
+  LAYOUT_COMPONENT(b, ToolButton1);
   LAYOUT_COMPONENT(b, ToolButton2);
   LAYOUT_COMPONENT(b, ToolButton3);
   LAYOUT_COMPONENT(b, ToolButton4);
@@ -176,6 +177,7 @@ void TMainForm::DeclareMembers(TFormBinder& b) {
   LAYOUT_HANDLER(b, N23Click);
   LAYOUT_HANDLER(b, N24Click);
   LAYOUT_HANDLER(b, ToolButton10Click);
+  LAYOUT_HANDLER(b, ToolButton1Click);
   declareBrowserMembers(b);
   declareScheduleMembers(b);
   declareCaptionMembers(b);

@@ -65,7 +65,7 @@ public:
   TMainMenu* MainMenu1 = nullptr;
   TMenuItem *F1 = nullptr, *N54 = nullptr, *H2 = nullptr;
   TToolBar* ToolBar1 = nullptr;
-  TToolButton *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton4 = nullptr, *ToolButton5 = nullptr;
+  TToolButton *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton4 = nullptr, *ToolButton5 = nullptr;
   TPageControl *PageControl1 = nullptr, *PageControl2 = nullptr, *PageControl3 = nullptr;
   TTabSheet* TabSheet2 = nullptr;
   TEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
@@ -128,6 +128,7 @@ public:
   void N23Click(TObject* Sender);
   void N24Click(TObject* Sender);
   void ToolButton10Click(TObject* Sender);
+  void ToolButton1Click(TObject* Sender);  // the drawing board, as its hot key
   // The recording list's file operations and the menus that fit the
   // selection (RecordingFileOps_win.cpp), and the tool menus' gates
   // (ToolGates_win.cpp). Each works on currentFile.
@@ -230,7 +231,12 @@ public:
   int nextFileNumber = 0;
   TBitmap* previewBitmap = nullptr;
   float previewScale = 0;
+  // The drawing board's pen, kept between boards (set.dat lines 94-96), and
+  // the board's opening and closing (DrawForm_win.cpp); the open board is
+  // TmDrawForm.
   int drawTool = 0, drawPenWidth = 0, drawPenColor = 0;
+  void openDrawingBoard();
+  void closeDrawingBoard();
   int pickMode = 2;
   int pickWindowRect[4] = {-1, -1, -1, -1};
   HWND targetWindow = nullptr;  // the picked window target

@@ -9,6 +9,7 @@
 
 #include "AviOutput.h"
 #include "CursorCapture_win.h"
+#include "DrawForm_win.h"
 #include "ExeOutput.h"
 #include "FrameCaptions.h"
 #include "Irecorder.h"
@@ -142,6 +143,11 @@ void RecordingControl::onHotKey(TMessage& m) {
     pauseOrContinue();
   } else if (id == form_.hotKeySingleFrame && session_ && state_.state() == RecorderState::Paused) {
     session_->singleFrame();
+  } else if (id == form_.hotKeyDrawBoard && session_) {
+    if (TmDrawForm)
+      form_.closeDrawingBoard();
+    else
+      form_.openDrawingBoard();
   }
 }
 
@@ -417,6 +423,7 @@ void RecordingControl::setRecordingControls(bool recording) {
   form_.ToolButton3->SetEnabled(recording);
   form_.ToolButton4->SetEnabled(recording);
   form_.ToolButton5->SetEnabled(false);
+  form_.ToolButton1->SetEnabled(recording);
   if (!recording) form_.ToolButton3->SetDown(false);
 }
 
@@ -438,6 +445,8 @@ void RecordingControl::pauseOrContinue() {
 
 void RecordingControl::stop() {
   if (!session_) return;
+  // The board would cover the finish's progress window.
+  form_.closeDrawingBoard();
   // The finish may take a while: no second command may come in meanwhile.
   form_.hotKeysArmed = 0;
   // Packing the sound into a direct output runs for as long as the progress
@@ -454,6 +463,8 @@ void RecordingControl::stop() {
 
 void RecordingControl::afterStop() {
   killTimer();
+  // Stops the recording itself decided on close the board too.
+  form_.closeDrawingBoard();
   setClickCapture(false);
   const AnsiString message = session_->stopMessage();
   const bool clean = session_->finishedCleanly();
@@ -516,7 +527,8 @@ void RecordingControl::afterStop() {
 }
 
 void RecordingControl::onClick(TMessage& m) {
-  if (!session_ || !platform_) return;
+  // Clicks on the drawing board are drawing, not clicks to mark.
+  if (!session_ || !platform_ || TmDrawForm) return;
   const int kind = static_cast<int>(m.WParam);
   const int x = static_cast<short>(LOWORD(m.LParam));
   const int y = static_cast<short>(HIWORD(m.LParam));

@@ -1,0 +1,248 @@
+// The screen drawing board with the real pointer and keys, in one running
+// program recording the full-screen test scene: the board's key opens it
+// over the screen; a straight line dragged through bends shows in the pen's
+// colour and width from set.dat and nothing else on the screen changes (no
+// rubber band is left); the tool panel comes at the right edge, where the
+// width and the tool are changed; Esc closes the board; the next board
+// starts with that pen; the key closes it again; the recorded frames hold
+// what was drawn; and set.dat keeps the pen at the close.
+//
+// Places and colours are read from the screen and from the recording's
+// frames by the independent frame decoder. Windows (Wine), a display and
+// xdotool are needed.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "scene_recording.h"
+
+namespace {
+
+using namespace recglue;
+
+constexpr uint32_t kRed = 0xFF0000;  // 0xRRGGBB; set.dat keeps the colour as 0x00BBGGRR (255)
+
+bool Pointer(ProgramRun& run, const std::string& xdotool) {
+  const bool ok = Xdo(run, xdotool);
+  run.Pump(400, [] { return false; });
+  return ok;
+}
+std::string At(int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y) + " "; }
+// A drag with the left button through the points, each move handled before
+// the next (Wine keeps only the last of moves queued together).
+bool Drag(ProgramRun& run, std::initializer_list<POINT> path) {
+  bool ok = true, first = true;
+  for (const POINT& p : path) {
+    ok = ok && Pointer(run, "mousemove" + At(p.x, p.y) + (first ? "mousedown 1" : ""));
+    first = false;
+  }
+  return ok && Pointer(run, "mouseup 1");
+}
+void Screenshot(ProgramRun& run, const char* name) {
+  const std::string dir = SCREENSHOT_DIR;
+  EXPECT_TRUE(UnixCommand(&run, "mkdir -p '" + dir + "' && import -window root '" + dir + "/" + name + ".png'"));
+}
+
+HWND Board(ProgramRun& run) {
+  HWND w = VisibleWindowTitled(run.pi.dwProcessId, L"TmDrawForm");
+  return w && ClassOf(w) == L"VidorraForm" ? w : nullptr;
+}
+
+// Opens or closes the board as the user does, with the board's key
+// (Ctrl+Shift+F8); where the display does not deliver global keys the
+// toolbar button's message is posted instead. True once the board is
+// there (open) or gone (closed).
+bool ToggleBoard(ProgramRun& run, HWND form, bool open) {
+  auto done = [&] { return (Board(run) != nullptr) == open; };
+  Pointer(run, "key ctrl+shift+F8");
+  run.Pump(20000, done);
+  if (!done()) {
+    std::printf("the board's key did not arrive: the toolbar button's message instead\n");
+    PostMessageW(form, WM_HOTKEY, 3, 0);
+    run.Pump(30000, done);
+  }
+  return done();
+}
+
+struct Screen {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  uint32_t at(int x, int y) const { return px[std::size_t(y) * w + x]; }
+};
+Screen Grab() {
+  Screen s;
+  s.w = GetSystemMetrics(SM_CXSCREEN), s.h = GetSystemMetrics(SM_CYSCREEN);
+  s.px = scene::grabScreen(0, 0, s.w, s.h);
+  return s;
+}
+
+// Distance of (x, y) from the segment a-b.
+double Distance(int x, int y, POINT a, POINT b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0;
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  const double px = a.x + t * dx - x, py = a.y + t * dy - y;
+  return std::sqrt(px * px + py * py);
+}
+
+// The pixels between two grabs that changed, far from the line a-b; and the
+// red run across the line (straight down through its middle).
+struct LineCheck {
+  int strayChanges = 0, firstStrayX = -1, firstStrayY = -1;
+  int redAcross = 0;
+  int redAlong = 0, samplesAlong = 0;
+};
+LineCheck CheckLine(const Screen& before, const Screen& after, POINT a, POINT b, int width) {
+  LineCheck c;
+  for (int y = 0; y < after.h; ++y)
+    for (int x = 0; x < after.w; ++x)
+      if (before.at(x, y) != after.at(x, y) && Distance(x, y, a, b) > width / 2.0 + 1.5) {
+        if (!c.strayChanges++) c.firstStrayX = x, c.firstStrayY = y;
+      }
+  for (int i = 1; i < 20; ++i) {
+    const int x = a.x + (b.x - a.x) * i / 20, y = a.y + (b.y - a.y) * i / 20;
+    ++c.samplesAlong;
+    if (after.at(x, y) == kRed) ++c.redAlong;
+  }
+  const int mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+  for (int y = my - 12; y <= my + 12; ++y)
+    if (after.at(mx, y) == kRed) ++c.redAcross;
+  return c;
+}
+
+int LineIndex(const std::vector<std::string>& lines, int i) {
+  return i < int(lines.size()) ? std::atoi(lines[i].c_str()) : -1;
+}
+
+TEST(DrawingBoard, DrawnWithThePointerClosedByEscAndThePenKept) {
+  ProgramFolder folder;
+  std::vector<std::string> settings = RecordingSettings(folder);
+  settings[94] = "1";    // the straight line
+  settings[95] = "3";    // 3 pixels wide
+  settings[96] = "255";  // red
+  folder.WriteSettings(settings);
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(folder));
+  ASSERT_NE(run.mainForm, nullptr) << (run.boxes.empty() ? "" : run.boxes.back());
+  HWND form = run.mainForm;
+  Scene scene;
+  ASSERT_TRUE(scene.StartFullScreen());
+  ASSERT_TRUE(Pointer(run, "mousemove 300 600"));
+  // No board while nothing is recorded.
+  PostMessageW(form, WM_HOTKEY, 3, 0);
+  run.Pump(3000, [] { return false; });
+  EXPECT_EQ(Board(run), nullptr) << "a board without a recording";
+  ASSERT_TRUE(Command(run, form, 0, 2)) << "the recording did not start";
+
+  // The board covers the screen.
+  ASSERT_TRUE(ToggleBoard(run, form, true)) << "no board";
+  HWND board = Board(run);
+  RECT r = {};
+  GetWindowRect(board, &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_EQ(TextOf(ControlNamed(board, L"ComboBox1")), L"3");
+  run.Pump(1500, [] { return false; });
+
+  // A straight line dragged through two bends: only the line shows.
+  const POINT a{200, 300}, b{700, 450};
+  const Screen before = Grab();
+  ASSERT_TRUE(Drag(run, {a, POINT{450, 200}, POINT{600, 560}, POINT{300, 500}, b}));
+  run.Pump(1500, [] { return false; });
+  const Screen after = Grab();
+  const LineCheck line = CheckLine(before, after, a, b, 3);
+  EXPECT_EQ(line.strayChanges, 0) << "the screen changed away from the line, first at " << line.firstStrayX << ","
+                                  << line.firstStrayY << " (a rubber band left behind?)";
+  EXPECT_GE(line.redAlong, line.samplesAlong - 1) << "the line is not red along its length";
+  EXPECT_GE(line.redAcross, 3) << "thinner than the pen";
+  EXPECT_LE(line.redAcross, 4) << "wider than the pen";
+
+  // The pointer at the right edge brings the tool panel; away, it goes.
+  const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
+  HWND panel = ControlNamed(board, L"Panel1");
+  ASSERT_TRUE(Pointer(run, "mousemove" + At(W - 10, H / 2)));
+  run.Pump(1000, [] { return false; });
+  EXPECT_FALSE(IsWindowVisible(panel)) << "x = w - 10 is outside the hot zone";
+  ASSERT_TRUE(Pointer(run, "mousemove" + At(W - 3, H / 2)));
+  run.Pump(5000, [&] { return IsWindowVisible(panel) != FALSE; });
+  ASSERT_TRUE(IsWindowVisible(panel)) << "no tool panel at the right edge";
+  GetWindowRect(panel, &r);
+  EXPECT_EQ(r.right, W);
+  EXPECT_EQ(r.top, (H - (r.bottom - r.top)) / 2);
+  Screenshot(run, "drawing-board-panel");
+  // The width 6 and the pencil, chosen on the panel.
+  HWND combo = ControlNamed(board, L"ComboBox1");
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(combo, CB_SETCURSEL, 5, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  SendMessageTimeoutW(panel, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(combo), SMTO_ABORTIFHUNG, 5000, &ignored);
+  SendMessageTimeoutW(ControlNamed(board, L"SpeedButton1"), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  ASSERT_TRUE(Pointer(run, "mousemove 500 700"));
+  run.Pump(5000, [&] { return !IsWindowVisible(panel); });
+  EXPECT_FALSE(IsWindowVisible(panel)) << "the panel stays away from the edge";
+
+  // Esc closes the board; the program and its recording go on.
+  ASSERT_TRUE(Pointer(run, "key Escape"));
+  run.Pump(20000, [&] { return Board(run) == nullptr; });
+  EXPECT_EQ(Board(run), nullptr) << "Esc did not close the board";
+  run.Pump(2000, [] { return false; });
+  EXPECT_EQ(RecorderState(form), 2) << "the recording ended with the board";
+
+  // The next board: a new snapshot, and the pen chosen on the last one.
+  ASSERT_TRUE(ToggleBoard(run, form, true)) << "no second board";
+  board = Board(run);
+  EXPECT_EQ(TextOf(ControlNamed(board, L"ComboBox1")), L"6");
+  run.Pump(1500, [] { return false; });
+  const Screen second = Grab();
+  EXPECT_NE(second.at((a.x + b.x) / 2, (a.y + b.y) / 2), kRed) << "the last board's drawing came back";
+  // The pencil follows the pointer through its bend.
+  const POINT p{150, 150}, q{450, 250}, s{750, 150};
+  ASSERT_TRUE(Drag(run, {p, POINT{300, 200}, q, POINT{600, 200}, s}));
+  run.Pump(1500, [] { return false; });
+  const Screen pencil = Grab();
+  const LineCheck bend = CheckLine(second, pencil, p, q, 6);
+  EXPECT_GE(bend.redAlong, bend.samplesAlong - 1) << "the pencil did not follow the pointer";
+  EXPECT_GE(bend.redAcross, 6) << "thinner than the pen";
+  EXPECT_LE(bend.redAcross, 8) << "wider than the pen";
+  EXPECT_NE(pencil.at(450, 150), kRed) << "a straight line where the pencil was chosen";
+  // The key closes the board again.
+  EXPECT_TRUE(ToggleBoard(run, form, false)) << "the key did not close the board";
+
+  // The recording holds both drawings.
+  const std::wstring lx = folder.work() + L"录像1.lx";
+  StopAndWait(run, form, lx);
+  const lxcheck::ParsedLx parsed = lxcheck::parseLx(readAll(lx));
+  int withLine = 0, withPencil = 0, decoded = 0;
+  for (const auto& rec : parsed.records) {
+    framecheck::Picture pic;
+    std::string why;
+    if (!framecheck::decodeFrameImage(rec.image, 3, pic, why) || pic.width != W || pic.height != H) continue;
+    ++decoded;
+    // 5-6-5 red.
+    if (pic.at((a.x + b.x) / 2, (a.y + b.y) / 2) == 0xF80000) ++withLine;
+    if (pic.at(300, 200) == 0xF80000) ++withPencil;
+  }
+  EXPECT_GT(decoded, 0);
+  EXPECT_GT(withLine, 0) << "the line is in no recorded frame";
+  EXPECT_GT(withPencil, 0) << "the pencil's stroke is in no recorded frame";
+
+  // The close keeps the pen in set.dat.
+  CloseProgram(run, form);
+  std::vector<std::string> lines;
+  std::ifstream in(folder.path(L"set.dat").c_str(), std::ios::binary);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  EXPECT_EQ(LineIndex(lines, 94), 0) << "the tool";
+  EXPECT_EQ(LineIndex(lines, 95), 6) << "the width";
+  EXPECT_EQ(LineIndex(lines, 96), 255) << "the colour";
+}
+
+}  // namespace
