@@ -65,7 +65,8 @@ public:
   TMainMenu* MainMenu1 = nullptr;
   TMenuItem *F1 = nullptr, *N54 = nullptr, *H2 = nullptr;
   TToolBar* ToolBar1 = nullptr;
-  TToolButton *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton4 = nullptr, *ToolButton5 = nullptr;
+  TToolButton *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton4 = nullptr,
+              *ToolButton5 = nullptr;
   TPageControl *PageControl1 = nullptr, *PageControl2 = nullptr, *PageControl3 = nullptr;
   TTabSheet* TabSheet2 = nullptr;
   TEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,

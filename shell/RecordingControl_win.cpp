@@ -554,6 +554,7 @@ void RecordingControl::onClick(TMessage& m) {
 
 void RecordingControl::onEndSession(TMessage& m) {
   if (!m.WParam || !session_) return;
+  form_.closeDrawingBoard();
   session_->endSession();
   killTimer();
   setClickCapture(false);

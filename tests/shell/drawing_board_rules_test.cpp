@@ -17,7 +17,8 @@ TEST(DrawingBoardRules, ThePenABoardStartsWith) {
   EXPECT_EQ(boardTool(1), DrawTool::Line);
   EXPECT_EQ(boardTool(2), DrawTool::Pencil);
   // The width list "1" to "8"; no choice (-1) keeps the width.
-  const struct { int item, current, width; } items[] = {{0, 4, 1}, {3, 1, 4}, {7, 2, 8}, {-1, 6, 6}, {8, 6, 6}, {-1, 0, 4}};
+  const struct { int item, current, width; } items[] = {
+      {0, 4, 1}, {3, 1, 4}, {7, 2, 8}, {-1, 6, 6}, {8, 6, 6}, {-1, 0, 4}};
   for (const auto& r : items) EXPECT_EQ(penWidthFromItem(r.item, r.current), r.width) << "item " << r.item;
 }
 
@@ -88,7 +89,8 @@ TEST(DrawingBoardRules, AStraightLineLeavesTheLineAndNoBand) {
   add(stroke.move(400, 250));
   add(stroke.release(420, 260));
   EXPECT_FALSE(stroke.drawing());
-  for (const auto& b : Bands(all)) EXPECT_EQ(b.second % 2, 0) << "a band stays at " << std::get<2>(b.first) << "," << std::get<3>(b.first);
+  for (const auto& b : Bands(all))
+    EXPECT_EQ(b.second % 2, 0) << "a band stays at " << std::get<2>(b.first) << "," << std::get<3>(b.first);
   int solid = 0;
   for (const auto& s : all)
     if (!s.rubberBand) {
