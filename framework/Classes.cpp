@@ -250,3 +250,25 @@ int TList::IndexOf(void* item) const {
   auto it = std::find(items_.begin(), items_.end(), item);
   return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
 }
+
+bool ReadSmallFile(const AnsiString& path, int64_t maxBytes, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  if (!FileExists(path)) return false;
+  try {
+    TFileStream in(path, fmOpenRead | fmShareDenyNone);
+    const int64_t size = in.Size();
+    if (size <= 0 || size > maxBytes) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    int64_t done = 0;
+    while (done < size) {
+      const int n = in.Read(bytes.data() + done, static_cast<int>(size - done));
+      if (n <= 0) break;
+      done += n;
+    }
+    bytes.resize(static_cast<std::size_t>(done));
+    return true;
+  } catch (const Exception&) {
+    bytes.clear();
+    return false;
+  }
+}

@@ -89,6 +89,10 @@ private:
   std::unique_ptr<Impl> impl_;
 };
 
+// The whole of a small file: false when it is missing, empty, larger than
+// maxBytes or cannot be opened. A read that stops early keeps what came.
+bool ReadSmallFile(const AnsiString& path, int64_t maxBytes, std::vector<uint8_t>& bytes);
+
 // Lines of text. Text joins with CR LF; SetText splits on CR LF, LF or CR.
 class TStringList {
 public:

@@ -111,22 +111,9 @@ GuideBook parseGuide(const uint8_t* data, std::size_t size) {
 }
 
 GuideBook loadGuidePages(const AnsiString& path) {
-  if (!FileExists(path)) return GuideBook();
-  try {
-    TFileStream in(path, fmOpenRead | fmShareDenyNone);
-    const int64_t size = in.Size();
-    if (size <= 0 || size > kGuideMaxBytes) return GuideBook();
-    std::string data(static_cast<std::size_t>(size), '\0');
-    int64_t done = 0;
-    while (done < size) {
-      const int n = in.Read(&data[static_cast<std::size_t>(done)], static_cast<int>(size - done));
-      if (n <= 0) break;
-      done += n;
-    }
-    return parseGuide(reinterpret_cast<const uint8_t*>(data.data()), static_cast<std::size_t>(done));
-  } catch (const Exception&) {
-    return GuideBook();
-  }
+  std::vector<uint8_t> data;
+  if (!ReadSmallFile(path, kGuideMaxBytes, data)) return GuideBook();
+  return parseGuide(data.data(), data.size());
 }
 
 GuideView GuideBook::view() const {

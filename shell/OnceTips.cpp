@@ -9,22 +9,9 @@
 
 void DismissedTips::loadFromFile(const AnsiString& path) {
   bytes_.Clear();
-  if (!FileExists(path)) return;
-  try {
-    TFileStream in(path, fmOpenRead | fmShareDenyNone);
-    const int64_t size = in.Size();
-    if (size <= 0 || size > kDismissedTipsMaxBytes) return;
-    std::string data(static_cast<std::size_t>(size), '\0');
-    int64_t done = 0;
-    while (done < size) {
-      const int n = in.Read(&data[static_cast<std::size_t>(done)], static_cast<int>(size - done));
-      if (n <= 0) break;
-      done += n;
-    }
-    bytes_.Write(data.data(), static_cast<int>(done));
-  } catch (const Exception&) {
-    bytes_.Clear();
-  }
+  std::vector<uint8_t> data;
+  if (ReadSmallFile(path, kDismissedTipsMaxBytes, data) && !data.empty())
+    bytes_.Write(data.data(), static_cast<int>(data.size()));
 }
 
 bool DismissedTips::shouldShow(const AnsiString& tip) const {

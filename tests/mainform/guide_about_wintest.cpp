@@ -22,31 +22,10 @@ namespace {
 
 using namespace program;
 
-// Runs a command through the Unix shell and waits for it: Wine hands back no
-// process handle for Unix programs, so the shell leaves a file when done.
-bool Sh(const std::string& command) {
-  static int serial = 0;
-  const std::string done =
-      "/tmp/vidorra-guide-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
-  std::string cmd = "Z:\\bin\\sh -c \"" + command + "; touch " + done + "\"";
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  const std::string doneWin = "Z:" + done;
-  for (int i = 0; i < 100; ++i) {
-    if (GetFileAttributesA(doneWin.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      DeleteFileA(doneWin.c_str());
-      return true;
-    }
-    Sleep(100);
-  }
-  return false;
-}
-
 void Photograph(const char* name) {
   const std::string dir = SCREENSHOT_DIR;
-  EXPECT_TRUE(Sh("mkdir -p '" + dir + "' && import -window root '" + dir + "/" + name + ".png'")) << name;
+  EXPECT_TRUE(UnixCommand(nullptr, "mkdir -p '" + dir + "' && import -window root '" + dir + "/" + name + ".png'"))
+      << name;
 }
 
 // xd.dat as the program reads it: code page 936, CR LF after every line.

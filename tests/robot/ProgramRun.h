@@ -438,4 +438,34 @@ struct ProgramRun {
   }
 };
 
+// Runs a Unix command line and waits for it to finish (15 s pumping, 30 s
+// without), answering the program's boxes when run is given (not inside a pump).
+// Wine gives no handle of a Unix process to wait on, so the shell leaves a
+// file behind when the command is done.
+inline bool UnixCommand(ProgramRun* run, const std::string& command) {
+  static int serial = 0;
+  const std::string done =
+      "/tmp/vidorra-unix-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+  std::string cmd = "Z:\\bin\\sh -c \"" + command + "; touch " + done + "\"";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  const std::string doneWin = "Z:" + done;
+  bool finished = false;
+  auto there = [&] { return finished = GetFileAttributesA(doneWin.c_str()) != INVALID_FILE_ATTRIBUTES; };
+  if (run) {
+    run->Pump(15000, there);
+  } else {
+    for (int i = 0; i < 300 && !there(); ++i) Sleep(100);
+  }
+  DeleteFileA(doneWin.c_str());
+  return finished;
+}
+
+// Runs xdotool (real X pointer input) while the program's boxes are answered.
+inline bool Xdo(ProgramRun& run, const std::string& args) { return UnixCommand(&run, "xdotool " + args); }
+
 }  // namespace program
