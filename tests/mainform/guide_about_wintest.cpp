@@ -52,17 +52,6 @@ const std::vector<std::wstring> kGuide = {
     L"1",    L"唯一的一页",   L"NULL",
 };
 
-std::vector<std::string> Lines(const std::string& bytes) {
-  std::vector<std::string> out;
-  std::string line;
-  std::istringstream in(bytes);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-  }
-  return out;
-}
-
 // What the guide shows: the topic list, or a page's text; the buttons.
 struct GuideState {
   bool list;
@@ -257,7 +246,7 @@ TEST_F(GuideAndAbout, CheckBoxIsWrittenBackToLine97) {
   PostMessageW(run_->mainForm, WM_CLOSE, 0, 0);
   run_->PumpUntilExit(60000);
   ASSERT_TRUE(run_->exited);
-  std::vector<std::string> after = Lines(ReadFileBytes(folder_->path(L"set.dat")));
+  std::vector<std::string> after = TextLines(ReadFileBytes(folder_->path(L"set.dat")));
   ASSERT_GT(after.size(), 97u);
   EXPECT_EQ(after[97], "1");
 }

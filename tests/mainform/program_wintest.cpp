@@ -136,17 +136,6 @@ INSTANTIATE_TEST_SUITE_P(Branches, StartupFailures, ::testing::Values(nullptr, L
                          });
 
 // ---- a whole run over a fixture set.dat -----------------------------------
-std::vector<std::string> Lines(const std::string& bytes) {
-  std::vector<std::string> out;
-  std::string line;
-  std::istringstream in(bytes);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-  }
-  return out;
-}
-
 bool KeyTaken(UINT mods, UINT vk) {
   if (RegisterHotKey(nullptr, 0x7000, mods, vk)) {
     UnregisterHotKey(nullptr, 0x7000);
@@ -208,7 +197,7 @@ TEST(Program, ShowsTheSettingsHoldsTheHotKeysAndWritesBackOnlyItsLines) {
   EXPECT_EQ(run.boxes.size(), boxesBeforeClose) << run.boxes.back();
   for (UINT vk : {VK_F5, VK_F6, VK_F7, VK_F8}) EXPECT_FALSE(KeyTaken(mods, vk)) << vk;
 
-  std::vector<std::string> after = Lines(ReadFileBytes(folder.path(L"set.dat")));
+  std::vector<std::string> after = TextLines(ReadFileBytes(folder.path(L"set.dat")));
   ASSERT_EQ(after.size(), lines.size());
   // Lines written by other owners or by nobody stay as they were.
   const int untouched[] = {0, 1, 2, 3, 4, 5, 6, 44, 45, 46, 47, 48, 49, 67, 73, 74, 80, 93, 130, 131};

@@ -7,23 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_screen.h"
 #include "ByteReader.h"
 #include "ExeOutput.h"
 #include "Graphics.h"
 
 namespace {
-
-void paint(TBitmap& b, int t) {
-  for (int y = 0; y < b.Height(); ++y) {
-    uint8_t* row = b.ScanLine(y);
-    for (int x = 0; x < b.Width(); ++x) {
-      uint16_t c = uint16_t((x / 64 + y / 48) % 2 ? 0x39E7 : 0x7BEF);
-      const int bx = (t * 7) % 900, by = 300 + (t % 5) * 10;
-      if (x >= bx && x < bx + 120 && y >= by && y < by + 40) c = 0xF800;
-      putU16(row + 2 * x, c);
-    }
-  }
-}
 
 void BM_WritePicture1024x768(benchmark::State& state) {
   const auto dir = std::filesystem::temp_directory_path() / "vidorra_exe_bench";
@@ -53,7 +42,7 @@ void BM_WritePicture1024x768(benchmark::State& state) {
   for (int i = 0; i < kPictures; ++i) {
     frames[i].SetPixelFormat(pf16bit);
     frames[i].SetSize(1024, 768);
-    paint(frames[i], i);
+    paintBenchScreen(frames[i], i);
   }
   RecordedPicture pic;
   pic.cursor.present = true;

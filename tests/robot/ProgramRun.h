@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,18 @@ inline MenuItemState QueryMenu(HWND form, const std::wstring& path) {
 inline std::string ReadFileBytes(const std::wstring& path) {
   std::ifstream in(path.c_str(), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines of a text file's bytes (set.dat), without their CR LF.
+inline std::vector<std::string> TextLines(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::string line;
+  std::istringstream in(bytes);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
 }
 
 // The program starts the mouse-effect helper and, through COM, the sound

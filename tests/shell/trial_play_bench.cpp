@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_screen.h"
 #include "ByteReader.h"
 #include "LxFile.h"
 #include "LxOutput.h"
@@ -18,18 +19,6 @@
 namespace {
 
 constexpr int kPictures = 16;
-
-void paint(TBitmap& b, int t) {
-  for (int y = 0; y < b.Height(); ++y) {
-    uint8_t* row = b.ScanLine(y);
-    for (int x = 0; x < b.Width(); ++x) {
-      uint16_t c = uint16_t((x / 64 + y / 48) % 2 ? 0x39E7 : 0x7BEF);
-      const int bx = (t * 7) % 900, by = 300 + (t % 5) * 10;
-      if (x >= bx && x < bx + 120 && y >= by && y < by + 40) c = 0xF800;
-      putU16(row + 2 * x, c);
-    }
-  }
-}
 
 // What the form's draw does in GDI (a blit of the 5-6-5 frame into the
 // shown 24-bit picture), done here by hand as the native build has no GDI.
@@ -68,7 +57,7 @@ void BM_PlayStep1024x768(benchmark::State& state) {
     RecordedPicture pic;
     pic.bitmap = &picture;
     for (int i = 0; i < kPictures; ++i) {
-      paint(picture, i);
+      paintBenchScreen(picture, i);
       if (!out.writePicture(pic, 1)) {
         state.SkipWithError("write failed");
         return;
