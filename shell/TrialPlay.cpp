@@ -73,23 +73,24 @@ TrialSoundSpan trialSoundSpan(int rangeStart, int rangeEnd, int msPerFrame) {
   return span;
 }
 
+namespace {
+// One axis of the picture's place: centred when it fits, else from the edge
+// at the area's size.
+void placeAxis(int picture, int area, int& start, int& size, bool& fits) {
+  if (picture > area) {
+    start = 0;
+    size = area;
+    fits = false;
+  } else {
+    start = (area - picture) / 2;
+    size = picture;
+  }
+}
+}  // namespace
+
 TrialImagePlace placeTrialImage(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight) {
   TrialImagePlace p;
-  if (pictureWidth > areaWidth) {
-    p.left = 0;
-    p.width = areaWidth;
-    p.fits = false;
-  } else {
-    p.left = (areaWidth - pictureWidth) / 2;
-    p.width = pictureWidth;
-  }
-  if (pictureHeight > areaHeight) {
-    p.top = 0;
-    p.height = areaHeight;
-    p.fits = false;
-  } else {
-    p.top = (areaHeight - pictureHeight) / 2;
-    p.height = pictureHeight;
-  }
+  placeAxis(pictureWidth, areaWidth, p.left, p.width, p.fits);
+  placeAxis(pictureHeight, areaHeight, p.top, p.height, p.fits);
   return p;
 }
