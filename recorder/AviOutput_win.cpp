@@ -7,6 +7,7 @@
 #include <vfw.h>
 
 #include <cstring>
+#include <memory>
 
 #include "AviOutput.h"
 #include "AvwFinish.h"
@@ -190,9 +191,27 @@ void AviOutput::takeClicks(const TStringList& clicks) {
   for (int i = 0; i < clicks.Count(); ++i) clicks_.Add(clicks[i]);
 }
 
+namespace {
+// The file the streams have just let go of, opened alone for its tail.
+// Another program may glance at it in that moment (a viewer, a virus
+// scanner): the tail waits for it a little rather than leave the recording
+// unfinished.
+std::unique_ptr<TFileStream> openForTail(const AnsiString& path) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return std::unique_ptr<TFileStream>(new TFileStream(path, fmOpenReadWrite | fmShareExclusive));
+    } catch (const Exception&) {
+      if (attempt == 30 || !FileExists(path)) throw;
+      Sleep(100);
+    }
+  }
+}
+}  // namespace
+
 bool AviOutput::appendTail(bool clicksPending) {
   try {
-    TFileStream f(path_, fmOpenReadWrite | fmShareExclusive);
+    const std::unique_ptr<TFileStream> opened = openForTail(path_);
+    TFileStream& f = *opened;
     f.Seek(0, soFromEnd);
     uint8_t word[4];
     if (clicksPending) {

@@ -169,7 +169,7 @@ bool RecordingSession::requestStop(StopReason reason) {
   if (autoStopPending_) reason = autoReason_;
   if (!state_.requestStop(reason, framesInTime(), header_.msPerFrame)) return false;
   pacer_.stop();
-  finish(options_.finishNow);
+  finishGuarded(options_.finishNow);
   state_.finishStop();
   return true;
 }
@@ -178,8 +178,18 @@ void RecordingSession::endSession() {
   if (!state_.requestStop(StopReason::EndSession, framesInTime(), header_.msPerFrame)) return;
   pacer_.stop();
   // The fit uses this recording's own header, whatever output it writes.
-  finish(false);
+  finishGuarded(false);
   state_.finishStop();
+}
+
+void RecordingSession::finishGuarded(bool finishNow) {
+  try {
+    finish(finishNow);
+  } catch (const Exception&) {
+    finishedCleanly_ = false;
+  } catch (const std::exception&) {
+    finishedCleanly_ = false;
+  }
 }
 
 void RecordingSession::fitSound() {

@@ -136,6 +136,10 @@ private:
   void tickBody(bool periodic);
   void fitSound();
   void finish(bool finishNow);
+  // The finish of a stop: whatever it throws, the recorder still ends idle
+  // (a recorder left stopping would refuse every later stop and the close),
+  // and the recording counts as not finished cleanly.
+  void finishGuarded(bool finishNow);
   bool split();
 
   LxHeader header_;

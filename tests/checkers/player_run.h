@@ -70,6 +70,18 @@ public:
   PlayerRun& operator=(const PlayerRun&) = delete;
 
   bool waitStarted(DWORD ms = 30000) { return ok_ && WaitForSingleObject(started_, ms) == WAIT_OBJECT_0; }
+  // The same, looking every 10 ms; *lastUnset is the last look that found
+  // the player not started yet, an early bound of when it started, which a
+  // test starved of the processor around the start does not push late.
+  bool waitStarted(DWORD ms, DWORD* lastUnset) {
+    if (!ok_) return false;
+    for (const DWORD t0 = GetTickCount(); GetTickCount() - t0 < ms;) {
+      const DWORD before = GetTickCount();
+      if (WaitForSingleObject(started_, 10) == WAIT_OBJECT_0) return true;
+      *lastUnset = before;
+    }
+    return false;
+  }
   HWND window(DWORD ms = 10000) { return ok_ ? waitProcessWindow(pi_.dwProcessId, L"LxPlayerWindow", ms) : nullptr; }
   // Exit code, or -1 while it still runs after ms.
   int waitExit(DWORD ms) {

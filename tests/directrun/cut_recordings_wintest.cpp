@@ -272,9 +272,11 @@ std::vector<Bytes> AviFrames(const std::wstring& path, LONG* soundSamples = null
 TEST(CutRecordings, TheProgramsAvwIsFinishedOrRebuiltAtAnyCut) {
   ProgramFolder folder;
   const std::wstring avw = folder.work() + L"录像1.avw", wav = folder.work() + L"录像11.wav";
+  // Only the tail is read while waiting: the program opens the file alone to
+  // write it, and a whole read of a large file would hold it open for long.
   const Recording r = RecordScene(folder, DirectSettings(folder, false, true), 600000, 3000, [&] {
-    const Bytes b = readAll(avw);
-    return b.size() > 8 && get32(b, b.size() - 8) == 1;
+    const Bytes tail = ReadTail(avw, 8);
+    return tail.size() == 8 && get32(tail, 0) == 1;
   });
   for (const auto& b : r.boxes) std::printf("message box: %s\n", b.c_str());
   ASSERT_TRUE(r.started && r.stopped);

@@ -77,6 +77,38 @@ inline std::vector<std::string> FilesIn(const std::wstring& folder) {
   return out;
 }
 
+// The last n bytes of a file (none when it is shorter or cannot be opened).
+inline Bytes ReadTail(const std::wstring& path, DWORD n) {
+  Bytes b;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return b;
+  LARGE_INTEGER size, at;
+  at.QuadPart = -LONGLONG(n);
+  DWORD got = 0;
+  b.resize(n);
+  if (!GetFileSizeEx(h, &size) || size.QuadPart < n || !SetFilePointerEx(h, at, nullptr, FILE_END) ||
+      !ReadFile(h, b.data(), n, &got, nullptr) || got != n)
+    b.clear();
+  CloseHandle(h);
+  return b;
+}
+
+// A recording that does not stop may be waiting on its sound server: which
+// servers run, and whether each still answers.
+inline BOOL CALLBACK PrintSoundServer(HWND w, LPARAM) {
+  wchar_t title[128] = L"";
+  GetWindowTextW(w, title, 128);
+  if (std::wstring(title) != zorbel::kWindowTitle) return TRUE;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  DWORD_PTR ignored = 0;
+  const bool answers = SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored) != 0;
+  std::printf("sound server %lu %s\n", pid, answers ? "answers" : "does not answer");
+  return TRUE;
+}
+inline void PrintSoundServers() { EnumWindows(PrintSoundServer, 0); }
+
 // clicks: screen points clicked (as the hook reports a left click), spread
 // evenly over the recording: a single one half-way.
 // killed: the program is ended hard after recordMs instead of stopped (its
@@ -163,14 +195,17 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
   // progress has the keys off.
   for (int press = 2; !r.stopped && press <= 4 && program::RecorderState(form) == 2; ++press) {
     std::printf("still recording 20 s after the stop key: pressed again\n");
+    for (const auto& f : FilesIn(folder.work())) std::printf("  in the working folder: %s\n", f.c_str());
     PostMessageW(form, WM_HOTKEY, 0, 0);
     run.Pump(press == 4 ? 60000 : 20000, stopped);
   }
   std::printf("recording %s %lu ms after the stop key\n", r.stopped ? "stopped" : "still not stopped",
               GetTickCount() - t0 - r.recordedMs);
   r.files = FilesIn(folder.work());
-  if (!r.stopped)
+  if (!r.stopped) {
     for (const auto& f : r.files) std::printf("left in the working folder: %s\n", f.c_str());
+    PrintSoundServers();
+  }
   scene.Close();
   PostMessageW(form, WM_CLOSE, 0, 0);
   run.PumpUntilExit(20000);

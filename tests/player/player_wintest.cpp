@@ -137,8 +137,10 @@ TEST(PlayerStub, PlaysFramesInOrderWithCursorAndEndsAtTheEnd) {
     // a frame or more proves nothing about the player: it is run again.
     for (int attempt = 1;; ++attempt) {
       PlayerRun run(writeExe(c.name, playfix::buildRecording(s, recipe)), c.args);
-      ASSERT_TRUE(run.waitStarted());
-      const DWORD started = GetTickCount();
+      // The first frame is on the screen before the start is signalled: the
+      // first look counts from the last look that found no start yet.
+      DWORD started = GetTickCount();
+      ASSERT_TRUE(run.waitStarted(30000, &started));
       HWND w = run.window();
       ASSERT_NE(w, nullptr);
       wchar_t title[64];

@@ -45,7 +45,11 @@ struct FakePlatform : RecorderPlatform {
     if (!FileExists(path)) writeAll(path.str(), wavHeader8k());
     return true;
   }
-  void stopSound() override { ++stops; }
+  bool stopThrows = false;
+  void stopSound() override {
+    ++stops;
+    if (stopThrows) throw Exception("sound server gone");
+  }
   int64_t soundMs() override { return ms; }
   // capture: a one-byte picture numbered by the capture, cursor at (1, 2)
   Capture next = Capture::Picture;
@@ -278,6 +282,24 @@ TEST(RecordingSession, UserStopWaitsForOneSecondOfPictures) {
   EXPECT_EQ(rig.state.queryAnswer(), 2);
   rig.period();
   EXPECT_TRUE(rig.session->requestStop());
+}
+
+// A finish that fails half-way still leaves the recorder idle: the user can
+// record again and close the program.
+TEST(RecordingSession, AStopWhoseFinishThrowsEndsIdleAndNotClean) {
+  for (const bool endSession : {false, true}) {
+    SCOPED_TRACE(endSession ? "end of session" : "user stop");
+    Rig rig(200, true);
+    ASSERT_TRUE(rig.session->start());
+    for (int i = 0; i < 8; ++i) rig.period();
+    rig.platform.stopThrows = true;
+    if (endSession)
+      rig.session->endSession();
+    else
+      EXPECT_TRUE(rig.session->requestStop());
+    EXPECT_EQ(rig.state.queryAnswer(), 1);
+    EXPECT_FALSE(rig.session->finishedCleanly());
+  }
 }
 
 TEST(RecordingSession, EndSessionLeavesACompleteLxFittedToItsOwnInterval) {
