@@ -48,6 +48,8 @@ TMainForm::~TMainForm() {
   delete previewBitmap;
   delete previewScratchBitmap;
   delete mixer;
+  // The volume bar's message filter must not outlive the form.
+  if (Application) Application->OnMessage = nullptr;
 }
 
 void TMainForm::DeclareMembers(TFormBinder& b) {
@@ -181,6 +183,7 @@ void TMainForm::DeclareMembers(TFormBinder& b) {
   declareBrowserMembers(b);
   declareScheduleMembers(b);
   declareCaptionMembers(b);
+  declareSoundMembers(b);
   LAYOUT_HANDLER(b, N1001Click);
   LAYOUT_HANDLER(b, N2001Click);
   LAYOUT_HANDLER(b, N501Click);

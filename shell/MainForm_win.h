@@ -94,6 +94,29 @@ public:
   TLabel *Label35 = nullptr, *Label45 = nullptr;
   TButton *Button1 = nullptr, *Button3 = nullptr;
   TCheckBox* CheckBox18 = nullptr;
+  // The sound page's handlers (SoundPage_win.cpp over SoundPageRules): the
+  // source, the volume bar and its message filter, the buttons that reach
+  // the system's sound settings, the microphone monitor, the help and the
+  // test recording (BitBtn3 "试录"/"停止", BitBtn4 "播放").
+  TButton *Button2 = nullptr, *Button4 = nullptr;
+  TBitBtn *BitBtn1 = nullptr, *BitBtn2 = nullptr;
+  void declareSoundMembers(TFormBinder& b);
+  void ComboBox4Change(TObject* Sender);
+  void TrackBar2Enter(TObject* Sender);
+  void TrackBar2Exit(TObject* Sender);
+  void TrackBar2MouseDownOrUp(MSG& Msg, bool& Handled);
+  void Button1Click(TObject* Sender);
+  void Button2Click(TObject* Sender);
+  void Button3Click(TObject* Sender);
+  void Button4Click(TObject* Sender);
+  void BitBtn1Click(TObject* Sender);
+  void BitBtn2Click(TObject* Sender);
+  void BitBtn3Click(TObject* Sender);
+  void BitBtn4Click(TObject* Sender);
+  void CheckBox18Click(TObject* Sender);
+  // Closes the test recording's device, if one is open (a recording with
+  // sound starts).
+  void endSoundTest();
   TImage* Image1 = nullptr;
   TScrollBox* ScrollBox1 = nullptr;
   TFileListBox* FileListBox1 = nullptr;

@@ -325,6 +325,8 @@ void RecordingControl::start() {
   po.savedSoundSource = &form_.savedSoundSource;
   po.savedSoundVolume = &form_.savedSoundVolume;
   po.watchStill = choice == OutputChoice::DirectAvi;
+  // The sound page's test recording would hold the sound input.
+  if (options.hasSound) form_.endSoundTest();
   SideWindowOptions sideOptions;
   sideOptions.hasSound = options.hasSound;
   sideOptions.soundFile = options.soundPath;

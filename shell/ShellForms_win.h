@@ -12,6 +12,7 @@
 #include "OnceTipsForm_win.h"
 #include "PlayForm_win.h"
 #include "SelDirForm_win.h"
+#include "SoundDialogs_win.h"
 #include "StdControls.h"
 #include "StopTipForm_win.h"
 
@@ -30,12 +31,9 @@ VIDORRA_SHELL_FORM(TEXEhcForm);
 VIDORRA_SHELL_FORM(TASFSetForm);
 VIDORRA_SHELL_FORM(TJmForm);
 VIDORRA_SHELL_FORM(TQzysetForm);
-VIDORRA_SHELL_FORM(THtbfylForm);
 VIDORRA_SHELL_FORM(TASFWaitForm);
 VIDORRA_SHELL_FORM(TDWmvForm);
 VIDORRA_SHELL_FORM(TWMVhcForm);
-VIDORRA_SHELL_FORM(TLylyxzForm);
-VIDORRA_SHELL_FORM(TVistaskForm);
 VIDORRA_SHELL_FORM(TCapsetForm);
 
 // The tools the main window's menus open with a file: until each tool

@@ -423,7 +423,82 @@ bool TTrackBar::SetProperty(const AnsiString& n, const TLayoutValue& v) {
 }
 bool TTrackBar::BindEvent(const AnsiString& n, const THandlerRef& h) {
   if (n == "OnChange") return Take(n, h, OnChange);
+  if (n == "OnEnter") return Take(n, h, OnEnter);
+  if (n == "OnExit") return Take(n, h, OnExit);
   return TControl::BindEvent(n, h);
+}
+void TTrackBar::WndProc(TMessage& m) {
+  if (m.Msg == WM_SETFOCUS && OnEnter) OnEnter(this);
+  if (m.Msg == WM_KILLFOCUS && OnExit) OnExit(this);
+  TControl::WndProc(m);
+}
+
+// --- check list box ---------------------------------------------------------------------------------
+TCheckListBox::TCheckListBox(TComponent* AOwner) : TControl(AOwner) { width_ = 121; height_ = 97; }
+void TCheckListBox::CreateParams(Params& p) {
+  p.className = WC_LISTVIEWW;
+  p.style = WS_CHILD | WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+  p.exStyle = WS_EX_CLIENTEDGE;
+}
+void TCheckListBox::InitWindow() {
+  SendMessageW(hwnd_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT,
+               LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+  LVCOLUMNW col = {};
+  col.mask = LVCF_WIDTH;
+  RECT r;
+  GetClientRect(hwnd_, &r);
+  col.cx = std::max(20, int(r.right) - GetSystemMetrics(SM_CXVSCROLL));
+  SendMessageW(hwnd_, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
+  const std::vector<AnsiString> items = items_;
+  const std::vector<bool> checked = checked_;
+  items_.clear();
+  checked_.clear();
+  for (std::size_t i = 0; i < items.size(); ++i) Add(items[i], checked[i]);
+}
+const AnsiString& TCheckListBox::Item(int i) const {
+  if (i < 0 || i >= Count()) throw EStringListError("list index out of bounds (" + IntToStr(i) + ")");
+  return items_[std::size_t(i)];
+}
+int TCheckListBox::Add(const AnsiString& s, bool on) {
+  items_.push_back(s);
+  checked_.push_back(on);
+  const int i = Count() - 1;
+  if (hwnd_) {
+    std::wstring w = Cp936ToWide(s);
+    LVITEMW item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = i;
+    item.pszText = &w[0];
+    SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    check(i);
+  }
+  return i;
+}
+void TCheckListBox::Clear() {
+  items_.clear();
+  checked_.clear();
+  if (hwnd_) SendMessageW(hwnd_, LVM_DELETEALLITEMS, 0, 0);
+}
+bool TCheckListBox::Checked(int i) {
+  Item(i);
+  if (hwnd_)
+    checked_[std::size_t(i)] = ((SendMessageW(hwnd_, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) >> 12) == 2;
+  return checked_[std::size_t(i)];
+}
+void TCheckListBox::SetChecked(int i, bool on) {
+  Item(i);
+  checked_[std::size_t(i)] = on;
+  if (hwnd_) check(i);
+}
+void TCheckListBox::check(int i) {
+  LVITEMW item = {};
+  item.stateMask = LVIS_STATEIMAGEMASK;
+  item.state = INDEXTOSTATEIMAGEMASK(checked_[std::size_t(i)] ? 2 : 1);
+  SendMessageW(hwnd_, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&item));
+}
+bool TCheckListBox::SetProperty(const AnsiString& n, const TLayoutValue& v) {
+  if (n == "ItemHeight") return true;
+  return TControl::SetProperty(n, v);
 }
 
 TProgressBar::TProgressBar(TComponent* AOwner) : TControl(AOwner) { width_ = 150; height_ = 17; }

@@ -194,8 +194,11 @@ public:
   TTrackBarOrientation Orientation() const { return orientation_; }
   void SetOrientation(TTrackBarOrientation o) { orientation_ = o; }
   TNotifyEvent OnChange;
+  // The bar takes and loses the keyboard focus.
+  TNotifyEvent OnEnter, OnExit;
   bool SetProperty(const AnsiString& name, const TLayoutValue& value) override;
   bool BindEvent(const AnsiString& name, const THandlerRef& handler) override;
+  void WndProc(TMessage& m) override;
 
 protected:
   void CreateParams(Params& p) override;
@@ -205,6 +208,30 @@ protected:
 private:
   int min_ = 0, max_ = 10, position_ = 0, selStart_ = 0, selEnd_ = 0, frequency_ = 1;
   TTrackBarOrientation orientation_ = trHorizontal;
+};
+
+// A list whose lines each carry a check box (a one-column list view with
+// check boxes). The user ticks a line by clicking its box or with the space
+// bar; Checked reads the window's state.
+class TCheckListBox : public TControl {
+public:
+  explicit TCheckListBox(TComponent* AOwner);
+  int Count() const { return static_cast<int>(items_.size()); }
+  const AnsiString& Item(int i) const;  // raises EStringListError
+  int Add(const AnsiString& s, bool checked = false);
+  void Clear();
+  bool Checked(int i);  // raises EStringListError
+  void SetChecked(int i, bool on);
+  bool SetProperty(const AnsiString& name, const TLayoutValue& value) override;
+
+protected:
+  void CreateParams(Params& p) override;
+  void InitWindow() override;
+
+private:
+  void check(int i);
+  std::vector<AnsiString> items_;
+  std::vector<bool> checked_;
 };
 
 class TProgressBar : public TControl {

@@ -27,7 +27,7 @@ std::map<std::string, TComponentFactory>& Factories() {
     CLASS(TButton); CLASS(TBitBtn); CLASS(TSpeedButton); CLASS(TLabel); CLASS(TEdit); CLASS(TMemo);
     CLASS(TCheckBox); CLASS(TRadioButton); CLASS(TComboBox); CLASS(TListBox); CLASS(TFileListBox);
     CLASS(TGroupBox); CLASS(TScrollBar); CLASS(TPanel); CLASS(TBevel); CLASS(TShape); CLASS(TImage);
-    CLASS(TScrollBox); CLASS(TPageControl); CLASS(TTabSheet); CLASS(TTrackBar); CLASS(TProgressBar);
+    CLASS(TScrollBox); CLASS(TPageControl); CLASS(TTabSheet); CLASS(TTrackBar); CLASS(TCheckListBox); CLASS(TProgressBar);
     CLASS(TToolBar); CLASS(TToolButton); CLASS(TDateTimePicker); CLASS(TStatusBar); CLASS(TTimer);
     CLASS(TMainMenu); CLASS(TPopupMenu); CLASS(TMenuItem); CLASS(TOpenDialog); CLASS(TSaveDialog);
     CLASS(TColorDialog); CLASS(TFontDialog); CLASS(TPrintDialog); CLASS(TPrinterSetupDialog);
@@ -707,6 +707,11 @@ void TApplication::Terminate() {
 }
 
 void TApplication::Dispatch(MSG& msg) {
+  if (OnMessage) {
+    bool handled = false;
+    Guard([&] { OnMessage(msg, handled); });
+    if (handled) return;
+  }
   if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.hwnd) {
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     TForm* form = dynamic_cast<TForm*>(TControl::FromHandle(root));

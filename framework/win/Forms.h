@@ -238,6 +238,10 @@ public:
   int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags);
   // Runs a handler and turns an escaping exception into the exception box.
   void Guard(const std::function<void()>& work);
+  // The application's message filter: sees every message the loops take
+  // (the modal ones too) before it is dispatched; Handled = true keeps the
+  // message from its window.
+  std::function<void(MSG& Msg, bool& Handled)> OnMessage;
 
   // Internal: deferred deletes and the one message dispatch of all loops.
   void ReleaseLater(TComponent* c);

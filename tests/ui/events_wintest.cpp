@@ -298,6 +298,52 @@ TEST_F(Events, ValueControls) {
   EXPECT_TRUE(PumpUntil([&] { return g->Count("Timer1Timer") == 1; }));
 }
 
+// The volume bar of the sound page: its focus events, the application's
+// message filter that watches it (a handled message never reaches its
+// window), and the sources' check list.
+TEST_F(Events, TrackBarFocusMessageFilterAndCheckList) {
+  Log seen;
+  g->TrackBar1->OnEnter = [&](TObject*) { seen.push_back("enter"); };
+  g->TrackBar1->OnExit = [&](TObject*) { seen.push_back("exit"); };
+  SetFocus(g->TrackBar1->Handle());
+  SetFocus(g->Edit1->Handle());
+  EXPECT_EQ(seen, (Log{"enter", "exit"}));
+
+  g->TrackBar1->SetPosition(50);
+  int filtered = 0;
+  Application->OnMessage = [&](MSG& m, bool& handled) {
+    if (m.hwnd != g->TrackBar1->Handle() || m.message != WM_KEYDOWN) return;
+    handled = ++filtered == 1;  // the first key is kept from the bar
+  };
+  PostMessageW(g->TrackBar1->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+  PostMessageW(g->TrackBar1->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_TRUE(PumpUntil([&] { return filtered == 2; }));
+  Application->OnMessage = nullptr;
+  EXPECT_EQ(g->TrackBar1->Position(), 51);
+
+  TCheckListBox* list = new TCheckListBox(g);
+  list->SetParent(g);
+  list->SetBounds(300, 10, 160, 80);
+  list->Add("立体声混音", true);
+  list->Add("Line In");
+  ASSERT_TRUE(list->HandleAllocated());
+  EXPECT_EQ(SendMessageW(list->Handle(), LVM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_TRUE(list->Checked(0));
+  EXPECT_FALSE(list->Checked(1));
+  // The user ticks the second line with the space bar.
+  LVITEMW focus = {};
+  focus.stateMask = focus.state = LVIS_FOCUSED | LVIS_SELECTED;
+  SendMessageW(list->Handle(), LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&focus));
+  SendMessageW(list->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+  SendMessageW(list->Handle(), WM_KEYUP, VK_SPACE, 0);
+  EXPECT_TRUE(list->Checked(1));
+  list->SetChecked(0, false);
+  EXPECT_EQ(SendMessageW(list->Handle(), LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
+  list->Clear();
+  EXPECT_EQ(SendMessageW(list->Handle(), LVM_GETITEMCOUNT, 0, 0), 0);
+  EXPECT_THROW(list->Checked(0), EStringListError);
+}
+
 TEST_F(Events, FileListBoxFollowsTheMaskList) {
   wchar_t tmp[MAX_PATH];
   GetTempPathW(MAX_PATH, tmp);
