@@ -180,6 +180,7 @@ void TMainForm::DeclareMembers(TFormBinder& b) {
   LAYOUT_HANDLER(b, N24Click);
   LAYOUT_HANDLER(b, ToolButton10Click);
   LAYOUT_HANDLER(b, ToolButton1Click);
+  declareCommandMembers(b);
   declareBrowserMembers(b);
   declareScheduleMembers(b);
   declareCaptionMembers(b);

@@ -153,6 +153,22 @@ public:
   void N24Click(TObject* Sender);
   void ToolButton10Click(TObject* Sender);
   void ToolButton1Click(TObject* Sender);  // the drawing board, as its hot key
+  // The file and help menus' commands, the list's refresh and folder, the
+  // schedule and other-settings pages' help (Commands_win.cpp).
+  TPrintDialog* PrintDialog1 = nullptr;
+  TPrinterSetupDialog* PrinterSetupDialog1 = nullptr;
+  void P1Click(TObject* Sender);   // print the preview's frame
+  void N5Click(TObject* Sender);   // printer set-up
+  void N39Click(TObject* Sender);  // open the working folder: N39, N38
+  void N47Click(TObject* Sender);  // read the list's folder again
+  void N37Click(TObject* Sender);  // help.chm at its first page
+  void B1Click(TObject* Sender);   // the read-me
+  void W1Click(TObject* Sender);   // the web site: W1, ToolButton8
+  void N2Click(TObject* Sender);   // write to the contact address: N2, ToolButton9
+  void SpeedButton16Click(TObject* Sender);
+  void SpeedButton17Click(TObject* Sender);
+  void FormDblClick(TObject* Sender);
+  void declareCommandMembers(TFormBinder& b);
   // The recording list's file operations and the menus that fit the
   // selection (RecordingFileOps_win.cpp), and the tool menus' gates
   // (ToolGates_win.cpp). Each works on currentFile.
@@ -218,7 +234,9 @@ public:
   // its own). Returns how many registered.
   int registerHotKeys(const HotKeySettings& keys, bool fromHotKeyPage);
   void unregisterHotKeys();
-  void openHelpTopic(const char* topic);
+  // Opens the program folder's help.chm at the topic (its first page when
+  // null), owned by owner, when HTML Help was loaded.
+  void openHelpTopic(const char* topic, HWND owner = nullptr);
   AnsiString settingsPath() const { return appDir + "set.dat"; }
   // Where the start-up checks reach the platform; tests replace it before
   // the form is created.

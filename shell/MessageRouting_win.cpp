@@ -14,7 +14,6 @@ namespace {
 void call(const std::function<void(TMessage&)>& handler, TMessage& m) {
   if (handler) handler(m);
 }
-const UINT kHelpDisplayTopic = 0;  // HH_DISPLAY_TOPIC
 }  // namespace
 
 void TMainForm::Dispatch(TMessage& m) {
@@ -74,19 +73,10 @@ void TMainForm::wmQueryRecordState(TMessage& m) {
 
 void TMainForm::wmShowHelp(TMessage& m) { H2Click(this); }
 
-void TMainForm::HelpRequested(TMessage& m) {
-  H2Click(this);
-  m.Result = 1;
-}
+// F1 is the short cut of H2, which opens the help; the WM_HELP the same key
+// press brings afterwards must not open it a second time.
+void TMainForm::HelpRequested(TMessage& m) { m.Result = 1; }
 
-void TMainForm::openHelpTopic(const char* topic) {
-  if (!htmlHelpProc) return;
-  AnsiString target = appDir + "help.chm";
-  if (topic) target = target + "::/" + topic;
-  htmlHelpProc(GetDesktopWindow(), target.c_str(), kHelpDisplayTopic, 0);
-}
-
-void TMainForm::H2Click(TObject* Sender) { openHelpTopic(nullptr); }
 void TMainForm::N49Click(TObject* Sender) {
   if (guide) guide->showGuide();
 }

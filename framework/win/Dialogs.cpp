@@ -238,8 +238,15 @@ HDC TPrinter::EnsureDC() {
   return dc_;
 }
 
+// Only a printer's DC goes through the spooler; a memory DC is drawn on as it is.
+bool TPrinter::Spooled() { return GetDeviceCaps(EnsureDC(), TECHNOLOGY) != DT_RASDISPLAY; }
+
 void TPrinter::BeginDoc() {
   HDC dc = EnsureDC();
+  if (!Spooled()) {
+    printing_ = true;
+    return;
+  }
   std::wstring title = Cp936ToWide(Title);
   DOCINFOW di = {};
   di.cbSize = sizeof(di);
@@ -254,19 +261,30 @@ void TPrinter::BeginDoc() {
 
 void TPrinter::EndDoc() {
   if (!printing_) return;
+  printing_ = false;
+  if (!Spooled()) return;
   EndPage(dc_);
   ::EndDoc(dc_);
-  printing_ = false;
 }
 
 void TPrinter::Abort() {
   if (!printing_) return;
-  AbortDoc(dc_);
   printing_ = false;
+  if (Spooled()) AbortDoc(dc_);
 }
 
-int TPrinter::PageWidth() { return GetDeviceCaps(EnsureDC(), HORZRES); }
-int TPrinter::PageHeight() { return GetDeviceCaps(EnsureDC(), VERTRES); }
+// A memory DC's device is the screen: its page is the bitmap selected into it.
+int TPrinter::PageSize(int axis) {
+  HDC dc = EnsureDC();
+  if (!Spooled()) {
+    BITMAP bm = {};
+    if (GetObjectW(GetCurrentObject(dc, OBJ_BITMAP), sizeof bm, &bm) == sizeof bm)
+      return axis == HORZRES ? bm.bmWidth : bm.bmHeight;
+  }
+  return GetDeviceCaps(dc, axis);
+}
+int TPrinter::PageWidth() { return PageSize(HORZRES); }
+int TPrinter::PageHeight() { return PageSize(VERTRES); }
 
 TCanvas* TPrinter::Canvas() {
   if (!canvas_) canvas_.reset(new TCanvas(EnsureDC()));

@@ -97,11 +97,15 @@ public:
   int PageHeight();
   TCanvas* Canvas();
   bool Printing() const { return printing_; }
-  // Internal: the print dialog hands over the chosen printer.
+  // The print dialog hands over the chosen printer. A memory DC with a
+  // bitmap selected may be given too (a test's page): the page is then the
+  // bitmap, and a document needs no spooler. The printer owns the DC.
   void SetDC(HDC dc);
 
 private:
   HDC EnsureDC();
+  bool Spooled();
+  int PageSize(int axis);
   HDC dc_ = nullptr;
   bool printing_ = false;
   std::unique_ptr<TCanvas> canvas_;
