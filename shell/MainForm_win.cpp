@@ -181,6 +181,7 @@ void TMainForm::DeclareMembers(TFormBinder& b) {
   declareBrowserMembers(b);
   declareScheduleMembers(b);
   declareCaptionMembers(b);
+  declareOptionMembers(b);
   LAYOUT_HANDLER(b, N1001Click);
   LAYOUT_HANDLER(b, N2001Click);
   LAYOUT_HANDLER(b, N501Click);

@@ -28,6 +28,9 @@ const char* const kCompressedStreamFailed = "未能创建压缩流,请选择其�
 }  // namespace OptionText
 
 namespace {
+uint32_t readLE32(const uint8_t* b) {
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
 constexpr int64_t kSoundSourceOffset = 32;  // LxHeader.soundSource
 constexpr int kFirstSoundSourceVersion = 6;
 }  // namespace
@@ -51,6 +54,11 @@ bool writeLxSoundSource(const AnsiString& path, int source) {
   uint8_t trailer[kLxTrailerSize];
   if (!src.readAt(size - kLxTrailerSize, trailer, kLxTrailerSize)) return false;
   if (lxTrailerVersion(trailer) < kFirstSoundSourceVersion) return false;
+  // A file that already reads as this source is left as it is: showing a
+  // recording checks its button, and that must not rewrite the file.
+  uint8_t now[4];
+  if (!src.readAt(kSoundSourceOffset, now, 4)) return false;
+  if (lxSoundSideKind(static_cast<int>(readLE32(now))) == source) return true;
   const uint8_t bytes[4] = {static_cast<uint8_t>(source), 0, 0, 0};
   if (f->Seek(kSoundSourceOffset, soFromBeginning) != kSoundSourceOffset) return false;
   return f->Write(bytes, 4) == 4;

@@ -30,7 +30,9 @@ bool isLxRecordingName(const AnsiString& path);
 // version 6 or later is written: another file (an EXE, an older or cut-off
 // recording, one too short to hold a header before its trailer), a source
 // outside 1..3 or a file that cannot be opened for writing stays unchanged,
-// and the answer is false.
+// and the answer is false. A recording that already reads as that source
+// (a stored value outside 1..3 reads as 1) is not written; the answer is
+// then true.
 bool writeLxSoundSource(const AnsiString& path, int source);
 
 // The frame rate of the compressor's test stream from the playback-rate

@@ -38,6 +38,11 @@ Bytes lxFile(int version, std::size_t bodyBytes = 0) {
   return b;
 }
 
+Bytes withSource(uint8_t source, Bytes b) {
+  b[32] = source;
+  return b;
+}
+
 Bytes withoutFirst(std::size_t n, const Bytes& b) { return Bytes(b.begin() + long(n), b.end()); }
 
 TEST(LxSoundSource, WrittenOnlyIntoAFinishedLxOfVersionSixOrLater) {
@@ -58,6 +63,10 @@ TEST(LxSoundSource, WrittenOnlyIntoAFinishedLxOfVersionSixOrLater) {
       {"empty.lx", Bytes(), 2, false},
       {"source0.lx", lxFile(6), 0, false},
       {"source4.lx", lxFile(6), 4, false},
+      // Already that source: true, and the file is not touched.
+      {"same.lx", withSource(3, lxFile(6)), 3, true},
+      {"seven.lx", withSource(7, lxFile(6)), 1, true},
+      {"seven2.lx", withSource(7, lxFile(6)), 2, true},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -65,7 +74,9 @@ TEST(LxSoundSource, WrittenOnlyIntoAFinishedLxOfVersionSixOrLater) {
     writeAll(dir.file(c.name), c.bytes);
     EXPECT_EQ(writeLxSoundSource(dir.path(c.name), c.source), c.written);
     const Bytes after = readAll(dir.file(c.name));
-    if (!c.written) {
+    const bool touched = c.written && get32(c.bytes, 32) != uint32_t(c.source) &&
+                         !(c.source == 1 && (get32(c.bytes, 32) < 1 || get32(c.bytes, 32) > 3));
+    if (!touched) {
       EXPECT_EQ(after, c.bytes);
       continue;
     }
