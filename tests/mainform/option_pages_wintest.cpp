@@ -200,11 +200,23 @@ DWORD ExplorerPid() {
   CloseHandle(snap);
   return pid;
 }
-void StartDesktopProcess() {
+DWORD StartDesktopProcess() {
   if (!ExplorerPid())
     UnixCommand(nullptr, "(/usr/bin/wine explorer.exe /desktop >/dev/null 2>&1 </dev/null &)");
   for (int i = 0; i < 300 && !ExplorerPid(); ++i) Sleep(100);
   GetDesktopWindow();
+  return ExplorerPid();
+}
+// A desktop process started again during the run anyway (by the program,
+// with the test's output) is ended; the next program starts its own.
+void EndDesktopProcessOtherThan(DWORD pid) {
+  const DWORD now = ExplorerPid();
+  if (!now || now == pid) return;
+  if (HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, now)) {
+    TerminateProcess(p, 9);
+    WaitForSingleObject(p, 5000);
+    CloseHandle(p);
+  }
 }
 
 // ---- the run ------------------------------------------------------------------------------
@@ -228,7 +240,14 @@ TEST(OptionPages, EachControlsEffectTheSoundSourceTheCompressorAndTheLinesWritte
   WriteBytes(work + L"show.exe", SmallExe());
   const std::string exeBefore = ReadFileBytes(work + L"show.exe");
 
-  StartDesktopProcess();
+  // What the program starts (Wine's desktop process, the sound server)
+  // would inherit this test's output and could hold it open after the end,
+  // ctest then waiting for ever: the program gets no output of ours.
+  HANDLE nowhere = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+  SetStdHandle(STD_OUTPUT_HANDLE, nowhere);
+  SetStdHandle(STD_ERROR_HANDLE, nowhere);
+  const DWORD desktop = StartDesktopProcess();
   ProgramRun run;
   ASSERT_TRUE(run.Start(folder));
   if (!run.mainForm && !run.exited) run.Pump(120000, [&] { return run.mainForm != nullptr; });
@@ -410,6 +429,7 @@ TEST(OptionPages, EachControlsEffectTheSoundSourceTheCompressorAndTheLinesWritte
   run.PumpUntilExit(30000);
   EXPECT_TRUE(run.exited);
   EndSoundServer();
+  EndDesktopProcessOtherThan(desktop);
   const std::vector<std::string> saved = TextLines(ReadFileBytes(folder.path(L"set.dat")));
   ASSERT_GE(saved.size(), 71u);
   const std::pair<int, const char*> expected[] = {
