@@ -103,8 +103,9 @@ void TMainForm::firstShow() {
 // The record-video indicator needs a stretchable overlay of the display;
 // where there is none the object is dropped and the option only records
 // what the screen shows. An overlay surface that cannot be made although
-// the display offers overlays usually means a video already holds it.
-void TMainForm::startRecordVideoOverlay() {
+// the display offers overlays usually means a video already holds it:
+// the tip says so at the first show, not when the option is ticked.
+void TMainForm::startRecordVideoOverlay(bool tipWhenTaken) {
   if (!CheckBox16->Checked() || !hasDirectDrawEx()) return;
   overlay = new ddoverlayclass(Handle());
   int result = overlay->loadDirectDraw();
@@ -112,7 +113,7 @@ void TMainForm::startRecordVideoOverlay() {
   if (result == 1) result = overlay->createPrimarySurface();
   if (result == 1) {
     result = overlay->createOverlaySurface(40, 20);
-    if (result != 1) showOnceTip(TipText::kVideoMayBeOpen);
+    if (result != 1 && tipWhenTaken) showOnceTip(TipText::kVideoMayBeOpen);
   }
   if (result == 1) {
     Timer1->SetEnabled(true);

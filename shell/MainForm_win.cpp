@@ -185,6 +185,7 @@ void TMainForm::DeclareMembers(TFormBinder& b) {
   declareScheduleMembers(b);
   declareCaptionMembers(b);
   declareSoundMembers(b);
+  declareOptionMembers(b);
   LAYOUT_HANDLER(b, N1001Click);
   LAYOUT_HANDLER(b, N2001Click);
   LAYOUT_HANDLER(b, N501Click);

@@ -435,6 +435,37 @@ public:
   bool captionDragging_ = false;
   void declareCaptionMembers(TFormBinder& b);
 
+  // The option pages (OptionPages_win.cpp, with OptionRules): the page
+  // commands of the mode menus, the output buttons and the AVI compressor
+  // ("压缩设置"), the sound format, the generate page's sound source and
+  // caption switch, the record-video overlay and layered-window capture.
+  TSpeedButton *SpeedButton10 = nullptr, *SpeedButton12 = nullptr, *SpeedButton19 = nullptr;
+  TLabel* Label46 = nullptr;  // "(版权文字)" beside "自设信息"
+  void declareOptionMembers(TFormBinder& b);
+  void showOptionPage(int modePage, int optionPage);
+  void showGeneratePage(int optionPage);
+  void N14Click(TObject* Sender);
+  void N15Click(TObject* Sender);
+  void N16Click(TObject* Sender);
+  void N17Click(TObject* Sender);
+  void N19Click(TObject* Sender);
+  void N20Click(TObject* Sender);
+  void O1Click(TObject* Sender);
+  void RadioButton4Click(TObject* Sender);
+  void RadioButton10Click(TObject* Sender);
+  void RadioButton11Click(TObject* Sender);
+  void RadioButton12Click(TObject* Sender);
+  void RadioButton13Click(TObject* Sender);
+  void RadioButton14Click(TObject* Sender);
+  void RadioButton5Click(TObject* Sender);
+  void RadioButton6Click(TObject* Sender);
+  void SpeedButton10Click(TObject* Sender);
+  void SpeedButton19Click(TObject* Sender);
+  void CheckBox10Click(TObject* Sender);
+  void RadioButton26Click(TObject* Sender);  // RadioButton26 to RadioButton28
+  void CheckBox16Click(TObject* Sender);
+  void CheckBox17Click(TObject* Sender);
+
 protected:
   void DeclareMembers(TFormBinder& b) override;
   void declareRecordingListHandlers(TFormBinder& b);  // RecordingFileOps_win.cpp
@@ -453,7 +484,7 @@ private:
   void storeIntoSettings(SettingsFile& s) const;
   void setUpWorkingFolder(const SettingsFile& s);
   void firstShow();
-  void startRecordVideoOverlay();
+  void startRecordVideoOverlay(bool tipWhenTaken = true);
   void refreshSoundPage();
   void disableXvidStatusWindow();
   void restoreXvidStatusWindow();

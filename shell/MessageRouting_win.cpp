@@ -113,12 +113,10 @@ void TMainForm::PageControl2Change(TObject* Sender) {
   }
 }
 
-void TMainForm::CheckBox11Click(TObject* Sender) {}
 // The custom caption shows on the preview or goes from it.
 void TMainForm::CheckBox12Click(TObject* Sender) {
   if (!loadingSettings) TrackBar1Change(Sender);
 }
-void TMainForm::WMVRadioButtonClick(TObject* Sender) {}
 
 void TMainForm::CheckBox28Click(TObject* Sender) {
   if (!RadioButton7->Checked()) monitorWindowChoice = CheckBox28->Checked() ? 1 : 0;

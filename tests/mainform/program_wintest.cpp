@@ -320,6 +320,7 @@ TEST(Program, OnceOnlyTipsComeUntilTheUserDismissesThem) {
   std::vector<std::string> lines(130, "0");  // no Ctrl, Alt or Shift
   lines[3] = "F5", lines[4] = "F6", lines[5] = "F7", lines[73] = "F8";
   lines[6] = "1";
+  lines[34] = "1";  // direct recording: no advice to turn it on
   lines[61] = "SimSun";
   lines[68] = "5";
   folder.WriteSettings(lines);
