@@ -13,7 +13,7 @@ bool framePrintRect(int pageWidth, int imageWidth, int imageHeight, PrintRect& o
   const int64_t right = int64_t(pageWidth) - margin;
   // A page narrower than its margins has no room for the picture.
   if (right <= margin) return false;
-  if (bottom > INT_MAX || bottom < INT_MIN || right < INT_MIN) return false;
+  if (bottom > INT_MAX || bottom < INT_MIN) return false;
   out.left = static_cast<int>(margin);
   out.top = static_cast<int>(margin);
   out.right = static_cast<int>(right);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ByteReader.h"
 #include "ByteSource.h"
 #include "Classes.h"
 #include "LxFile.h"
@@ -28,9 +29,6 @@ const char* const kCompressedStreamFailed = "未能创建压缩流,请选择其�
 }  // namespace OptionText
 
 namespace {
-uint32_t readLE32(const uint8_t* b) {
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
 constexpr int64_t kSoundSourceOffset = 32;  // LxHeader.soundSource
 constexpr int kFirstSoundSourceVersion = 6;
 }  // namespace
@@ -58,8 +56,9 @@ bool writeLxSoundSource(const AnsiString& path, int source) {
   // recording checks its button, and that must not rewrite the file.
   uint8_t now[4];
   if (!src.readAt(kSoundSourceOffset, now, 4)) return false;
-  if (lxSoundSideKind(static_cast<int>(readLE32(now))) == source) return true;
-  const uint8_t bytes[4] = {static_cast<uint8_t>(source), 0, 0, 0};
+  if (lxSoundSideKind(getI32(now)) == source) return true;
+  uint8_t bytes[4];
+  putI32(bytes, source);
   if (f->Seek(kSoundSourceOffset, soFromBeginning) != kSoundSourceOffset) return false;
   return f->Write(bytes, 4) == 4;
 }
