@@ -186,6 +186,7 @@ void TMainForm::DeclareMembers(TFormBinder& b) {
   declareCaptionMembers(b);
   declareSoundMembers(b);
   declareOptionMembers(b);
+  declareGenerateMembers(b);
   LAYOUT_HANDLER(b, N1001Click);
   LAYOUT_HANDLER(b, N2001Click);
   LAYOUT_HANDLER(b, N501Click);

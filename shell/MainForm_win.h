@@ -33,6 +33,7 @@
 #include "StdControls.h"
 #include "UpdateWin.h"
 
+struct EditVerdict;
 struct Irecorder;
 class CornerMarkers;
 class RecordingStateMachine;
@@ -393,6 +394,28 @@ public:
   void FileListBox1Click(TObject* Sender);
   void RadioButton20Click(TObject* Sender);
   void RadioButton21Click(TObject* Sender);
+  // "有" in green or "无" in red beside the sound kind (1-3) of the generate
+  // page, as the side file of currentFile exists.
+  void showSideFileMark(int kind);
+  void showSideFileMark(int kind, bool exists);
+
+  // The generate page's tab change, trial play, dub and WAV import
+  // (GeneratePage_win.cpp, with GeneratePageRules). The page's key-frame
+  // edit is its own: Edit8 is the direct recording's on the recording page.
+  TLabel* Label15 = nullptr;  // "关键帧：每"
+  TEdit* GenerateKeyFrameEdit = nullptr;
+  TCheckBox* CheckBox9 = nullptr;  // "压缩AVI"
+  TSpeedButton *SpeedButton5 = nullptr, *SpeedButton7 = nullptr, *SpeedButton8 = nullptr;
+  void declareGenerateMembers(TFormBinder& b);
+  void PageControl1Change(TObject* Sender);
+  void SpeedButton8Click(TObject* Sender);  // "试放"
+  void SpeedButton5Click(TObject* Sender);  // "现在配音"
+  void SpeedButton7Click(TObject* Sender);  // "导入文件"
+  // Shows the verdict's message and focuses the edit, or gives the edit the
+  // verdict's text.
+  bool takeEdit(TEdit* edit, const EditVerdict& verdict);
+  int chosenSoundKind();      // 1-3 by RadioButton26-28
+  bool checkGenerateSound();  // the chosen side file when "附带配音" is on
   float fileSizeKB(const AnsiString& path);
   AnsiString fileCreationText(const AnsiString& path);
   void showAviInfo(const AnsiString& path);

@@ -299,13 +299,20 @@ bool TMainForm::showLx() {
   CheckBox4->SetChecked(side.exists[kind - 1]);
   TRadioButton* kinds[3] = {RadioButton26, RadioButton27, RadioButton28};
   kinds[kind - 1]->SetChecked(true);
-  TLabel* labels[3] = {Label30, Label31, Label32};
-  for (int k = 0; k < 3; ++k) {
-    labels[k]->SetCaption(side.exists[k] ? "有" : "无");
-    labels[k]->Font()->Color = side.exists[k] ? kPresent : kMissing;
-    labels[k]->FontChanged();
-  }
+  for (int k = 1; k <= 3; ++k) showSideFileMark(k, side.exists[k - 1]);
   return true;
+}
+
+void TMainForm::showSideFileMark(int kind) {
+  showSideFileMark(kind, FileExists(lxSoundSideFileName(currentFile, kind)));
+}
+
+void TMainForm::showSideFileMark(int kind, bool exists) {
+  TLabel* const labels[3] = {Label30, Label31, Label32};
+  TLabel* label = labels[kind - 1];
+  label->SetCaption(exists ? "有" : "无");
+  label->Font()->Color = exists ? kPresent : kMissing;
+  label->FontChanged();
 }
 
 // ---- the generate page's output choice -----------------------------------------------

@@ -8,8 +8,12 @@
 // extensions. The test selects each file in the list as a click does and
 // checks the status line, every box with its wording and title, the
 // answers' effects, the generate page and the preview's pixels against the
-// fixture's frame (the AVI's are left for ffmpeg, check_preview.sh). Every
-// file a "no" or a plain selection touches stays byte for byte as it was.
+// fixture's frame (the AVI's are left for ffmpeg, check_preview.sh). On the
+// generate page it presses "试放" (the checks of the edits, then a trial
+// play to its end), changes the tab both ways, and asks "现在配音" and
+// "导入文件" (stereo refused, a WAV with an extra chunk imported as a plain
+// side file). Every file a "no" or a plain selection touches stays byte for
+// byte as it was.
 // Windows (Wine), a display.
 #include <gtest/gtest.h>
 
@@ -41,6 +45,7 @@ const DWORD kSelectMs = 300000;  // finishing and repairing in the emulated mach
 struct Dialog {
   std::string text, caption;  // UTF-8
   bool fileDialog = false;
+  HWND hwnd = nullptr;
 };
 
 bool IsFileDialog(HWND d) { return GetDlgItem(d, 0x47C) || GetDlgItem(d, 0x480); }  // cmb13, edt1
@@ -83,18 +88,38 @@ struct Browser {
   // was shown once the list's handler is done.
   std::vector<Dialog> Select(const std::wstring& name, std::deque<WPARAM> answers,
                              const std::function<void(const Dialog&)>& onDialog = nullptr) {
-    std::vector<Dialog> seen;
     const int index = IndexOf(name);
     EXPECT_GE(index, 0) << "not in the list: " << Utf8(name);
-    if (index < 0) return seen;
+    if (index < 0) return {};
     SendMessageW(list, LB_SETCURSEL, WPARAM(index), 0);
-    // The handler runs inside this send, boxes and all: the sending thread
-    // comes back when it is done.
+    return Command(list, LBN_SELCHANGE, std::move(answers), onDialog);
+  }
+  // Clicks the named button of the form, as Select does.
+  std::vector<Dialog> Press(const wchar_t* button, std::deque<WPARAM> answers = {},
+                            const std::function<void(const Dialog&)>& onDialog = nullptr) {
+    HWND control = Control(button);
+    EXPECT_NE(control, nullptr) << Utf8(button);
+    return Command(control, BN_CLICKED, std::move(answers), onDialog);
+  }
+  // Sends the control's notification; the handler runs inside this send,
+  // boxes and all: the sending thread comes back when it is done.
+  std::vector<Dialog> Command(HWND control, WORD code, std::deque<WPARAM> answers,
+                              const std::function<void(const Dialog&)>& onDialog) {
+    return Drive(
+        [&] {
+          DWORD_PTR r = 0;
+          SendMessageTimeoutW(form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+                              reinterpret_cast<LPARAM>(control), SMTO_NORMAL, kSelectMs, &r);
+        },
+        std::move(answers), onDialog);
+  }
+  // Runs send on a thread of its own while this one answers the dialogs.
+  std::vector<Dialog> Drive(const std::function<void()>& send, std::deque<WPARAM> answers,
+                            const std::function<void(const Dialog&)>& onDialog) {
+    std::vector<Dialog> seen;
     std::atomic<bool> done{false};
     std::thread click([&] {
-      DWORD_PTR r = 0;
-      SendMessageTimeoutW(form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
-                          reinterpret_cast<LPARAM>(list), SMTO_NORMAL, kSelectMs, &r);
+      send();
       done = true;
     });
     const DWORD until = GetTickCount() + kSelectMs;
@@ -105,6 +130,7 @@ struct Browser {
         continue;
       }
       Dialog d;
+      d.hwnd = box;
       d.caption = Utf8(TextOf(box));
       d.fileDialog = IsFileDialog(box);
       if (d.fileDialog) {
@@ -125,8 +151,8 @@ struct Browser {
       for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(25);
     }
     click.join();
-    EXPECT_TRUE(done) << "the list's handler did not come back for " << Utf8(name);
-    EXPECT_TRUE(answers.empty()) << answers.size() << " answers left for " << Utf8(name);
+    EXPECT_TRUE(done) << "the handler did not come back";
+    EXPECT_TRUE(answers.empty()) << answers.size() << " answers left";
     return seen;
   }
 };
@@ -255,6 +281,18 @@ std::vector<uint8_t> WithSoundCodec(std::vector<uint8_t> exe, int32_t codec) {
   return exe;
 }
 
+// The same WAV with a LIST chunk between "fmt " and "data": its samples
+// start at byte 56.
+std::vector<uint8_t> WithListChunk(const std::vector<uint8_t>& wav) {
+  std::vector<uint8_t> out(wav.begin(), wav.begin() + 36);
+  const uint8_t list[12] = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+  out.insert(out.end(), list, list + 12);
+  out.insert(out.end(), wav.begin() + 36, wav.end());
+  const uint32_t riff = uint32_t(out.size() - 8);
+  for (int i = 0; i < 4; ++i) out[4 + i] = uint8_t(riff >> (8 * i));
+  return out;
+}
+
 std::vector<uint8_t> Exw(const std::vector<uint8_t>& exe, int32_t soundRecorded) {
   exefix::Bytes b;
   b.b = exe;
@@ -288,6 +326,14 @@ Folder WriteFolder(const std::wstring& work, const std::vector<uint8_t>& stub) {
   put(L"a.lx", browserfix::buildLx(LxRecipe()).b);
   put(L"a1.wav", wav);
   put(L"a3.wav", wav);
+  // The generate page's recording, its live and dubbed sound, and WAVs to import.
+  put(L"g.lx", browserfix::buildLx(LxRecipe()).b);
+  put(L"g1.wav", wav);
+  put(L"g2.wav", wav);
+  std::vector<uint8_t> stereo = wav;
+  stereo[22] = 2;
+  put(L"stereo.wav", stereo);
+  put(L"extra.wav", WithListChunk(wav));
   put(L"slow.lx", browserfix::buildLx(slow).b);
   put(L"empty.lx", browserfix::buildLx(none).b);
   put(L"old.lx", browserfix::buildLx(old).b);
@@ -431,6 +477,98 @@ TEST(RecordingBrowser, ShowsAsksAndRepairsEachKindOfRecording) {
   for (const wchar_t* name : {L"old.lx", L"junk.wmw"}) {
     const auto seen = b.Select(name, {});
     EXPECT_EQ(Texts(seen), std::vector<std::string>{kNotLx}) << Utf8(name);
+  }
+
+  // The generate page: the checks of its edits, a trial play through to its
+  // end, the tab change, the dub's question and the WAV import.
+  {
+    auto setText = [&](const wchar_t* edit, const wchar_t* text) {
+      SendMessageW(b.Control(edit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    };
+    b.Select(L"g.lx", {});
+    ASSERT_EQ(page(), 1);
+    struct Refusal {
+      const wchar_t *key, *rate;
+      const char* message;
+    } refusals[] = {{L"0", L"5", u8"数值必须大于零"},
+                    {L"x", L"5", u8"输入的不是一个数值"},
+                    {L"100", L"51", u8"数值不能太大"},
+                    {L"100", L"", u8"输入的不是一个数值"}};
+    for (const Refusal& r : refusals) {
+      setText(L"GenerateKeyFrameEdit", r.key);
+      setText(L"Edit7", r.rate);
+      EXPECT_EQ(Texts(b.Press(L"SpeedButton8")), std::vector<std::string>{r.message}) << r.message;
+    }
+    // Rounded as they are taken: the AVI output plays whole frames a second.
+    setText(L"GenerateKeyFrameEdit", L"2.5");
+    setText(L"Edit7", L"12.5");
+    bool playerShown = false;
+    const auto trial = b.Press(L"SpeedButton8", {}, [&](const Dialog& d) {
+      if (d.text != u8"试放结束") return;
+      HWND player = VisibleWindowTitled(run.pi.dwProcessId, L"试放");
+      RECT r = {};
+      playerShown = player && GetWindowRect(player, &r) && r.right - r.left >= 640;
+    });
+    ASSERT_FALSE(trial.empty());
+    EXPECT_EQ(trial.back().text, u8"试放结束");
+    EXPECT_TRUE(playerShown) << "the trial player was not on the screen at its end";
+    EXPECT_EQ(b.Text(L"GenerateKeyFrameEdit"), "3");
+    EXPECT_EQ(b.Text(L"Edit7"), "13");
+
+    // The recording page clears the selection; the generate page then asks for one.
+    auto switchTab = [&](UINT key) {
+      HWND tabs = b.Control(L"PageControl1");
+      return b.Drive(
+          [&] {
+            DWORD_PTR r = 0;
+            SendMessageTimeoutW(tabs, WM_KEYDOWN, key, 0, SMTO_NORMAL, kSelectMs, &r);
+          },
+          {}, nullptr);
+    };
+    EXPECT_TRUE(switchTab(VK_LEFT).empty());
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(SendMessageW(b.list, LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_EQ(Texts(switchTab(VK_RIGHT)), std::vector<std::string>{
+                  u8"请选中一个录像(.lx)文件。此功能是旧版本遗留功能，已经不建议使用，也没有必要使用。"
+                  u8"具体操作方法见“帮助”中“实战操作-先录制再生成方式”。"});
+    EXPECT_EQ(page(), 1);
+    EXPECT_FALSE(IsWindowEnabled(b.Control(L"PageControl3")));
+    b.Select(L"g.lx", {});
+    EXPECT_TRUE(IsWindowEnabled(b.Control(L"PageControl3")));
+
+    // "现在配音" asks before it replaces the dubbed sound; Cancel keeps it.
+    const auto dub = b.Press(L"SpeedButton5", {IDCANCEL});
+    EXPECT_EQ(Texts(dub), std::vector<std::string>{u8"已经存在后期配音文件，是否覆盖?"});
+    EXPECT_EQ(dub[0].caption, "Vidorra");
+
+    // A stereo WAV is refused; a WAV with an extra chunk comes in as a plain
+    // 44-byte-header side file with the same samples.
+    auto importing = [&](const std::wstring& name) {
+      return [&, name](const Dialog& d) {
+        if (!d.fileDialog) return;
+        const std::wstring path = work + name;
+        SendMessageW(GetDlgItem(d.hwnd, 0x47C) ? GetDlgItem(d.hwnd, 0x47C) : GetDlgItem(d.hwnd, 0x480),
+                     WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+      };
+    };
+    EXPECT_EQ(Texts(b.Press(L"SpeedButton7", {IDOK, IDOK}, importing(L"stereo.wav"))),
+              (std::vector<std::string>{"<file dialog>", u8"不能使用双声道的声音文件"}));
+    EXPECT_EQ(GetFileAttributesW((work + L"g3.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(b.Text(L"Label32"), u8"无");
+    EXPECT_TRUE(b.Press(L"SpeedButton7", {IDOK}, importing(L"extra.wav")).size() == 1);
+    const Bytes imported = readAll(work + L"g3.wav");
+    const Bytes& source = fixture.files[L"extra.wav"];
+    ASSERT_GE(imported.size(), 44u);
+    EXPECT_EQ(std::string(imported.begin() + 36, imported.begin() + 40), "data");
+    EXPECT_EQ(exefix::get32(imported, 40), int32_t(source.size() - 56));
+    EXPECT_EQ(imported[22], 1);
+    EXPECT_EQ(exefix::get32(imported, 24), 11025);
+    EXPECT_EQ(imported[34], 8);
+    EXPECT_TRUE(Bytes(imported.begin() + 44, imported.end()) == Bytes(source.begin() + 56, source.end()));
+    EXPECT_EQ(b.Text(L"Label32"), u8"有");
+    // Imported again: the question first.
+    EXPECT_EQ(Texts(b.Press(L"SpeedButton7", {IDOK, IDCANCEL}, importing(L"extra.wav"))),
+              (std::vector<std::string>{"<file dialog>", u8"已经存在导入的声音文件，是否覆盖?"}));
   }
 
   // EXE: the properties line and frame 0, the notices and questions of each version.

@@ -1,0 +1,145 @@
+// The generate page ("生成模式"): the tab change, the trial play and the dub
+// of the selected .lx recording through TPlayForm, and the import of a WAV
+// as its sound. The checks of the page's edits are in GeneratePageRules.
+#include "MainForm_win.h"  // first: winsock2.h before windows.h
+
+#include "GeneratePageRules.h"
+#include "LxFile.h"
+#include "LxFramePictures.h"
+#include "OptionRules.h"
+#include "PlayForm_win.h"
+#include "SysUtils.h"
+#include "WavHelpers.h"
+
+void TMainForm::declareGenerateMembers(TFormBinder& b) {
+  LAYOUT_COMPONENT(b, Label15);
+  LAYOUT_COMPONENT(b, GenerateKeyFrameEdit);
+  LAYOUT_COMPONENT(b, CheckBox9);
+  LAYOUT_COMPONENT(b, SpeedButton5);
+  LAYOUT_COMPONENT(b, SpeedButton7);
+  LAYOUT_COMPONENT(b, SpeedButton8);
+  LAYOUT_HANDLER(b, PageControl1Change);
+  LAYOUT_HANDLER(b, SpeedButton5Click);
+  LAYOUT_HANDLER(b, SpeedButton7Click);
+  LAYOUT_HANDLER(b, SpeedButton8Click);
+}
+
+// ---- the checks ------------------------------------------------------------------------
+
+bool TMainForm::takeEdit(TEdit* edit, const EditVerdict& verdict) {
+  if (!verdict.ok) {
+    ShowMessage(verdict.message);
+    edit->SetFocus();
+    return false;
+  }
+  edit->SetText(verdict.text);
+  return true;
+}
+
+int TMainForm::chosenSoundKind() {
+  return RadioButton27->Checked() ? 2 : RadioButton28->Checked() ? 3 : 1;
+}
+
+bool TMainForm::checkGenerateSound() {
+  if (!CheckBox4->Checked()) return true;
+  const AnsiString side = lxSoundSideFileName(currentFile, chosenSoundKind());
+  if (FileExists(side)) return true;
+  ShowMessage(GenerateText::kSoundFileMissing + side);
+  return false;
+}
+
+// ---- the handlers ------------------------------------------------------------------------
+
+void TMainForm::PageControl1Change(TObject*) {
+  const bool generate = PageControl1->ActivePageIndex() == 1;
+  // A scheduled start waits on the recording page.
+  if (scheduleState == 1 && generate) {
+    PageControl1->SetActivePageIndex(0);
+    return;
+  }
+  if (generate) {
+    if (!isLxRecordingName(currentFile)) {
+      ShowMessage(OptionText::kSelectLxRecording);
+      PageControl3->SetEnabled(false);
+    }
+    return;
+  }
+  // Back on the recording page: the last target snapshot in the preview.
+  currentFile = "";
+  FileListBox1->Update();
+  const AnsiString snapshot = appDir + "nowlx.bmp";
+  if (previewBitmap && FileExists(snapshot)) {
+    try {
+      previewBitmap->LoadFromFile(snapshot);
+    } catch (const Exception&) {
+      // A damaged snapshot leaves the preview as it was.
+    }
+  }
+  TrackBar1Change(this);
+}
+
+void TMainForm::SpeedButton8Click(TObject*) {
+  if (!isLxRecordingName(currentFile)) return;
+  if (!takeEdit(GenerateKeyFrameEdit, checkKeyFrameInterval(GenerateKeyFrameEdit->Text()))) return;
+  const EditVerdict rate = checkPlayRate(Edit7->Text(), RadioButton20->Checked());
+  if (!takeEdit(Edit7, rate) || !checkGenerateSound()) return;
+  PlayForm->soundFile = CheckBox4->Checked() ? lxSoundSideFileName(currentFile, chosenSoundKind()) : AnsiString();
+  PlayForm->fileName = currentFile;
+  PlayForm->framesPerSecond = static_cast<float>(rate.value);
+  PlayForm->dubbing = 0;
+  PlayForm->startPending = 1;
+  PlayForm->ShowModal();
+}
+
+void TMainForm::SpeedButton5Click(TObject*) {
+  if (!isLxRecordingName(currentFile)) return;
+  const EditVerdict rate = checkPlayRate(Edit7->Text(), RadioButton20->Checked());
+  if (!takeEdit(Edit7, rate)) return;
+  const AnsiString dubbed = lxSoundSideFileName(currentFile, 2);
+  if (FileExists(dubbed)) {
+    if (Application->MessageBox(GenerateText::kOverwriteDubbed, "Vidorra", MB_OKCANCEL) != IDOK) return;
+    // The new sound must not end up beside the old one it was meant to replace.
+    if (!removeFileForReplace(dubbed)) {
+      ShowMessage("此文件无法覆盖");
+      return;
+    }
+  }
+  PlayForm->soundFile = dubbed;
+  PlayForm->fileName = currentFile;
+  PlayForm->framesPerSecond = static_cast<float>(rate.value);
+  PlayForm->dubbing = 1;
+  PlayForm->startPending = 1;
+  PlayForm->ShowModal();
+  showSideFileMark(2);
+}
+
+void TMainForm::SpeedButton7Click(TObject*) {
+  if (!isLxRecordingName(currentFile)) return;
+  OpenDialog1->DefaultExt = ".wav";
+  OpenDialog1->Filter = "*.wav|*.wav";
+  OpenDialog1->FileName = "";
+  if (!OpenDialog1->Execute()) return;
+  const AnsiString chosen = OpenDialog1->FileName;
+  const int channels = wavChannelCount(chosen);
+  if (channels == 0) {
+    ShowMessage(GenerateText::kReadSoundFailed);
+    return;
+  }
+  if (channels == 2) {
+    ShowMessage(GenerateText::kStereoRefused);
+    return;
+  }
+  const AnsiString imported = lxSoundSideFileName(currentFile, 3);
+  if (FileExists(imported)) {
+    if (Application->MessageBox(GenerateText::kOverwriteImported, "Vidorra", MB_OKCANCEL) != IDOK) return;
+    removeFileForReplace(imported);
+  }
+  // The side file gets its samples behind the plain 44-byte header that
+  // every reader of side files expects.
+  const AnsiString plain = normalizeWav(Edit2->Text(), chosen);
+  const bool copied =
+      !plain.IsEmpty() && CopyFileW(Cp936ToWide(plain).c_str(), Cp936ToWide(imported).c_str(), TRUE) != FALSE;
+  if (!plain.IsEmpty() && plain != chosen) DeleteFile(plain);
+  if (!copied) ShowMessage(GenerateText::kImportFailed);
+  showSideFileMark(3);
+}
