@@ -42,7 +42,7 @@ int TMainForm::chosenSoundKind() {
 
 bool TMainForm::checkGenerateSound() {
   if (!CheckBox4->Checked()) return true;
-  const AnsiString side = lxSoundSideFileName(currentFile, chosenSoundKind());
+  const AnsiString side = soundSideFileName(currentFile, chosenSoundKind());
   if (FileExists(side)) return true;
   ShowMessage(GenerateText::kSoundFileMissing + side);
   return false;
@@ -83,7 +83,7 @@ void TMainForm::SpeedButton8Click(TObject*) {
   if (!takeEdit(GenerateKeyFrameEdit, checkKeyFrameInterval(GenerateKeyFrameEdit->Text()))) return;
   const EditVerdict rate = checkPlayRate(Edit7->Text(), RadioButton20->Checked());
   if (!takeEdit(Edit7, rate) || !checkGenerateSound()) return;
-  PlayForm->soundFile = CheckBox4->Checked() ? lxSoundSideFileName(currentFile, chosenSoundKind()) : AnsiString();
+  PlayForm->soundFile = CheckBox4->Checked() ? soundSideFileName(currentFile, chosenSoundKind()) : AnsiString();
   PlayForm->fileName = currentFile;
   PlayForm->framesPerSecond = static_cast<float>(rate.value);
   PlayForm->dubbing = 0;
@@ -95,7 +95,7 @@ void TMainForm::SpeedButton5Click(TObject*) {
   if (!isLxRecordingName(currentFile)) return;
   const EditVerdict rate = checkPlayRate(Edit7->Text(), RadioButton20->Checked());
   if (!takeEdit(Edit7, rate)) return;
-  const AnsiString dubbed = lxSoundSideFileName(currentFile, 2);
+  const AnsiString dubbed = soundSideFileName(currentFile, 2);
   if (FileExists(dubbed)) {
     if (Application->MessageBox(GenerateText::kOverwriteDubbed, "Vidorra", MB_OKCANCEL) != IDOK) return;
     // The new sound must not end up beside the old one it was meant to replace.
@@ -129,7 +129,7 @@ void TMainForm::SpeedButton7Click(TObject*) {
     ShowMessage(GenerateText::kStereoRefused);
     return;
   }
-  const AnsiString imported = lxSoundSideFileName(currentFile, 3);
+  const AnsiString imported = soundSideFileName(currentFile, 3);
   if (FileExists(imported)) {
     if (Application->MessageBox(GenerateText::kOverwriteImported, "Vidorra", MB_OKCANCEL) != IDOK) return;
     removeFileForReplace(imported);

@@ -397,6 +397,9 @@ public:
   // "有" in green or "无" in red beside the sound kind (1-3) of the generate
   // page, as the side file of currentFile exists.
   void showSideFileMark(int kind);
+  // The sound side file of kind 1 (live), 2 (dubbed) or 3 (imported) of the
+  // .lx recording at path: talk.lx gives talk1.wav.
+  AnsiString soundSideFileName(const AnsiString& path, int kind) { return lxSoundSideFileName(path, kind); }
   void showSideFileMark(int kind, bool exists);
 
   // The generate page's tab change, trial play, dub and WAV import

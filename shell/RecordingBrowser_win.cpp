@@ -304,7 +304,7 @@ bool TMainForm::showLx() {
 }
 
 void TMainForm::showSideFileMark(int kind) {
-  showSideFileMark(kind, FileExists(lxSoundSideFileName(currentFile, kind)));
+  showSideFileMark(kind, FileExists(soundSideFileName(currentFile, kind)));
 }
 
 void TMainForm::showSideFileMark(int kind, bool exists) {
