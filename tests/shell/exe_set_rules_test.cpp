@@ -5,6 +5,8 @@
 // anything is stored, the title cut to whole characters within 23 bytes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ExeSetRules.h"
@@ -353,6 +355,27 @@ TEST(ExeSetDefaults, ExistingExeKeepsItsCodecsAndItsEnables) {
     EXPECT_EQ(c.soundZlib.checked, mode.existingExe);
     EXPECT_EQ(c.soundRaw.checked, !mode.existingExe);
   }
+}
+
+// The set.def the build writes: the form's design in lines 10-28 and 67,
+// and for every line the fallback text of the line table.
+TEST(ExeSetDefaults, BuiltSetDefHoldsTheDesignedForm) {
+  std::ifstream in(SET_DEF_FILE, std::ios::binary);
+  ASSERT_TRUE(in) << SET_DEF_FILE;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<AnsiString> lines = splitSettingsLines(bytes.data(), bytes.size());
+  ASSERT_EQ(lines.size(), 130u);
+  ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  // Background black, maximised, position given at 0,0, standard frame, no
+  // loop, no zoom, exit at the end, no time, menu or control window, empty
+  // title, no full screen, no control window at start, high lossless
+  // pictures, no progress window, raw sound, no click reminder.
+  const char* const designed[] = {"0", "1", "1", "0", "0", "1", "0", "0", "1", "0",
+                                  "0", "0", "",  "0", "0", "2", "0", "1", "0"};
+  for (int line = 10; line <= 28; ++line) EXPECT_EQ(lines[line], designed[line - 10]) << "line " << line;
+  EXPECT_EQ(lines[67], "0");
+  const SettingsFile table;
+  for (int line = 0; line < 130; ++line) EXPECT_EQ(lines[line], table.raw(line)) << "line " << line;
 }
 
 }  // namespace
