@@ -2,8 +2,8 @@
 // the recording page's "设置" for direct EXE recording: the controls loaded
 // from set.dat lines 10-28, what a new EXE may not choose disabled, a bad
 // "X:" refused with a message and nothing stored, full screen and the high
-// lossless warning, "确定(&Y)" writing lines 10-28 and 67 (the title cut to
-// whole characters within 23 bytes) and no other line, and "默认设置"
+// lossless warning, "确定(&Y)" writing lines 10-28 and 67 (the title as the
+// edit's 20 bytes hold it) and no other line, and "默认设置"
 // loading set.def, which the build writes; "说明" and F1 asking HTML Help (a
 // stand-in hhctrl.ocx that logs the calls, as in commands_wintest) for the
 // settings topic. The form is photographed into SCREENSHOT_DIR. Windows (Wine), a display and ImageMagick's import needed.
@@ -170,7 +170,7 @@ TEST_F(ExeSettingsForm, OkStoresThePlaybackLinesOnlyAndDefaultsComeFromSetDef) {
   Click(form, L"RadioButton11");
   EXPECT_TRUE(WaitFor([&] { return run_.Saw(kHighLosslessWarning); }));
   Click(form, L"RadioButton9");
-  // Twenty characters: only eleven fit the 23 bytes.
+  // Twenty double-byte characters: the edit holds 20 bytes of them.
   const std::wstring twenty = L"一二三四五六七八九十一二三四五六七八九十";
   Type(form, L"Edit3", twenty);
   Click(form, L"Button2");
@@ -180,7 +180,7 @@ TEST_F(ExeSettingsForm, OkStoresThePlaybackLinesOnlyAndDefaultsComeFromSetDef) {
   const char* const stored[] = {"255", "1", "0", "15", "40", "0", "0", "1", "1", "1",
                                 "1",   "1", "",  "1",  "1",  "2", "1", "1", "1"};
   for (int i = 0; i < 19; ++i) expected[10 + i] = stored[i];
-  expected[22] = Cp936(twenty.substr(0, 11));
+  expected[22] = Cp936(twenty.substr(0, 10));
   expected[67] = "0";
   const std::vector<std::string> after = Lines();
   ASSERT_EQ(after.size(), expected.size());
