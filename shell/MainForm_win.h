@@ -486,6 +486,7 @@ public:
   void RadioButton5Click(TObject* Sender);
   void RadioButton6Click(TObject* Sender);
   void SpeedButton10Click(TObject* Sender);
+  void SpeedButton12Click(TObject* Sender);  // "设置": the playback settings of direct EXEs
   void SpeedButton19Click(TObject* Sender);
   void CheckBox10Click(TObject* Sender);
   void RadioButton26Click(TObject* Sender);  // RadioButton26 to RadioButton28

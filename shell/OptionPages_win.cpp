@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "DibHelpers.h"
+#include "ExeSetForm_win.h"
 #include "OnceTipsForm_win.h"
 #include "OptionRules.h"
 #include "Overlay_win.h"
@@ -90,6 +91,7 @@ void TMainForm::declareOptionMembers(TFormBinder& b) {
   LAYOUT_HANDLER(b, RadioButton6Click);
   LAYOUT_HANDLER(b, SpeedButton19Click);
   LAYOUT_HANDLER(b, SpeedButton10Click);
+  LAYOUT_HANDLER(b, SpeedButton12Click);
   LAYOUT_HANDLER(b, CheckBox10Click);
   LAYOUT_HANDLER(b, RadioButton26Click);
   LAYOUT_HANDLER(b, CheckBox16Click);
@@ -166,6 +168,14 @@ void TMainForm::SpeedButton19Click(TObject*) {
     return;
   }
   DWmvForm->ShowModal();
+}
+
+// The playback settings of EXEs recorded directly: made for one showing.
+void TMainForm::SpeedButton12Click(TObject*) {
+  std::unique_ptr<TEXESetForm> form(new TEXESetForm(this));
+  form->existingExe = 0;
+  form->directRecording = 1;
+  form->ShowModal();
 }
 
 // The AVI compressor: the platform's dialog over a stream of the preview's

@@ -274,7 +274,8 @@ bool MainCommands::started_ = false;
 
 // Every topic the program has asked for in this run, and those its other
 // windows ask for (the sound page's Vista note, the monitor window, the
-// caption dialogs), must be pages of help.chm, their anchors included.
+// caption dialogs, the EXE playback settings), must be pages of help.chm,
+// their anchors included.
 void ExpectInHelpFile(const std::wstring& chm, const std::wstring& topic) {
   const std::size_t hash = topic.find(L'#');
   const std::string page = ChmPage(chm, topic.substr(0, hash));
@@ -338,7 +339,8 @@ TEST_F(MainCommands, HelpOfEachPageIsInTheHelpFile) {
   for (const std::wstring& topic : asked) ExpectInHelpFile(chm, topic);
   std::fprintf(stderr, "help.chm read\n");
   for (const wchar_t* topic : {L"(录像模式)声音.htm#VISTA内录设置", L"(录像模式)录制目标.htm#声音图像实时监控窗体",
-                               L"(实战)直接录制生成方式.htm#设置“自设信息”"})
+                               L"(实战)直接录制生成方式.htm#设置“自设信息”", L"(录像模式)基本设置.htm#EXE播放设置",
+                               L"(实战)修改EXE播放设置.htm"})
     ExpectInHelpFile(chm, topic);
   // And the reader tells a missing page.
   EXPECT_TRUE(ChmPage(chm, L"(录像模式)没有这一页.htm").empty());
