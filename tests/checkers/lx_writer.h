@@ -1,5 +1,6 @@
 // A writer of .lx recordings for test fixtures, written from the file's
-// layout tables without the formats library: 16-bit 5-6-5 BMP file images,
+// layout tables without the formats library: 16-bit 5-6-5 BMP file images
+// (8-bit pictures with a colour table and 24-bit ones for other recordings),
 // their word tokens (word 0 a literal, every stretch of equal words a run
 // 0, 0, count, value) deflated into type-3 frame images, frame records with
 // or without a cursor block, the mouse list, the frame index and the
@@ -45,6 +46,57 @@ inline Bytes bmp565(int width, int height, const std::function<uint16_t(int x, i
   return b;
 }
 
+// A width x height 8-bit BMP file image: a colour table of 256 entries
+// (0x00RRGGBB; missing entries black) and one index a pixel.
+inline Bytes bmp8(int width, int height, const std::vector<uint32_t>& colours,
+                  const std::function<uint8_t(int x, int y)>& index) {
+  const uint32_t stride = (uint32_t(width) + 3) / 4 * 4;
+  const uint32_t offBits = 54 + 1024;
+  Bytes b{'B', 'M'};
+  put32(b, offBits + stride * uint32_t(height));
+  put32(b, 0);
+  put32(b, offBits);
+  put32(b, 40);
+  put32(b, uint32_t(width));
+  put32(b, uint32_t(height));
+  put16(b, 1);
+  put16(b, 8);
+  put32(b, 0);
+  put32(b, stride * uint32_t(height));
+  for (int i = 0; i < 4; ++i) put32(b, 0);
+  for (std::size_t i = 0; i < 256; ++i) put32(b, i < colours.size() ? colours[i] : 0);
+  for (int row = height - 1; row >= 0; --row) {
+    for (int x = 0; x < width; ++x) b.push_back(index(x, row));
+    for (uint32_t pad = uint32_t(width); pad < stride; ++pad) b.push_back(0);
+  }
+  return b;
+}
+
+// A width x height 24-bit BMP file image; pixel(x, y) gives 0xRRGGBB.
+inline Bytes bmp24(int width, int height, const std::function<uint32_t(int x, int y)>& pixel) {
+  const uint32_t stride = (uint32_t(width) * 3 + 3) / 4 * 4;
+  Bytes b{'B', 'M'};
+  put32(b, 54 + stride * uint32_t(height));
+  put32(b, 0);
+  put32(b, 54);
+  put32(b, 40);
+  put32(b, uint32_t(width));
+  put32(b, uint32_t(height));
+  put16(b, 1);
+  put16(b, 24);
+  put32(b, 0);
+  put32(b, stride * uint32_t(height));
+  for (int i = 0; i < 4; ++i) put32(b, 0);
+  for (int row = height - 1; row >= 0; --row) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = pixel(x, row);
+      b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+    }
+    for (uint32_t pad = uint32_t(width) * 3; pad < stride; ++pad) b.push_back(0);
+  }
+  return b;
+}
+
 // The word tokens of a file image of even length.
 inline Bytes wordTokens(const Bytes& image) {
   const std::size_t n = image.size() / 2;
@@ -86,6 +138,7 @@ struct Record {
 struct Header {
   int32_t width = 0, height = 0, msPerFrame = 200, soundSource = 1, hasCursor = 0;
   int32_t frameCount = -1;  // -1: the number of index lines
+  int32_t pixelFormat = 5;  // 3 for 8-bit recordings, 6 for 24-bit ones
 };
 
 // The whole file: header, records, a mouse list, the index (one line per
@@ -94,7 +147,7 @@ inline Bytes build(const Header& h, const std::vector<Record>& records, const st
                    const std::string& mouseList = std::string()) {
   Bytes b;
   const int32_t frames = h.frameCount >= 0 ? h.frameCount : int32_t(lines.size());
-  for (int32_t v : {int32_t(1), h.width, h.height, frames, int32_t(5), h.msPerFrame, int32_t(0), int32_t(0),
+  for (int32_t v : {int32_t(1), h.width, h.height, frames, h.pixelFormat, h.msPerFrame, int32_t(0), int32_t(0),
                     h.soundSource, h.hasCursor})
     put32(b, uint32_t(v));
   std::vector<uint32_t> offsets;
