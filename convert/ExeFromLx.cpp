@@ -62,6 +62,7 @@ public:
 
 private:
   void readFrame(int n, TBitmap& picture, bool& held);
+  void decodePicture(const LxFrameRecord& r, TBitmap& picture);
   void cursorBlock(bool fullIcon);
   void wholeImage(const TBitmap& picture);
   void regionImage(const TBitmap& picture, const ChangedRect& r);
@@ -80,7 +81,40 @@ private:
   int64_t lastOffset_ = -1;
   int32_t cursorX_ = kNoCursorPos, cursorY_ = kNoCursorPos;
   std::vector<uint8_t> icon_, lastIcon_;
+  std::vector<uint8_t> image_;
+  FrameImageDecoder decoder_;
 };
+
+// A frame's picture. The buffers stay from one frame to the next, and a
+// picture of the shape the bitmap already has (the frames of a recording
+// all have one) is copied straight into it: a 1024 x 768 frame then costs
+// one inflate and one copy, not a round of allocations. Any other picture
+// goes through the bitmap class's own reader.
+void Generator::decodePicture(const LxFrameRecord& r, TBitmap& picture) {
+  image_.resize(std::size_t(r.imageLength));
+  lx_.Seek(r.imagePos, soFromBeginning);
+  if (r.imageLength > 0) lx_.ReadBuffer(image_.data(), r.imageLength);
+  if (decoder_.decode(image_.data(), image_.size(), 3, host_) != 1) throw Failure();
+  const std::vector<uint8_t>& bmp = decoder_.bmp();
+  BmpShape shape;
+  if (!readBmpShape(bmp.data(), bmp.size(), shape) || shape.needed > bmp.size()) throw Failure();
+  const uint32_t compression = getU32(bmp.data() + 30);
+  const bool is565 = shape.bitCount == 16 && compression == 3 && shape.pixelOffset >= 66 &&
+                     getU32(bmp.data() + 54) == 0xF800 && getU32(bmp.data() + 58) == 0x07E0 &&
+                     getU32(bmp.data() + 62) == 0x001F;
+  const bool is24 = shape.bitCount == 24 && compression == 0;
+  if (shape.width == picture.Width() && shape.height == picture.Height() &&
+      ((is565 && picture.PixelFormat() == pf16bit) || (is24 && picture.PixelFormat() == pf24bit)) &&
+      int64_t(shape.stride) == picture.Stride()) {
+    std::memcpy(picture.Bits(), bmp.data() + shape.pixelOffset,
+                std::size_t(shape.stride) * std::size_t(shape.height));
+    return;
+  }
+  TMemoryStream s;
+  s.WriteBuffer(bmp.data(), int(bmp.size()));
+  s.SetPosition(0);
+  picture.LoadFromStream(s);
+}
 
 // Frame n's record: cursor position and icon (kept from the frame before
 // when the record has none), and its picture unless the index line repeats
@@ -100,8 +134,7 @@ void Generator::readFrame(int n, TBitmap& picture, bool& held) {
   held = r.offset == lastOffset_;
   if (held) return;
   lastOffset_ = r.offset;
-  lx_.Seek(r.imagePos, soFromBeginning);
-  if (decodeLxFrameImage(picture, lx_, r.imageLength, host_) != 1) throw Failure();
+  decodePicture(r, picture);
   const int bpp = picture.BitsPerPixel();
   if (picture.Width() != header_.width || picture.Height() != header_.height ||
       (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
