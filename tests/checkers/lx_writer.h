@@ -20,38 +20,17 @@
 
 namespace lxwrite {
 
-// A width x height 5-6-5 BMP file image (66-byte header with the masks,
-// rows bottom-up, padded to 4 bytes); pixel(x, y) counts from the top left.
-inline Bytes bmp565(int width, int height, const std::function<uint16_t(int x, int y)>& pixel) {
-  const uint32_t stride = (uint32_t(width) * 2 + 3) / 4 * 4;
-  Bytes b{'B', 'M'};
-  put32(b, 66 + stride * uint32_t(height));
-  put32(b, 0);
-  put32(b, 66);
-  put32(b, 40);
-  put32(b, uint32_t(width));
-  put32(b, uint32_t(height));
-  put16(b, 1);
-  put16(b, 16);
-  put32(b, 3);  // bit fields
-  put32(b, stride * uint32_t(height));
-  for (int i = 0; i < 4; ++i) put32(b, 0);
-  put32(b, 0xF800);
-  put32(b, 0x07E0);
-  put32(b, 0x001F);
-  for (int row = height - 1; row >= 0; --row) {
-    for (int x = 0; x < width; ++x) put16(b, pixel(x, row));
-    for (uint32_t pad = uint32_t(width) * 2; pad < stride; ++pad) b.push_back(0);
-  }
-  return b;
-}
-
-// A width x height 8-bit BMP file image: a colour table of 256 entries
-// (0x00RRGGBB; missing entries black) and one index a pixel.
-inline Bytes bmp8(int width, int height, const std::vector<uint32_t>& colours,
-                  const std::function<uint8_t(int x, int y)>& index) {
-  const uint32_t stride = (uint32_t(width) + 3) / 4 * 4;
-  const uint32_t offBits = 54 + 1024;
+// A BMP file image of width x height pixels of `bits` bits: the file and
+// info headers, then what `extra` adds (masks or colour table), then the
+// rows bottom-up, each padded to 4 bytes; pixel(b, x, y) appends one pixel,
+// (x, y) counting from the top left.
+inline Bytes bmpImage(int width, int height, int bits, uint32_t compression,
+                      const std::function<void(Bytes&)>& extra,
+                      const std::function<void(Bytes&, int x, int y)>& pixel) {
+  const uint32_t stride = (uint32_t(width) * uint32_t(bits) / 8 + 3) / 4 * 4;
+  Bytes head;
+  extra(head);
+  const uint32_t offBits = 54 + uint32_t(head.size());
   Bytes b{'B', 'M'};
   put32(b, offBits + stride * uint32_t(height));
   put32(b, 0);
@@ -60,41 +39,49 @@ inline Bytes bmp8(int width, int height, const std::vector<uint32_t>& colours,
   put32(b, uint32_t(width));
   put32(b, uint32_t(height));
   put16(b, 1);
-  put16(b, 8);
-  put32(b, 0);
+  put16(b, uint16_t(bits));
+  put32(b, compression);
   put32(b, stride * uint32_t(height));
   for (int i = 0; i < 4; ++i) put32(b, 0);
-  for (std::size_t i = 0; i < 256; ++i) put32(b, i < colours.size() ? colours[i] : 0);
+  b.insert(b.end(), head.begin(), head.end());
   for (int row = height - 1; row >= 0; --row) {
-    for (int x = 0; x < width; ++x) b.push_back(index(x, row));
-    for (uint32_t pad = uint32_t(width); pad < stride; ++pad) b.push_back(0);
+    const std::size_t at = b.size();
+    for (int x = 0; x < width; ++x) pixel(b, x, row);
+    while (b.size() - at < stride) b.push_back(0);
   }
   return b;
 }
 
+// A width x height 5-6-5 BMP file image (66-byte header with the masks).
+inline Bytes bmp565(int width, int height, const std::function<uint16_t(int x, int y)>& pixel) {
+  return bmpImage(
+      width, height, 16, 3,  // bit fields
+      [](Bytes& b) {
+        put32(b, 0xF800);
+        put32(b, 0x07E0);
+        put32(b, 0x001F);
+      },
+      [&](Bytes& b, int x, int y) { put16(b, pixel(x, y)); });
+}
+
+// A width x height 8-bit BMP file image: a colour table of 256 entries
+// (0x00RRGGBB; missing entries black) and one index a pixel.
+inline Bytes bmp8(int width, int height, const std::vector<uint32_t>& colours,
+                  const std::function<uint8_t(int x, int y)>& index) {
+  return bmpImage(
+      width, height, 8, 0,
+      [&](Bytes& b) {
+        for (std::size_t i = 0; i < 256; ++i) put32(b, i < colours.size() ? colours[i] : 0);
+      },
+      [&](Bytes& b, int x, int y) { b.push_back(index(x, y)); });
+}
+
 // A width x height 24-bit BMP file image; pixel(x, y) gives 0xRRGGBB.
 inline Bytes bmp24(int width, int height, const std::function<uint32_t(int x, int y)>& pixel) {
-  const uint32_t stride = (uint32_t(width) * 3 + 3) / 4 * 4;
-  Bytes b{'B', 'M'};
-  put32(b, 54 + stride * uint32_t(height));
-  put32(b, 0);
-  put32(b, 54);
-  put32(b, 40);
-  put32(b, uint32_t(width));
-  put32(b, uint32_t(height));
-  put16(b, 1);
-  put16(b, 24);
-  put32(b, 0);
-  put32(b, stride * uint32_t(height));
-  for (int i = 0; i < 4; ++i) put32(b, 0);
-  for (int row = height - 1; row >= 0; --row) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t c = pixel(x, row);
-      b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
-    }
-    for (uint32_t pad = uint32_t(width) * 3; pad < stride; ++pad) b.push_back(0);
-  }
-  return b;
+  return bmpImage(width, height, 24, 0, [](Bytes&) {}, [&](Bytes& b, int x, int y) {
+    const uint32_t c = pixel(x, y);
+    b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+  });
 }
 
 // The word tokens of a file image of even length.
