@@ -198,6 +198,29 @@ TEST(ExeFromLx, CursorIconsStoredOnlyOnChange) {
   EXPECT_EQ(q.header[9], 0);
 }
 
+// A frame whose own record repeats the picture before: its record is the
+// cursor block (the icon unchanged: 0) and the end marker.
+TEST(ExeFromLx, UnchangedFrameStoresOnlyItsCursor) {
+  const Scene scene;
+  std::vector<lxwrite::Record> rs(2);
+  for (int r = 0; r < 2; ++r) {
+    rs[std::size_t(r)].bmp = scene.bmp(0, Depth::Bits16);
+    rs[std::size_t(r)].cursorBlock = true;
+    rs[std::size_t(r)].x = 3 + r;
+    rs[std::size_t(r)].icon = lxwrite::solidIcon(0x00FF00);
+  }
+  lxwrite::Header h;
+  h.width = scene.w;
+  h.height = scene.h;
+  h.hasCursor = 1;
+  const exefix::Made m = exefix::make(lxwrite::build(h, rs, {0, 1}), options(3, 100));
+  const execheck::ParsedExe p = execheck::parseExe(m.file, false, false);
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.frames[1].size, 16u) << "x, y, icon length 0, -1";
+  EXPECT_EQ(p.frames[1].cursorX, 4);
+  EXPECT_TRUE(p.frames[1].updates.empty());
+}
+
 TEST(ExeFromLx, RatesGiveMillisecondsPerFrame) {
   const struct { double rate; int ms; } rows[] = {{0.5, 2000}, {3, 333}, {12.5, 80}, {50, 20}, {7, 142}};
   for (const auto& r : rows) EXPECT_EQ(exeMsPerFrame(r.rate), r.ms) << r.rate;
