@@ -254,7 +254,11 @@ ExeFromLxResult Generator::run(const TStringList& mouseList, const ExeFrameProgr
     } else {
       cursorBlock(false);
       rects.clear();
-      if (!held)
+      // 8-bit frames carry their own colour tables: when it changes, every
+      // pixel may have, whatever its index.
+      if (!held && unit == 1 && cur->Palette() != prev->Palette())
+        rects.push_back(ChangedRect{0, 0, header_.width, header_.height});
+      else if (!held)
         scanChangedRows(prev->ScanLine(0), cur->ScanLine(0), -std::ptrdiff_t(cur->Stride()),
                         header_.width, header_.height, unit, rects);
       for (const ChangedRect& r : rects) {

@@ -221,6 +221,29 @@ TEST(ExeFromLx, UnchangedFrameStoresOnlyItsCursor) {
   EXPECT_TRUE(p.frames[1].updates.empty());
 }
 
+// 8-bit frames with the same indices under another colour table changed
+// every pixel.
+TEST(ExeFromLx, NewColourTableChangesTheWholePicture) {
+  const Scene scene;
+  std::vector<uint32_t> table(exefix::kRgb, exefix::kRgb + 8), swapped = table;
+  std::swap(swapped[0], swapped[1]);
+  std::vector<lxwrite::Record> rs(2);
+  rs[0].bmp = lxwrite::bmp8(scene.w, scene.h, table, [&](int x, int y) { return uint8_t(scene.at(x, y, 0)); });
+  rs[1].bmp = lxwrite::bmp8(scene.w, scene.h, swapped, [&](int x, int y) { return uint8_t(scene.at(x, y, 0)); });
+  lxwrite::Header h;
+  h.width = scene.w;
+  h.height = scene.h;
+  h.pixelFormat = 3;
+  const exefix::Made m = exefix::make(lxwrite::build(h, rs, {0, 1}), options(1, 100, pf8bit));
+  const execheck::ParsedExe p = execheck::parseExe(m.file, false, false);
+  ASSERT_TRUE(p.ok);
+  const auto replayed = execheck::replay(p);
+  ASSERT_EQ(replayed.size(), 2u);
+  execheck::Picture want = scene.picture(0);
+  for (uint16_t& px : want.px) px = px == 0x0000 ? 0xFFFF : px == 0xFFFF ? 0x0000 : px;
+  EXPECT_EQ(replayed[1].px, want.px);
+}
+
 TEST(ExeFromLx, RatesGiveMillisecondsPerFrame) {
   const struct { double rate; int ms; } rows[] = {{0.5, 2000}, {3, 333}, {12.5, 80}, {50, 20}, {7, 142}};
   for (const auto& r : rows) EXPECT_EQ(exeMsPerFrame(r.rate), r.ms) << r.rate;
