@@ -3,8 +3,10 @@
 // library's container reader or its frame codec: trailer, playback settings,
 // the two lists, dataStartWord, the picture part walked frame by frame
 // (cursor blocks, changed rectangles, end markers), the frame images decoded
-// by frame_image_checker.h, a replay of the frames onto a 16-bit canvas, and
-// the sound block unpacked (packings 1 and 2; zlib is the only library used).
+// by frame_image_checker.h (JPEG by jpeg_checker.h), a replay of the frames
+// onto a 16-bit canvas (updates drawn at their stored corner and clipped to
+// the picture), and the sound block unpacked (packings 1 and 2; zlib and
+// libjpeg are the only libraries used).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "frame_image_checker.h"
+#include "jpeg_checker.h"
 #include "test_files.h"
 
 namespace execheck {
@@ -57,7 +60,9 @@ inline int failuresSoFar() {
   return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
 }
 
-inline ParsedExe parseExe(const Bytes& file, bool exwTail = false) {
+// picturesFirst: the direct recorder's order (dataStartWord 0 or negative);
+// otherwise a positive dataStartWord places the sound block first.
+inline ParsedExe parseExe(const Bytes& file, bool exwTail = false, bool picturesFirst = true) {
   ParsedExe p;
   const int failuresBefore = failuresSoFar();
   const std::size_t end = file.size() - (exwTail ? 8 : 0);
@@ -84,8 +89,17 @@ inline ParsedExe parseExe(const Bytes& file, bool exwTail = false) {
     p.mouseText.assign(file.begin() + mouseAt, file.begin() + (frameListAt - 4));
   }
   p.dataStart = get32(file, p.stub);
-  EXPECT_LE(p.dataStart, 0) << "the direct recorder writes pictures first";
+  if (picturesFirst) EXPECT_LE(p.dataStart, 0) << "the direct recorder writes pictures first";
   p.pictures = p.stub + 4;
+  if (p.dataStart > 0) {
+    p.soundStart = p.stub + 4;
+    p.soundEnd = std::size_t(p.dataStart);
+    p.pictures = p.soundEnd;
+    if (p.pictures + 160 > mouseAt) {
+      ADD_FAILURE() << "dataStartWord " << p.dataStart << " past the lists";
+      return p;
+    }
+  }
   std::size_t framesEnd = mouseAt;
   if (p.dataStart < 0) {
     p.soundStart = std::size_t(-p.dataStart);
@@ -152,12 +166,17 @@ struct Picture {
 
 // One FrameImage (the bytes after its int32 length) as a 16-bit picture,
 // decoded by the table-written frame image checker. The word layout's type
-// is not stored: codec is the recording's imageCodec (0 JPEG is not decoded
-// here).
-inline Picture decodeImage(const Bytes& image, int codec) {
+// is not stored: codec is the recording's imageCodec (0: JPEG, unless the
+// image is in the extended layout). rgb, when given, receives the decoded
+// colours before they are cut to 5-6-5.
+inline Picture decodeImage(const Bytes& image, int codec, framecheck::Picture* rgb = nullptr) {
   framecheck::Picture decoded;
   std::string why;
-  if (!framecheck::decodeFrameImage(image, codec, decoded, why)) {
+  const bool extended = image.size() >= 8 && get32(image, 0) == -1 && get32(image, 4) == -1;
+  const bool ok = codec == 0 && !extended ? jpegcheck::decode(image, decoded, why)
+                                          : framecheck::decodeFrameImage(image, codec, decoded, why);
+  if (rgb) *rgb = decoded;
+  if (!ok) {
     ADD_FAILURE() << "frame image: " << why;
     return Picture();
   }
@@ -220,13 +239,14 @@ inline std::vector<Picture> replay(const ParsedExe& p) {
     }
     for (const Update& u : f.updates) {
       const Picture part = decodeImage(u.image, p.imageCodec);
-      if (part.w != u.right - u.left || part.h != u.bottom - u.top || u.left < 0 || u.top < 0 ||
-          u.right > canvas.w || u.bottom > canvas.h) {
-        ADD_FAILURE() << "update rectangle does not fit its image or the picture";
+      if (part.w != u.right - u.left || part.h != u.bottom - u.top || u.right <= 0 || u.bottom <= 0 ||
+          u.left >= canvas.w || u.top >= canvas.h) {
+        ADD_FAILURE() << "update rectangle does not fit its image or misses the picture";
         continue;
       }
-      for (int y = 0; y < part.h; ++y)
-        for (int x = 0; x < part.w; ++x)
+      // Drawn at its corner; what falls outside the picture is not shown.
+      for (int y = std::max(0, -u.top); y < part.h && u.top + y < canvas.h; ++y)
+        for (int x = std::max(0, -u.left); x < part.w && u.left + x < canvas.w; ++x)
           canvas.px[std::size_t(u.top + y) * canvas.w + (u.left + x)] = part.px[std::size_t(y) * part.w + x];
     }
     out.push_back(canvas);

@@ -116,7 +116,8 @@ inline uint16_t to565(uint32_t rgb) {
 }
 inline uint32_t from565(uint16_t p) { return detail::rgb565(p); }
 
-// A BMP file image (uncompressed 16, 24 or 32 bits, or 16/32-bit bit fields).
+// A BMP file image (uncompressed 8 bits with its colour table, 16, 24 or 32
+// bits, or 16/32-bit bit fields).
 inline bool loadBmp(const std::vector<uint8_t>& b, Picture& pic, std::string& why) {
   using detail::u16;
   using detail::u32;
@@ -133,7 +134,17 @@ inline bool loadBmp(const std::vector<uint8_t>& b, Picture& pic, std::string& wh
     return false;
   }
   uint32_t rMask = 0, gMask = 0, bMask = 0;
-  if (bpp == 16 && compression == 0) {
+  std::vector<uint32_t> colours;  // 8 bits: the colour table, 0x00RRGGBB
+  if (bpp == 8 && compression == 0) {
+    const uint32_t used = u32(&b[46]) ? u32(&b[46]) : 256;
+    if (used > 256 || 14 + std::size_t(infoSize) + 4 * std::size_t(used) > b.size()) {
+      why = "colour table missing";
+      return false;
+    }
+    for (uint32_t i = 0; i < used; ++i) colours.push_back(u32(&b[14 + infoSize + 4 * i]) & 0xFFFFFF);
+    colours.resize(256, 0);
+    rMask = 0xFF0000, gMask = 0x00FF00, bMask = 0x0000FF;
+  } else if (bpp == 16 && compression == 0) {
     rMask = 0x7C00, gMask = 0x03E0, bMask = 0x001F;
   } else if ((bpp == 24 || bpp == 32) && compression == 0) {
     rMask = 0xFF0000, gMask = 0x00FF00, bMask = 0x0000FF;
@@ -161,7 +172,10 @@ inline bool loadBmp(const std::vector<uint8_t>& b, Picture& pic, std::string& wh
     const uint8_t* row = &b[offBits + stored * stride];
     for (int x = 0; x < width; ++x) {
       const uint8_t* q = row + std::size_t(x) * (bpp / 8);
-      const uint32_t p = bpp == 16 ? u16(q) : bpp == 24 ? uint32_t(q[0] | q[1] << 8 | q[2] << 16) : u32(q);
+      const uint32_t p = bpp == 8    ? colours[q[0]]
+                         : bpp == 16 ? u16(q)
+                         : bpp == 24 ? uint32_t(q[0] | q[1] << 8 | q[2] << 16)
+                                     : u32(q);
       pic.rgb[y * std::size_t(width) + std::size_t(x)] =
           detail::channel(p, rMask) << 16 | detail::channel(p, gMask) << 8 | detail::channel(p, bMask);
     }

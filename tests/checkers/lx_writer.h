@@ -1,5 +1,6 @@
 // A writer of .lx recordings for test fixtures, written from the file's
-// layout tables without the formats library: 16-bit 5-6-5 BMP file images,
+// layout tables without the formats library: 16-bit 5-6-5 BMP file images
+// (8-bit pictures with a colour table and 24-bit ones for other recordings),
 // their word tokens (word 0 a literal, every stretch of equal words a run
 // 0, 0, count, value) deflated into type-3 frame images, frame records with
 // or without a cursor block, the mouse list, the frame index and the
@@ -19,30 +20,68 @@
 
 namespace lxwrite {
 
-// A width x height 5-6-5 BMP file image (66-byte header with the masks,
-// rows bottom-up, padded to 4 bytes); pixel(x, y) counts from the top left.
-inline Bytes bmp565(int width, int height, const std::function<uint16_t(int x, int y)>& pixel) {
-  const uint32_t stride = (uint32_t(width) * 2 + 3) / 4 * 4;
+// A BMP file image of width x height pixels of `bits` bits: the file and
+// info headers, then what `extra` adds (masks or colour table), then the
+// rows bottom-up, each padded to 4 bytes; pixel(b, x, y) appends one pixel,
+// (x, y) counting from the top left.
+inline Bytes bmpImage(int width, int height, int bits, uint32_t compression,
+                      const std::function<void(Bytes&)>& extra,
+                      const std::function<void(Bytes&, int x, int y)>& pixel) {
+  const uint32_t stride = (uint32_t(width) * uint32_t(bits) / 8 + 3) / 4 * 4;
+  Bytes head;
+  extra(head);
+  const uint32_t offBits = 54 + uint32_t(head.size());
   Bytes b{'B', 'M'};
-  put32(b, 66 + stride * uint32_t(height));
+  put32(b, offBits + stride * uint32_t(height));
   put32(b, 0);
-  put32(b, 66);
+  put32(b, offBits);
   put32(b, 40);
   put32(b, uint32_t(width));
   put32(b, uint32_t(height));
   put16(b, 1);
-  put16(b, 16);
-  put32(b, 3);  // bit fields
+  put16(b, uint16_t(bits));
+  put32(b, compression);
   put32(b, stride * uint32_t(height));
   for (int i = 0; i < 4; ++i) put32(b, 0);
-  put32(b, 0xF800);
-  put32(b, 0x07E0);
-  put32(b, 0x001F);
+  b.insert(b.end(), head.begin(), head.end());
   for (int row = height - 1; row >= 0; --row) {
-    for (int x = 0; x < width; ++x) put16(b, pixel(x, row));
-    for (uint32_t pad = uint32_t(width) * 2; pad < stride; ++pad) b.push_back(0);
+    const std::size_t at = b.size();
+    for (int x = 0; x < width; ++x) pixel(b, x, row);
+    while (b.size() - at < stride) b.push_back(0);
   }
   return b;
+}
+
+// A width x height 5-6-5 BMP file image (66-byte header with the masks).
+inline Bytes bmp565(int width, int height, const std::function<uint16_t(int x, int y)>& pixel) {
+  return bmpImage(
+      width, height, 16, 3,  // bit fields
+      [](Bytes& b) {
+        put32(b, 0xF800);
+        put32(b, 0x07E0);
+        put32(b, 0x001F);
+      },
+      [&](Bytes& b, int x, int y) { put16(b, pixel(x, y)); });
+}
+
+// A width x height 8-bit BMP file image: a colour table of 256 entries
+// (0x00RRGGBB; missing entries black) and one index a pixel.
+inline Bytes bmp8(int width, int height, const std::vector<uint32_t>& colours,
+                  const std::function<uint8_t(int x, int y)>& index) {
+  return bmpImage(
+      width, height, 8, 0,
+      [&](Bytes& b) {
+        for (std::size_t i = 0; i < 256; ++i) put32(b, i < colours.size() ? colours[i] : 0);
+      },
+      [&](Bytes& b, int x, int y) { b.push_back(index(x, y)); });
+}
+
+// A width x height 24-bit BMP file image; pixel(x, y) gives 0xRRGGBB.
+inline Bytes bmp24(int width, int height, const std::function<uint32_t(int x, int y)>& pixel) {
+  return bmpImage(width, height, 24, 0, [](Bytes&) {}, [&](Bytes& b, int x, int y) {
+    const uint32_t c = pixel(x, y);
+    b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+  });
 }
 
 // The word tokens of a file image of even length.
@@ -86,6 +125,7 @@ struct Record {
 struct Header {
   int32_t width = 0, height = 0, msPerFrame = 200, soundSource = 1, hasCursor = 0;
   int32_t frameCount = -1;  // -1: the number of index lines
+  int32_t pixelFormat = 5;  // 3 for 8-bit recordings, 6 for 24-bit ones
 };
 
 // The whole file: header, records, a mouse list, the index (one line per
@@ -94,7 +134,7 @@ inline Bytes build(const Header& h, const std::vector<Record>& records, const st
                    const std::string& mouseList = std::string()) {
   Bytes b;
   const int32_t frames = h.frameCount >= 0 ? h.frameCount : int32_t(lines.size());
-  for (int32_t v : {int32_t(1), h.width, h.height, frames, int32_t(5), h.msPerFrame, int32_t(0), int32_t(0),
+  for (int32_t v : {int32_t(1), h.width, h.height, frames, h.pixelFormat, h.msPerFrame, int32_t(0), int32_t(0),
                     h.soundSource, h.hasCursor})
     put32(b, uint32_t(v));
   std::vector<uint32_t> offsets;

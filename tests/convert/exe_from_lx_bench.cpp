@@ -1,0 +1,81 @@
+// The EXE generator's whole run over a 1000-frame 1024 x 768 16-bit .lx
+// recording of the benchmark screen (a 120 x 40 block moving every frame;
+// the 16 pictures of exe_output_bench in turn), image codec 3, a whole
+// picture every 100 frames, written to a file: reading and decoding each
+// frame, the row scan, encoding the changed rectangles. scripts/bench sets
+// it beside FFmpeg encoding the same 1000 pictures to ZMBV (level 5, key
+// pictures every 100).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ExeFromLx.h"
+#include "bench_screen.h"
+#include "lx_writer.h"
+
+namespace {
+
+constexpr int kFrames = 1000, kPictures = 16, kW = 1024, kH = 768;
+
+Bytes benchRecording() {
+  std::vector<lxwrite::Record> records;
+  TBitmap b;
+  b.SetPixelFormat(pf16bit);
+  b.SetSize(kW, kH);
+  for (int t = 0; t < kPictures; ++t) {
+    paintBenchScreen(b, t);
+    lxwrite::Record r;
+    r.bmp = lxwrite::bmp565(kW, kH, [&](int x, int y) { return getU16(b.ScanLine(y) + 2 * x); });
+    r.cursorBlock = true;
+    r.x = 100 + t;
+    r.y = 200;
+    r.icon = lxwrite::solidIcon(0x102030);
+    records.push_back(std::move(r));
+  }
+  std::vector<int> lines;
+  for (int i = 0; i < kFrames; ++i) lines.push_back(i % kPictures);
+  lxwrite::Header h;
+  h.width = kW;
+  h.height = kH;
+  h.hasCursor = 1;
+  return lxwrite::build(h, records, lines);
+}
+
+void BM_ExeFromLx1000Frames(benchmark::State& state) {
+  const Bytes lx = benchRecording();
+  TMemoryStream in;
+  in.WriteBuffer(lx.data(), int(lx.size()));
+  LxHeader header;
+  readLxHeader(lx.data(), header);
+  TStringList index, mouse;
+  if (readLxFrameIndex(in, index) != 1 || readLxMouseList(in, mouse) != 1) {
+    state.SkipWithError("recording not read");
+    return;
+  }
+  ExeFromLxOptions o;
+  o.keyFrameInterval = 100;
+  o.msPerFrame = 100;
+  o.playSettings.imageCodec = 3;
+  const auto dir = std::filesystem::temp_directory_path() / "vidorra_exe_from_lx_bench";
+  std::filesystem::create_directories(dir);
+  const AnsiString path((dir / "b.exe").string());
+  SilentHost host;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    TFileStream out(path, fmCreate);
+    const ExeFromLxResult r = generateExeFromLx(in, header, index, mouse, o, out, host);
+    if (r.status != ExeFromLxStatus::Done) {
+      state.SkipWithError("generation failed");
+      break;
+    }
+    bytes = out.Size();
+  }
+  state.counters["bytes"] = benchmark::Counter(double(bytes));
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ExeFromLx1000Frames)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
