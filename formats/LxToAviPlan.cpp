@@ -1,8 +1,10 @@
 // The arithmetic of an AVI made from an .lx recording (see LxToAviPlan.h).
 #include "LxToAviPlan.h"
 
+#include "ByteReader.h"
 #include "LxFile.h"
 #include "SysUtils.h"
+#include "WavHelpers.h"
 
 int64_t lxAviSampleCount(int frameCount, int expansion) {
   if (frameCount < 1) return 0;
@@ -66,6 +68,15 @@ AviSoundBlock AviSoundCopyPlan::rest() const {
   r.samples = int32_t(length - r.firstSample);
   r.bytes = r.samples * sampleSize;
   return r;
+}
+
+bool lxAviSoundFileUsable(ByteSource& wav) {
+  RiffWave w;
+  uint8_t align[2];
+  if (!walkRiffWave(wav, w) || !w.hasFormat || w.channels <= 0 || w.rate <= 0 ||
+      !wav.readAt(w.formatOffset + 12, align, 2))
+    return false;
+  return getU16(align) > 0;
 }
 
 AnsiString lxAviFramesLabel(int frameCount) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "ByteSource.h"
 #include "Classes.h"
 #include "System.h"
 
@@ -64,6 +65,12 @@ struct AviSoundCopyPlan {
 // sample size of 0 or below (the platform reads a broken file so) or above
 // the buffer, or a negative length.
 bool planAviSoundCopy(int64_t lengthSamples, int32_t sampleSize, AviSoundCopyPlan& plan);
+
+// Whether the side file may be handed to the platform's WAV reader, which
+// divides by the block alignment and trusts the format: a RIFF WAVE file
+// with a data chunk and a fmt chunk of at least 16 bytes whose channel
+// count, rate and block alignment are above 0.
+bool lxAviSoundFileUsable(ByteSource& wav);
 
 // The progress window's label: "共" N "帧" before the frames, with
 // ",正在处理第" n + 1 "帧" while frame n is written.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AvwFile.h"
+#include "ByteSource.h"
 #include "DibHelpers.h"
 #include "LxToAvi_win.h"
 #include "LxToAviPlan.h"
@@ -171,6 +172,15 @@ void LxToAviWriter::openSideSound() {
     return;
   }
   side_.state = SideSound::Unreadable;
+  // The platform's WAV reader divides by the block alignment without a
+  // look (a 0 there ends the program under Wine): the header is read first.
+  try {
+    TFileStream wav(o_.soundFile, fmOpenRead | fmShareDenyWrite);
+    StreamSource source(wav);
+    if (!lxAviSoundFileUsable(source)) return;
+  } catch (const Exception&) {
+    return;
+  }
   if (AVIStreamOpenFromFileW(&avi_.wav, Cp936ToWide(o_.soundFile).c_str(), streamtypeAUDIO, 0, OF_READ,
                              nullptr) != 0) {
     avi_.wav = nullptr;

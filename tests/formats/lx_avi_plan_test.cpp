@@ -4,7 +4,11 @@
 // cases worked out by hand from the rules.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "LxToAviPlan.h"
+
+using Bytes = std::vector<uint8_t>;
 
 namespace {
 
@@ -143,6 +147,47 @@ TEST(LxAviPlan, SoundFiguresThatCannotBeCopied) {
   ASSERT_TRUE(planAviSoundCopy(int64_t(0x7FFFFFFF), 4, p));
   EXPECT_EQ(p.fullBlocks, int64_t(0x7FFFFFFF) / 25000);
   EXPECT_EQ(p.rest().firstSample + p.rest().samples, int64_t(0x7FFFFFFF));
+}
+
+// A 44-byte header of the given block alignment and channels, 8 samples.
+Bytes wav(uint16_t align, uint16_t channels = 1, uint32_t rate = 8000) {
+  Bytes b{'R', 'I', 'F', 'F'};
+  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
+  auto put16 = [&](uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
+  put32(36 + 8);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put32(16);
+  put16(1);
+  put16(channels);
+  put32(rate);
+  put32(rate * 2);
+  put16(align);
+  put16(16);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  put32(8);
+  b.resize(b.size() + 8, 0);
+  return b;
+}
+
+TEST(LxAviPlan, SideFilesTheWavReaderMayTake) {
+  const Bytes plain = wav(2);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    bool usable;
+  } cases[] = {
+      {"plain", wav(2), true},
+      {"block alignment 0", wav(0), false},
+      {"no channels", wav(2, 0), false},
+      {"rate 0", wav(2, 1, 0), false},
+      {"not RIFF", Bytes(300, 0x5A), false},
+      {"header only", Bytes(plain.begin(), plain.begin() + 36), false},
+      {"empty", Bytes(), false},
+  };
+  for (const Case& c : cases) {
+    SpanSource src(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(lxAviSoundFileUsable(src), c.usable) << c.what;
+  }
 }
 
 TEST(LxAviPlan, ProgressLabels) {
