@@ -214,11 +214,12 @@ Outcome Write(const std::string& name, const Bytes& recording, LxToAviOptions o,
 // "name codec rate samples sound-file|- caption(0|1)", then name.expect with
 // "R G B x y" per sample.
 void Expect(const std::string& name, const std::string& codec, int rate, int frames, int m,
-            const std::string& sound, bool caption) {
+            const std::string& sound, bool caption, bool cursors = true) {
   const auto samples = ExpectedSamples(frames, m);
   std::string text;
   for (const auto& [frame, at] : samples)
-    text += std::string(kGroundRgb[frame]) + " " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
+    text += std::string(kGroundRgb[frame]) + " " + std::to_string(cursors ? at.x : -1000) + " " +
+            std::to_string(cursors ? at.y : -1000) + "\n";
   WriteText(OutPath(name + ".expect"), text);
   WriteText(OutPath(name + ".manifest"), name + " " + codec + " " + std::to_string(rate) + " " +
                                              std::to_string(samples.size()) + " " + sound + " " +
@@ -269,6 +270,15 @@ TEST_F(LxToAviTest, Raw8BitExpanded) {
   Expect("raw8", "rawvideo", 40, 3, 4, "-", false);
 }
 
+// A recording without cursor blocks: the in-between samples are copies of
+// their frame, with no cursor anywhere.
+TEST_F(LxToAviTest, NoCursorBlocks) {
+  const Outcome r = Write("nocursor", Recording(3, false), Options(5, 4, false));
+  EXPECT_EQ(r.result, LxToAviResult::Done);
+  EXPECT_TRUE(r.messages.empty());
+  Expect("nocursor", "rawvideo", 20, 3, 4, "-", false, false);
+}
+
 // One frame: one sample, and the sound (8-bit, shorter than a block) is
 // still copied whole.
 TEST_F(LxToAviTest, OneFrameWithShortSound) {
@@ -311,7 +321,7 @@ TEST_F(LxToAviTest, SoundThatCannotBeCopied) {
 }
 
 // The compressor dialog: full frames (its first entry) on 16 bits, and
-// MS-RLE on 8 bits, both lossless; the key-frame distance is the page's.
+// MS-RLE on 8 bits, both lossless.
 TEST_F(LxToAviTest, CodecDialogChoices) {
   {
     DialogAnswer a;
@@ -329,7 +339,9 @@ TEST_F(LxToAviTest, CodecDialogChoices) {
     a.pick = L"RLE";
     LxToAviOptions o = Options(5, 4, true);
     o.compress = true;
-    o.keyFrameEvery = 3;
+    // Wine's RLE compressor refuses any key-frame distance but 1 (it cannot
+    // decompress its own delta frames), and says so as for any codec.
+    o.keyFrameEvery = 1;
     const Outcome r = Write("rle8", Recording(3), o, &a);
     ASSERT_TRUE(a.found) << "no RLE compressor offered";
     EXPECT_EQ(r.result, LxToAviResult::Done);
