@@ -147,9 +147,9 @@ bool LxToAviWriter::writeSample(TBitmap& bitmap) {
 }
 
 // The m - 1 samples after frame n in which only its cursor moves on towards
-// frame n + 1's position (held for a while after a mouse event).
+// frame n + 1's position (held for a while after a mouse event). The frame
+// bitmap holds frame n without its cursor.
 bool LxToAviWriter::writeInBetweens(int frame) {
-  if (!render(frame, false)) return false;
   LxCursorAt from, to;
   from.shown = readLxFrameCursorPos(lx_, index_, frame, from.x, from.y);
   to.shown = readLxFrameCursorPos(lx_, index_, frame + 1, to.x, to.y);
@@ -222,6 +222,7 @@ LxToAviResult LxToAviWriter::copySound() {
     return LxToAviResult::Done;
   }
   const AviSoundCopyPlan& plan = side_.plan;
+  if (!WaitForm) return LxToAviResult::Stopped;
   WaitForm->Label1->SetCaption("正在处理声音");
   WaitForm->ProgressBar1->SetMax(plan.progressMaximum);
   WaitForm->Repaint();
@@ -318,15 +319,17 @@ LxToAviResult LxToAviWriter::run() {
   bool stopped = false;
   try {
     for (int n = 0; n < frames_ && !stopped; ++n) {
-      WaitForm->Label1->SetCaption(lxAviFrameLabel(frames_, n));
+      if (WaitForm) WaitForm->Label1->SetCaption(lxAviFrameLabel(frames_, n));
       if (!waitFormStep(n)) {
         stopped = true;
         break;
       }
       if (!render(n, true)) return fail(kAviFailed);
       if (!writeSample(frame_)) return fail(o_.compress ? kCodecUnsupported : kAviFailed);
-      if (n < frames_ - 1 && o_.expansion > 1 && !writeInBetweens(n))
-        return fail(o_.compress ? kCodecUnsupported : kAviFailed);
+      if (n < frames_ - 1 && o_.expansion > 1) {
+        if (!render(n, false)) return fail(kAviFailed);
+        if (!writeInBetweens(n)) return fail(o_.compress ? kCodecUnsupported : kAviFailed);
+      }
     }
   } catch (const Exception&) {
     return fail(kAviFailed);
