@@ -137,6 +137,17 @@ function(vidorra_fuzzer name)
   endif()
 endfunction()
 
+# vidorra_host_check(NAME FIXTURE COMMAND...): a check, by the Linux tools
+# (ffprobe, ffmpeg), of the files a Windows test leaves behind; FIXTURE is that
+# test's FIXTURES_SETUP. Labelled "host": scripts/test runs these on this
+# machine once the Windows tests are done, since on the emulated Wine machine
+# ffmpeg would run ten times slower and take the processors the real-time
+# tests need.
+function(vidorra_host_check name fixture)
+  add_test(NAME ${name} COMMAND ${ARGN})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} LABELS host)
+endfunction()
+
 # vidorra_program_test(NAME SOUND): a Windows test that runs Vidorra.exe in a
 # program folder it assembles from the build outputs (tests/robot/ProgramRun.h)
 # and may show the test scene (tests/scene). SOUND is the sound server's

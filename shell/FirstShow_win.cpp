@@ -7,6 +7,7 @@
 
 #include "Graphics.h"
 #include "MainForm_win.h"
+#include "BmpHeader_win.h"
 #include "WinRecorderPlatform_win.h"
 
 #include <vfw.h>
@@ -23,14 +24,9 @@ namespace {
 int measureCaptureSpeed(int bltFlag) {
   HDC screen = GetDC(nullptr);
   int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 16;
+  BitmapInfoWithMasks bi(BmpInfo::plain(w, h, 16));
   void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bmp = CreateDIBSection(screen, bi.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC mem = CreateCompatibleDC(screen);
   HGDIOBJ old = SelectObject(mem, bmp);
   DWORD start = GetTickCount();

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "AvwFinish.h"
+#include "BmpHeader_win.h"
 #include "Canvas.h"
 #include "ExwFinish.h"
 #include "FrameCaptions.h"
@@ -372,14 +373,9 @@ void TMainForm::showAviInfo(const AnsiString& path) {
       try {
         frames = AVIStreamGetFrameOpen(stream, nullptr);
         if (!frames) {
-          BITMAPINFOHEADER want = {};
-          want.biSize = sizeof want;
-          want.biWidth = info.rcFrame.right;
-          want.biHeight = info.rcFrame.bottom;
-          want.biPlanes = 1;
-          want.biBitCount = 32;
-          want.biCompression = BI_RGB;
-          want.biSizeImage = DWORD(info.rcFrame.right) * DWORD(info.rcFrame.bottom) * 4;
+          BmpInfo layout = BmpInfo::plain(info.rcFrame.right, info.rcFrame.bottom, 32);
+          layout.sizeImage = layout.imageBytes();
+          BITMAPINFOHEADER want = bitmapInfoHeader(layout);
           frames = AVIStreamGetFrameOpen(stream, &want);
         }
         if (!frames) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BmpHeader_win.h"
 #include "CornerMarkers_win.h"
 #include "MainForm_win.h"
 #include "OnceTipsForm_win.h"
@@ -134,20 +135,15 @@ void snapshotTarget(TMainForm& form, HDC screen, int width, int height, int left
     form.drawPreview();
     return;
   }
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = picture.Width();
-  bi.bmiHeader.biHeight = picture.Height();
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 16;
-  const std::size_t stride = (static_cast<std::size_t>(picture.Width()) * 2 + 3) & ~std::size_t(3);
-  std::vector<uint8_t> pixels(stride * static_cast<std::size_t>(picture.Height()));
+  const BmpInfo layout = BmpInfo::plain(picture.Width(), picture.Height(), 16);
+  BitmapInfoWithMasks bi(layout);
+  std::vector<uint8_t> pixels(layout.imageBytes());
   const DWORD t0 = GetTickCount();
   for (int round = 0; round < 4; ++round) {
     copyScreenArea(canvas, screen, width, height, left, top, rop);
     GdiFlush();
     HBITMAP handle = static_cast<HBITMAP>(picture.Handle());
-    GetDIBits(screen, handle, 0, static_cast<UINT>(picture.Height()), pixels.data(), &bi, DIB_RGB_COLORS);
+    GetDIBits(screen, handle, 0, static_cast<UINT>(picture.Height()), pixels.data(), bi.get(), DIB_RGB_COLORS);
     for (uint8_t& b : pixels) {
       if (b == 10) b = 11;
       b ^= 10;

@@ -489,6 +489,10 @@ LRESULT CALLBACK Player::proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       HDC dc = BeginPaint(w, &ps);
       if (self) self->paint(dc);
       EndPaint(w, &ps);
+      // Wine keeps a window's drawing in a surface it hands to the display
+      // later; a frame must be on the screen for its whole time, not from
+      // the next wake of the loop.
+      GdiFlush();
       return 0;
     }
     case WM_ERASEBKGND:

@@ -124,7 +124,7 @@ class Process {
 
 HWND waitForWindow(const char* className, const char* title) {
   HWND found = nullptr;
-  pumpUntil([&] { return (found = FindWindowA(className, title)) != nullptr; }, 10000);
+  pumpUntil([&] { return (found = FindWindowA(className, title)) != nullptr; }, 60000);
   return found;
 }
 

@@ -130,12 +130,12 @@ TEST(PlayerStub, PlaysFramesInOrderWithCursorAndEndsAtTheEnd) {
   };
   for (const PlayCase& c : cases) {
     SCOPED_TRACE(c.name);
-    // Frames long enough that a slow (emulated) machine samples each one.
     Recipe recipe = c.recipe;
-    recipe.msPerFrame = 400;
     // A run in which this test itself was starved of the processor for half
-    // a frame or more proves nothing about the player: it is run again.
+    // a frame or more proves nothing about the player: it is run again with
+    // frames twice as long, which a slow (emulated, loaded) machine samples.
     for (int attempt = 1;; ++attempt) {
+      recipe.msPerFrame = 400 << (attempt - 1);
       PlayerRun run(writeExe(c.name, playfix::buildRecording(s, recipe)), c.args);
       // The first frame is on the screen before the start is signalled: the
       // first look counts from the last look that found no start yet.
@@ -152,7 +152,7 @@ TEST(PlayerStub, PlaysFramesInOrderWithCursorAndEndsAtTheEnd) {
         EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
         EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
       }
-      Timeline t = sample(run, w, kPoints, 6000, started);
+      Timeline t = sample(run, w, kPoints, DWORD(recipe.msPerFrame) * (c.frames + 9), started);
       EXPECT_EQ(run.waitExit(2000), 0);  // exitAtEnd
       const int played = int(GetTickCount() - started);
       if (t.worstGap >= DWORD(recipe.msPerFrame / 2) && attempt < 3) {
