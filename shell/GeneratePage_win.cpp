@@ -87,7 +87,7 @@ void TMainForm::SpeedButton8Click(TObject*) {
   PlayForm->fileName = currentFile;
   PlayForm->framesPerSecond = static_cast<float>(rate.value);
   PlayForm->dubbing = 0;
-  PlayForm->startPending = 1;
+  PlayForm->needsInit = 1;
   PlayForm->ShowModal();
 }
 
@@ -108,7 +108,7 @@ void TMainForm::SpeedButton5Click(TObject*) {
   PlayForm->fileName = currentFile;
   PlayForm->framesPerSecond = static_cast<float>(rate.value);
   PlayForm->dubbing = 1;
-  PlayForm->startPending = 1;
+  PlayForm->needsInit = 1;
   PlayForm->ShowModal();
   showSideFileMark(2);
 }

@@ -83,17 +83,17 @@ void TPlayForm::DeclareMembers(TFormBinder& b) {
 }
 
 void TPlayForm::FormCreate(TObject*) {
-  startPending = 1;
+  needsInit = 1;
   rangeStart = rangeEnd = 0;
 }
 
 // ---- the start -------------------------------------------------------------------------
 
 void TPlayForm::FormShow(TObject*) {
-  if (startPending != 1) return;
+  if (needsInit != 1) return;
   N4->SetEnabled(rangeEnd <= 0);
   N3->SetEnabled(dubbing != 1);
-  startPending = 0;
+  needsInit = 0;
 
   try {
     stream_.reset(new TFileStream(fileName, fmOpenRead | fmShareDenyNone));
@@ -271,7 +271,7 @@ void TPlayForm::restart() {
   if (cursor_) cursor_->setPlaying(false);
   closeSound();
   freePlayback();
-  startPending = 1;
+  needsInit = 1;
   stopTimer();
   FormShow(this);
 }

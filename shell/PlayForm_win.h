@@ -38,7 +38,7 @@ public:
   AnsiString soundFile;  // trial play: the side file to play, or empty; dubbing: the WAV to save
   uint8_t dubbing = 0;   // 1: record the sound input while playing
   float framesPerSecond = 5;
-  uint8_t startPending = 1;           // the show prepares playback only when 1, and clears it
+  uint8_t needsInit = 1;           // the show prepares playback only when 1, and clears it
   int rangeStart = 0, rangeEnd = 0;  // rangeEnd 0: to the end; both 0 again after each close
 
   void FormCreate(TObject* Sender);

@@ -208,7 +208,7 @@ protected:
     s.each = std::move(each);
     s.started = GetTickCount();
     gSampler = &s;
-    PlayForm->startPending = 1;
+    PlayForm->needsInit = 1;
     // The first frame is drawn before the window shows; on a slow machine
     // the first tick may replace it before a sample: read it from the
     // image's bitmap as the show leaves it.

@@ -281,14 +281,16 @@ TEST(ScheduleRun, AScheduledRecordingStartsAndStopsByItselfThenAsksForTheShutdow
                 static_cast<unsigned long>(started), static_cast<long long>(seenAfterStart));
     // No picture before the start moment, none a frame past the end moment,
     // and the last one within a frame of it (one scene step of leeway for
-    // the clocks). The first picture follows the start command's own work:
-    // on the emulated machine (ten times slower) it came 1.7 to 2.8 s after
-    // the moment, so the pictures covered 7.4 to 8.5 of the 10 s there.
+    // the clocks). The first picture follows the start command's own work,
+    // within a second; on the emulated machine (ten times slower, scripts/vm)
+    // it came 1.7 to 2.8 s after the moment, so the pictures covered 7.4 to
+    // 8.5 of the 10 s there.
+    const int64_t startWork = GetEnvironmentVariableA("VIDORRA_GUEST", nullptr, 0) ? 3500 : 1000;
     EXPECT_GE(firstAfterStart, -scene::kMsPerStep);
-    EXPECT_LE(firstAfterStart, 3500);
+    EXPECT_LE(firstAfterStart, startWork);
     EXPECT_GE(lastAfterEnd, -200 - scene::kMsPerStep);
     EXPECT_LE(lastAfterEnd, 200 + scene::kMsPerStep);
-    EXPECT_GE(coveredMs, 10000 - 3500) << frames << " frames";
+    EXPECT_GE(coveredMs, 10000 - startWork) << frames << " frames";
     EXPECT_LE(coveredMs, 10000 + 200) << frames << " frames";
   }
   SetEnvironmentVariableW(L"VIDORRA_SHUTDOWN_LOG", nullptr);

@@ -414,6 +414,15 @@ TEST(TargetMarkers, Windows7) {
   EXPECT_EQ(ProgramWindow(run, L"VistaMouseForm"), nullptr);
   EXPECT_TRUE(NoMarkers(run));
 
+  // Another target chosen while a pick runs ends the pick without a result:
+  // the main window comes back and the cursor marker goes.
+  ASSERT_TRUE(startPick());
+  Click(form, L"RadioButton7");
+  run.Pump(8000, [&] { return IsWindowVisible(form) != FALSE; });
+  EXPECT_TRUE(IsWindowVisible(form)) << "the pick went on after another target was chosen";
+  EXPECT_TRUE(Checked(form, L"RadioButton7"));
+  EXPECT_EQ(ProgramWindow(run, L"VistaMouseForm"), nullptr);
+
   // A window reaching past the screen: the clipped range, the notice, range
   // mode with its markers.
   SetWindowPos(scene.window(), HWND_TOPMOST, -20, -10, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
@@ -462,6 +471,24 @@ TEST(TargetMarkers, Windows7) {
   Screenshot(run, "markers-paused");
   StopAndWait(run, form, folder.work() + L"录像1.lx");
   EXPECT_EQ(RecorderState(form), 1);
+
+  // Without the mouse-effect helper nothing could end a pick: "选择窗口"
+  // then starts none, and the main window stays.
+  HWND helper = FindWindowA(nullptr, "QORVIM DI MOUSE V7");
+  ASSERT_NE(helper, nullptr);
+  DWORD helperPid = 0;
+  GetWindowThreadProcessId(helper, &helperPid);
+  HANDLE helperProcess = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, helperPid);
+  ASSERT_NE(helperProcess, nullptr);
+  TerminateProcess(helperProcess, 1);
+  WaitForSingleObject(helperProcess, 10000);
+  CloseHandle(helperProcess);
+  run.Pump(10000, [] { return FindWindowA(nullptr, "QORVIM DI MOUSE V7") == nullptr; });
+  ASSERT_TRUE(IsWindowEnabled(ControlNamed(form, L"SpeedButton1")));
+  Click(form, L"SpeedButton1");
+  run.Pump(3000, [] { return false; });
+  EXPECT_TRUE(IsWindowVisible(form)) << "a pick started with nothing to end it";
+  EXPECT_EQ(ProgramWindow(run, L"VistaMouseForm"), nullptr);
   CloseProgram(run, form);
 }
 
