@@ -198,8 +198,10 @@ TEST(ScheduleRun, AScheduledRecordingStartsAndStopsByItselfThenAsksForTheShutdow
     run.Pump(1000, [] { return false; });
 
     // A scheduled start that the start command refuses (its name was taken
-    // meanwhile) ends the schedule and gives the controls back.
-    SetMoments(form, 4, 60);
+    // meanwhile) ends the schedule and gives the controls back. The start
+    // moment leaves a slow (emulated, loaded) machine time to take the click
+    // before it comes.
+    SetMoments(form, 12, 60);
     ASSERT_TRUE(ClickSchedule(run, form, u8"取消定时"));
     const std::wstring taken = work + L"录像2.exw";
     WriteFileBytes(taken, "taken");
