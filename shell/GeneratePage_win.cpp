@@ -67,6 +67,7 @@ void TMainForm::PageControl1Change(TObject*) {
   // Back on the recording page: the last target snapshot in the preview.
   currentFile = "";
   FileListBox1->Update();
+  FileListBox1->SetItemIndex(-1);
   const AnsiString snapshot = appDir + "nowlx.bmp";
   if (previewBitmap && FileExists(snapshot)) {
     try {
