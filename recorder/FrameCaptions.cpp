@@ -210,3 +210,18 @@ AnsiString timeCaptionText(double now, const DateTimePictures& pictures) {
   const DateTimeParts t = decodeDateTime(now);
   return formatDatePicture(t, pictures.shortDate, pictures) + " " + formatDatePicture(t, pictures.time, pictures);
 }
+
+CustomCaption exeCaptionOf(const CustomInfo& info, bool withText) {
+  CustomCaption c;
+  if (withText) c.text = info.text.c_str();
+  c.x = info.x;
+  c.y = info.y;
+  c.fontSize = info.font.size;
+  c.fontName = info.font.name.c_str();
+  c.fontColour = static_cast<int32_t>(info.font.color);
+  c.bold = (info.font.style & 1) != 0;
+  c.italic = (info.font.style & 2) != 0;
+  c.underline = (info.font.style & 4) != 0;
+  c.strikeout = (info.font.style & 8) != 0;
+  return c;
+}

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "ExeLayout.h"
 #include "System.h"
 
 // A font as the settings keep it; the Win32 side turns it into a TFont.
@@ -77,6 +78,10 @@ CaptionPoint customInfoPosition(int corner, int marginX, int marginY, int textWi
 // corner caption with a text, the position. Does nothing for a free position
 // or an empty text (the extent is still stored).
 void placeCustomInfo(CustomInfo& info, int width, int height, int measuredWidth, int measuredHeight);
+
+// The EXE's caption record of a custom caption: its position and font,
+// and its text only when the caption is to be shown.
+CustomCaption exeCaptionOf(const CustomInfo& info, bool withText);
 
 // ---- date/time caption ----------------------------------------------------------
 

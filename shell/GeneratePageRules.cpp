@@ -20,6 +20,8 @@ const char* const kOverwriteImported = "已经存在导入的声音文件，是�
 const char* const kReadSoundFailed = "读取声音文件信息失败";
 const char* const kStereoRefused = "不能使用双声道的声音文件";
 const char* const kImportFailed = "导入声音文件失败";
+const char* const kCannotReplace = "此文件无法覆盖";
+const char* const kRecordingDamaged = "录像文件已损坏";
 }  // namespace GenerateText
 
 namespace {
@@ -89,4 +91,19 @@ EditVerdict checkExpansionFactor(const AnsiString& text) {
   if (value <= 1) return refused(GenerateText::kNotAboveOne);
   if (value > 30) return refused(GenerateText::kAboveThirty);
   return accepted(value, IntToStr(value));
+}
+
+bool readGenerateSource(TStream& in, LxHeader& header, TStringList& frameIndex, TStringList& mouseList) {
+  frameIndex.Clear();
+  mouseList.Clear();
+  uint8_t head[kLxHeaderSize];
+  try {
+    if (in.Size() < kLxHeaderSize + 8 + kLxTrailerSize) return false;
+    in.Seek(0, soFromBeginning);
+    if (in.Read(head, kLxHeaderSize) != kLxHeaderSize) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  readLxHeader(head, header);
+  return readLxFrameIndex(in, frameIndex) == 1 && readLxMouseList(in, mouseList) == 1;
 }

@@ -4,6 +4,8 @@
 // is given back (rounded). Portable.
 #pragma once
 
+#include "Classes.h"
+#include "LxFile.h"
 #include "System.h"
 
 namespace GenerateText {
@@ -20,6 +22,8 @@ extern const char* const kOverwriteImported;
 extern const char* const kReadSoundFailed;
 extern const char* const kStereoRefused;
 extern const char* const kImportFailed;
+extern const char* const kCannotReplace;     // "此文件无法覆盖"
+extern const char* const kRecordingDamaged;  // "录像文件已损坏"
 }  // namespace GenerateText
 
 // One edit's verdict: ok with the text the edit takes and the value, or the
@@ -42,3 +46,9 @@ EditVerdict checkPlayRate(const AnsiString& text, bool aviOutput);
 
 // "扩帧": an integer from 2 to 30.
 EditVerdict checkExpansionFactor(const AnsiString& text);
+
+// The recording as "输出" reads it before either writer: its 40-byte header
+// and its two lists (the frame index's length at end - 44, the mouse
+// list's before the index), every length checked against the file. False
+// when the file is too short for them or a length points outside it.
+bool readGenerateSource(TStream& in, LxHeader& header, TStringList& frameIndex, TStringList& mouseList);

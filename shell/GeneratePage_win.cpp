@@ -1,25 +1,37 @@
 // The generate page ("生成模式"): the tab change, the trial play and the dub
-// of the selected .lx recording through TPlayForm, and the import of a WAV
-// as its sound. The checks of the page's edits are in GeneratePageRules.
+// of the selected .lx recording through TPlayForm, the import of a WAV as
+// its sound, and "输出", which writes the recording as an AVI (LxToAvi_win)
+// or a self-playing EXE (LxToExe_win). The checks of the page's edits and
+// the reading of the recording are in GeneratePageRules.
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
+
+#include <memory>
 
 #include "GeneratePageRules.h"
 #include "LxFile.h"
 #include "LxFramePictures.h"
+#include "LxToAvi_win.h"
+#include "LxToExe_win.h"
+#include "MainFormJob_win.h"
+#include "NewOutput.h"
 #include "OptionRules.h"
 #include "PlayForm_win.h"
 #include "SysUtils.h"
+#include "WaitForm_win.h"
 #include "WavHelpers.h"
+#include "WinRecorderPlatform_win.h"
 
 void TMainForm::declareGenerateMembers(TFormBinder& b) {
   LAYOUT_COMPONENT(b, Label15);
   LAYOUT_COMPONENT(b, GenerateKeyFrameEdit);
   LAYOUT_COMPONENT(b, CheckBox9);
   LAYOUT_COMPONENT(b, SpeedButton5);
+  LAYOUT_COMPONENT(b, SpeedButton6);
   LAYOUT_COMPONENT(b, SpeedButton7);
   LAYOUT_COMPONENT(b, SpeedButton8);
   LAYOUT_HANDLER(b, PageControl1Change);
   LAYOUT_HANDLER(b, SpeedButton5Click);
+  LAYOUT_HANDLER(b, SpeedButton6Click);
   LAYOUT_HANDLER(b, SpeedButton7Click);
   LAYOUT_HANDLER(b, SpeedButton8Click);
 }
@@ -143,4 +155,91 @@ void TMainForm::SpeedButton7Click(TObject*) {
   if (!plain.IsEmpty() && plain != chosen) DeleteFile(plain);
   if (!copied) ShowMessage(GenerateText::kImportFailed);
   showSideFileMark(3);
+}
+
+// "输出": the checks of the edits, the output's name, then the recording
+// read and handed to the AVI or the EXE writer. A job of the main window
+// from the name on: meanwhile its commands and hot keys do nothing.
+void TMainForm::SpeedButton6Click(TObject*) {
+  if (!isLxRecordingName(currentFile)) return;
+  const bool avi = RadioButton20->Checked();
+  const EditVerdict key = checkKeyFrameInterval(GenerateKeyFrameEdit->Text());
+  if (!takeEdit(GenerateKeyFrameEdit, key)) return;
+  const EditVerdict rate = checkPlayRate(Edit7->Text(), avi);
+  if (!takeEdit(Edit7, rate)) return;
+  int expansion = 1;
+  if (avi && CheckBox14->Checked()) {
+    const EditVerdict factor = checkExpansionFactor(Edit13->Text());
+    if (!takeEdit(Edit13, factor)) return;
+    expansion = static_cast<int>(factor.value);
+  }
+  if (!checkGenerateSound()) return;
+  const AnsiString sound = CheckBox4->Checked() ? soundSideFileName(currentFile, chosenSoundKind()) : AnsiString();
+  const int k = static_cast<int>(key.value);
+
+  SaveDialog1->InitialDir = Edit2->Text();
+  SaveDialog1->DefaultExt = avi ? "avi" : "exe";
+  SaveDialog1->Filter = avi ? "*.avi|*.avi" : "*.exe|*.exe";
+  SaveDialog1->FileName = "";
+  if (!SaveDialog1->Execute()) return;
+  const AnsiString output = SaveDialog1->FileName;
+  // The recording and its sound are what the output is made of.
+  if (!replaceOutputFile(output, {currentFile, sound})) {
+    ShowMessage(GenerateText::kCannotReplace);
+    return;
+  }
+
+  MainFormJob job(*this);
+  std::unique_ptr<TFileStream> recording;
+  LxHeader header{};
+  TStringList frameIndex, mouseList;
+  try {
+    recording.reset(new TFileStream(currentFile, fmOpenRead));
+  } catch (const Exception&) {
+    ShowMessage("打开文件失败," + currentFile);
+    return;
+  }
+  if (!readGenerateSource(*recording, header, frameIndex, mouseList)) {
+    ShowMessage(GenerateText::kRecordingDamaged);
+    return;
+  }
+  placeCustomInfo(header.width, header.height);
+
+  bool ranToEnd = false;
+  WaitFormHost host;
+  if (avi) {
+    LxToAviOptions o;
+    o.framesPerSecond = static_cast<int>(rate.value);
+    o.expansion = expansion;
+    o.keyFrameEvery = k;
+    o.compress = CheckBox9->Checked();
+    o.eightBit = RadioButton18->Checked();
+    o.showCaption = CheckBox10->Checked();
+    o.caption = customInfo;
+    o.withSound = CheckBox4->Checked();
+    o.soundFile = sound;
+    o.ownerWindow = Handle();
+    const LxToAviResult r = writeAviFromLx(*recording, header, frameIndex, mouseList, output, o, host);
+    ranToEnd = r == LxToAviResult::Done || r == LxToAviResult::Stopped;
+  } else {
+    const bool eightBit = RadioButton18->Checked();
+    if (!chooseNewExeSettings(filePixelFormat == pf8bit || eightBit)) return;
+    LxToExeOptions o;
+    o.keyFrameInterval = k;
+    o.rate = rate.value;
+    o.eightBit = eightBit;
+    o.showCaption = CheckBox10->Checked();
+    o.caption = customInfo;
+    o.withSound = CheckBox4->Checked();
+    o.soundFile = sound;
+    o.stubPath = appDir + "play.dat";
+    o.playSettings = playSettings;
+    o.trailer = exeTrailer;
+    const LxToExeResult r = writeExeFromLx(*recording, header, frameIndex, mouseList, output, o, host);
+    ranToEnd = r != LxToExeResult::Failed;
+  }
+  if (!ranToEnd) return;
+  recording.reset();
+  Label4->SetCaption(IntToStr(static_cast<int>(freeDiskMB(Edit2->Text()))) + "M");
+  FileListBox1->Update();
 }

@@ -402,18 +402,21 @@ public:
   AnsiString soundSideFileName(const AnsiString& path, int kind) { return lxSoundSideFileName(path, kind); }
   void showSideFileMark(int kind, bool exists);
 
-  // The generate page's tab change, trial play, dub and WAV import
-  // (GeneratePage_win.cpp, with GeneratePageRules). The page's key-frame
-  // edit is its own: Edit8 is the direct recording's on the recording page.
+  // The generate page's tab change, trial play, dub, WAV import and output
+  // (GeneratePage_win.cpp, with GeneratePageRules, LxToAvi_win and
+  // LxToExe_win). The page's key-frame edit is its own: Edit8 is the direct
+  // recording's on the recording page.
   TLabel* Label15 = nullptr;  // "关键帧：每"
   TEdit* GenerateKeyFrameEdit = nullptr;
   TCheckBox* CheckBox9 = nullptr;  // "压缩AVI"
-  TSpeedButton *SpeedButton5 = nullptr, *SpeedButton7 = nullptr, *SpeedButton8 = nullptr;
+  TSpeedButton *SpeedButton5 = nullptr, *SpeedButton6 = nullptr, *SpeedButton7 = nullptr,
+               *SpeedButton8 = nullptr;
   void declareGenerateMembers(TFormBinder& b);
   void PageControl1Change(TObject* Sender);
   void SpeedButton8Click(TObject* Sender);  // "试放"
   void SpeedButton5Click(TObject* Sender);  // "现在配音"
   void SpeedButton7Click(TObject* Sender);  // "导入文件"
+  void SpeedButton6Click(TObject* Sender);  // "输出": an AVI or a self-playing EXE
   // Shows the verdict's message and focuses the edit, or gives the edit the
   // verdict's text.
   bool takeEdit(TEdit* edit, const EditVerdict& verdict);

@@ -169,19 +169,7 @@ std::unique_ptr<RecordingOutput> RecordingControl::makeOutput(OutputChoice choic
     }
     case OutputChoice::DirectExe: {
       ExeOutputOptions o = exeOptions_;
-      if (exeCaption_) {
-        const CustomInfo& info = form_.customInfo;
-        o.caption.text = info.text.c_str();
-        o.caption.x = info.x;
-        o.caption.y = info.y;
-        o.caption.fontSize = info.font.size;
-        o.caption.fontName = info.font.name.c_str();
-        o.caption.fontColour = static_cast<int32_t>(info.font.color);
-        o.caption.bold = (info.font.style & 1) != 0;
-        o.caption.italic = (info.font.style & 2) != 0;
-        o.caption.underline = (info.font.style & 4) != 0;
-        o.caption.strikeout = (info.font.style & 8) != 0;
-      }
+      if (exeCaption_) o.caption = exeCaptionOf(form_.customInfo, true);
       o.showStage = showWaitLabel;
       return std::unique_ptr<RecordingOutput>(
           new ExeOutput(outputFileName(folder, name, choice, OutputStage::Exw), o, &outputHost_));

@@ -1,5 +1,6 @@
 // The generate page's checks of its edits: the texts each edit takes back
-// and the message of each refusal, as the page's table of checks gives them.
+// and the message of each refusal, as the page's table of checks gives them;
+// and the recording as "输出" reads it, its list lengths checked.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "GeneratePageRules.h"
+#include "lx_writer.h"
 
 namespace {
 
@@ -74,6 +76,51 @@ TEST(GeneratePageChecks, ExpansionFactorIsAnIntegerFromTwoToThirty) {
                             {"2.5", nullptr, "输入的不是一个整数"},
                             {"", nullptr, "输入的不是一个整数"}},
                  checkExpansionFactor);
+}
+
+// The header and both lists of an intact recording; a list length at
+// end - 44 or end - 48 - M that points outside the file (or before the
+// frames), and a file too short for them, are refused.
+TEST(GeneratePageSource, ListLengthsAreCheckedBeforeUse) {
+  lxwrite::Header h;
+  h.width = 8;
+  h.height = 6;
+  lxwrite::Record r;
+  r.bmp = lxwrite::bmp565(8, 6, [](int x, int y) { return uint16_t(x * 100 + y); });
+  const std::string mouse = "1\r\n2\r\n3\r\n1\r\n0\r\n0\r\n0\r\n0\r\n";
+  const Bytes good = lxwrite::build(h, {r}, {0, 0, 0}, mouse);
+  auto setI32 = [](Bytes b, std::size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+    return b;
+  };
+  const std::size_t m = std::size_t(get32(good, good.size() - 44));
+  const std::size_t u = good.size() - 48 - m;
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool ok;
+  } cases[] = {
+      {"intact", good, true},
+      {"index length past the start", setI32(good, good.size() - 44, int32_t(good.size())), false},
+      {"index length negative", setI32(good, good.size() - 44, -5), false},
+      {"mouse list length past the start", setI32(good, u, int32_t(good.size())), false},
+      {"mouse list length into the header", setI32(good, u, int32_t(u - 20)), false},
+      {"shorter than a header and a trailer", Bytes(good.begin(), good.begin() + 60), false},
+      {"empty", Bytes(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMemoryStream in;
+    if (!c.file.empty()) in.WriteBuffer(c.file.data(), int(c.file.size()));
+    LxHeader header{};
+    TStringList index, mice;
+    EXPECT_EQ(readGenerateSource(in, header, index, mice), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(header.width, 8);
+    EXPECT_EQ(header.frameCount, 3);
+    EXPECT_EQ(index.Count(), 3);
+    EXPECT_EQ(mice.Count(), 8);
+  }
 }
 
 }  // namespace
