@@ -32,7 +32,7 @@ LxToExeResult writeExeFromLx(TStream& lx, const LxHeader& header, const TStringL
                              const TStringList& mouseList, const AnsiString& exePath, const LxToExeOptions& options,
                              FormatsHost& host) {
   LxToExeResult result = LxToExeResult::Failed;
-  {
+  try {
     NewExeFile exe;
     if (!exe.create(options.stubPath, exePath, host)) return LxToExeResult::Failed;
 
@@ -74,6 +74,11 @@ LxToExeResult writeExeFromLx(TStream& lx, const LxHeader& header, const TStringL
       exe.keep();
       result = made.status == ExeFromLxStatus::Done ? LxToExeResult::Done : LxToExeResult::Stopped;
     }
+  } catch (const Exception& e) {
+    // A write that failed before the frames (the disk full in the sound
+    // head): the file is gone with NewExeFile.
+    host.showMessage(e.Message);
+    result = LxToExeResult::Failed;
   }
   renewWaitForm();
   return result;
