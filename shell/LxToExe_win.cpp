@@ -14,17 +14,21 @@
 bool chooseNewExeSettings(bool jpegLocked) {
   if (!MainForm) return false;
   std::unique_ptr<TEXESetForm> form(new TEXESetForm(MainForm));
+  int32_t& codec = MainForm->playSettings.imageCodec;
+  const int32_t before = codec;
   if (jpegLocked) {
-    MainForm->playSettings.imageCodec = 1;
+    codec = 1;
     form->RadioButton8->SetEnabled(false);
   }
   form->existingExe = 0;
   form->directRecording = 0;
   form->ShowModal();
   const bool accepted = form->accepted != 0;
+  // A cancelled form leaves the template's codec as the user had it.
+  if (jpegLocked && !accepted && codec == 1) codec = before;
   // "默认设置" may have brought JPEG back from set.def: pictures of 256
   // colours stay lossless.
-  if (jpegLocked && MainForm->playSettings.imageCodec == 0) MainForm->playSettings.imageCodec = 1;
+  if (jpegLocked && accepted && codec == 0) codec = 1;
   return accepted;
 }
 

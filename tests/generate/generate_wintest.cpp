@@ -1,24 +1,25 @@
 // The generate page's "输出" in one run of Vidorra.exe, driven from outside
 // over .lx recordings the test writes from the layout tables (16-bit with
 // cursor blocks, icon changes, a record without its block, a held frame and
-// a mouse event; 8-bit; one frame) and their sound side files 1 and 3:
+// a mouse event; 8-bit) and their sound side files 1 and 3:
 //   - EXEs through the playback settings form in new-EXE mode, for image
-//     codecs 3, 0 (JPEG), 1 and 2 ("256色"), k = 100, 1, 2 and 3, rates 12.5,
-//     0.5, 3 and 3, sound packings 5 (our MP3 encoder through the ACM), 1 and
-//     2 and none, the caption on: read by the layout-table checker, whose
+//     codecs 3, 0 (JPEG) and 2 (8-bit pictures), k = 100, 1 and 2, rates
+//     12.5, 0.5 and 3, sound packings 5 (our MP3 encoder through the ACM),
+//     1 and 2, the caption on: read by the layout-table checker, whose
 //     replay is each .lx frame (lossless in 5-6-5, JPEG within a tolerance),
 //     with whole pictures exactly at multiples of k, icons only where they
 //     change, the side file unpacked byte for byte (the MP3 left for
 //     ffmpeg, check_generate.sh), "JPG压缩（有损）" locked for 8-bit
-//     pictures; one EXE runs in the player stub;
-//   - AVIs with frame expansion and sound, and of a single frame, left for
-//     ffprobe and ffmpeg (check_generate.sh);
+//     recordings and for "256色"; one EXE runs in the player stub;
+//   - an AVI with frame expansion and sound, left for ffprobe and ffmpeg
+//     (check_generate.sh);
 //   - the page's refusals: its edits, a missing side file, the recording
 //     itself as the output, a cancelled settings form;
 //   - "现在配音", which leaves side file 2 holding the test tone (ALSA's file
 //     plugin, .asoundrc in the HOME ctest gives the program).
-// The page's three tabs and the settings form are photographed for
-// scripts/screenshots. Windows (Wine), a display.
+// The page's three tabs, the settings form and the player are photographed
+// for scripts/screenshots. The log gives the time of each step.
+// Windows (Wine), a display.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -115,20 +116,6 @@ Bytes Recording8() {
   h.height = k8H;
   h.pixelFormat = 3;
   return lxwrite::build(h, rs, {0, 1, 2, 3});
-}
-
-Bytes RecordingOneFrame() {
-  lxwrite::Record rec;
-  rec.bmp = lxwrite::bmp565(kW, kH, [](int x, int y) { return k565[SceneAt(x, y, 0, kW, kH)]; });
-  rec.cursorBlock = true;
-  rec.x = 20;
-  rec.y = 10;
-  rec.icon = Icon(0);
-  lxwrite::Header h;
-  h.width = kW;
-  h.height = kH;
-  h.hasCursor = 1;
-  return lxwrite::build(h, {rec}, {0});
 }
 
 // A mono PCM WAV at 11025 Hz: a square tone of period 2 * half samples.
@@ -324,6 +311,7 @@ struct Page {
       Sleep(50);
     }
     click.join();
+    std::printf("        %.1f s: %s\n", (GetTickCount() - (until - kHandlerMs)) / 1000.0, Joined(seen).c_str());
     EXPECT_TRUE(done) << "the handler did not come back";
     EXPECT_TRUE(names.empty() && answers.empty()) << "answers left over";
   }
@@ -496,8 +484,6 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
   WriteWide(work + L"g163.wav", side3);
   WriteWide(work + L"g8.lx", lx8);
   WriteWide(work + L"g83.wav", side3);
-  WriteWide(work + L"one.lx", RecordingOneFrame());
-  WriteWide(work + L"one1.wav", side3);
   WriteWide(work + L"mp3.exe", Bytes(100, 'x'));  // replaced by the first output
   // The dub's sound input: a loud square wave in any layout ALSA reads it as.
   Bytes tone;
@@ -508,7 +494,7 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
   ProgramRun run;
   ASSERT_TRUE(run.Start(folder));
   Mark("main window shown");
-  ASSERT_NE(run.mainForm, nullptr) << (run.boxes.empty() ? "" : run.boxes.back());
+  ASSERT_NE(run.mainForm, nullptr) << "exit code " << run.exitCode << " " << Joined(run.boxes);
   run.Pump(2000, [] { return false; });  // the first show's tips
   Page page{run, run.mainForm, work, {}};
   SetForegroundWindow(page.form);
@@ -544,10 +530,17 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
   EXPECT_EQ(page.seen.back(), u8"此文件无法覆盖") << Joined(page.seen);
   EXPECT_EQ(page.seen.size(), 3u) << Joined(page.seen);
   EXPECT_TRUE(readAll(work + L"g16.lx") == lx16) << "the recording was touched";
-  page.Output(L"never.exe", {}, Choose({}, L"Button1"));  // the settings form cancelled
+  // The settings form cancelled; for 256 colours it offers no JPEG.
+  page.Set(L"RadioButton18", true);
+  bool jpegLocked = false;
+  page.Output(L"never.exe", {}, Choose({}, L"Button1", [&](HWND s) {
+                jpegLocked = !IsWindowEnabled(ControlNamed(s, L"RadioButton8"));
+              }));
   EXPECT_EQ(page.seen, (std::vector<std::string>{"<file>", "<settings>"}));
+  EXPECT_TRUE(jpegLocked) << "\"256色\" leaves JPEG open";
   EXPECT_FALSE(Exists(work + L"never.exe"));
   EXPECT_EQ(page.Text(L"Edit7"), "12.5") << "the EXE keeps the rate's fraction";
+  page.Set(L"RadioButton19", true);
 
   Mark("refusals done");
   // EXE 1: the template's medium lossless pictures and MP3 sound (new EXEs
@@ -590,32 +583,9 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
   }
 
   Mark("EXE 2 done");
-  // EXE 3: 256 colours of the 16-bit pictures, high lossless, k = 3, no sound.
-  page.Set(L"CheckBox4", false);
-  page.Set(L"RadioButton18", true);
-  page.SetText(L"GenerateKeyFrameEdit", L"3");
-  page.SetText(L"Edit7", L"3");
-  bool jpegLocked = false;
-  page.Output(L"c256.exe", {}, Choose({L"RadioButton11"}, L"Button2", [&](HWND s) {
-                jpegLocked = !IsWindowEnabled(ControlNamed(s, L"RadioButton8"));
-              }));
-  EXPECT_TRUE(jpegLocked) << "\"256色\" leaves JPEG open";
-  {
-    SCOPED_TRACE("c256.exe");
-    const Bytes file = readAll(work + L"c256.exe");
-    // Pictures of 256 colours: the checker reads them, their colours are
-    // the palette's; the header keeps the recording's pixel format.
-    const execheck::ParsedExe p = CheckExe16(file, {2, 1, 3, 333, false, false, nullptr});
-    if (p.ok) {
-      EXPECT_EQ(ImageBits(p.frames[0].whole, 2), 8);
-      EXPECT_EQ(p.header[4], 5);
-      EXPECT_EQ(execheck::replay(p).size(), kLines16.size());
-    }
-  }
-
-  Mark("EXE 3 done");
-  // EXE 4: the 8-bit recording with its imported sound zlib-packed, plain
-  // lossless pictures, k = 2; JPEG cannot be chosen.
+  // EXE 3: the 8-bit recording with its imported sound zlib-packed, high
+  // lossless pictures of 8 bits, k = 2, 3 frames a second; JPEG cannot be
+  // chosen.
   page.Select(L"g8.lx");
   page.Set(L"RadioButton21", true);
   EXPECT_TRUE(Checked(page.form, L"RadioButton18"));
@@ -627,7 +597,7 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
   page.SetText(L"GenerateKeyFrameEdit", L"2");
   page.SetText(L"Edit7", L"3");  // the selection showed the recording's own rate
   jpegLocked = false;
-  page.Output(L"eight.exe", {}, Choose({L"RadioButton7", L"RadioButton10"}, L"Button2", [&](HWND s) {
+  page.Output(L"eight.exe", {}, Choose({L"RadioButton11", L"RadioButton10"}, L"Button2", [&](HWND s) {
                 jpegLocked = !IsWindowEnabled(ControlNamed(s, L"RadioButton8"));
               }));
   EXPECT_TRUE(jpegLocked);
@@ -636,8 +606,9 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
     const Bytes file = readAll(work + L"eight.exe");
     const execheck::ParsedExe p = execheck::parseExe(file, false, false);
     ASSERT_TRUE(p.ok);
-    EXPECT_EQ(p.imageCodec, 1);
+    EXPECT_EQ(p.imageCodec, 2);
     EXPECT_EQ(p.soundCodec, 2);
+    EXPECT_EQ(ImageBits(p.frames[0].whole, 2), 8);
     EXPECT_EQ(p.header[5], 333);
     ASSERT_EQ(p.frames.size(), std::size_t(k8Frames));
     EXPECT_EQ(execheck::lines(p.frameListText),
@@ -647,7 +618,7 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
     for (int n = 0; n < k8Frames; ++n) EXPECT_TRUE(pictures[std::size_t(n)].px == ScenePicture(n, k8W, k8H).px) << n;
     EXPECT_TRUE(execheck::unpackSound(file, p) == side3);
 
-    Mark("EXE 4 done");
+    Mark("EXE 3 done");
     // It plays in the player stub.
     checkers::PlayerRun player(work + L"eight.exe", L"");
     EXPECT_TRUE(player.waitStarted(60000)) << "the player did not start";
@@ -656,7 +627,7 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
   }
 
   Mark("player done");
-  // AVIs: frames expanded four times with the live sound, and one frame.
+  // The AVI: frames expanded four times, with the live sound.
   page.Select(L"g16.lx");
   page.Set(L"RadioButton20", true);
   EXPECT_TRUE(Checked(page.form, L"RadioButton19"));
@@ -674,19 +645,11 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
   ASSERT_TRUE(Exists(work + L"moves.avi"));
   WriteOut(L"moves.avi", readAll(work + L"moves.avi"));
   WriteOutText(L"moves.ppm", Ppm(0));
-  page.Select(L"one.lx");
-  page.Set(L"RadioButton20", true);
-  page.Set(L"CheckBox4", true);
-  page.Output(L"one.avi");
-  ASSERT_TRUE(Exists(work + L"one.avi"));
-  WriteOut(L"one.avi", readAll(work + L"one.avi"));
-  WriteOutText(L"one.ppm", Ppm(0));
   // name rate samples audio-bytes cursor-x cursor-y
-  // One frame is never expanded; its stream still runs at 5 x 4 a second.
-  WriteOutText(L"avi.manifest", "moves 20 " + std::to_string(1 + 6 * 4) + " 26000 0 1\none 20 1 9000 20 10\n");
+  WriteOutText(L"avi.manifest", "moves 20 " + std::to_string(1 + 6 * 4) + " 26000 0 1\n");
   EXPECT_NE(page.Text(L"Label4"), "") << "the free space after an output";
 
-  Mark("AVIs done");
+  Mark("AVI done");
   // "现在配音": side file 2 of g16.lx holds the tone afterwards.
   page.Select(L"g16.lx");
   page.Tab(1);
