@@ -440,6 +440,7 @@ constexpr const wchar_t* kChildWavVariable = L"ZORBEL_CHILD_WAV";
 constexpr const wchar_t* kChildReadyEvent = L"ZorbelWintestChildReady";
 
 TEST_F(ZorbelServer, EndsTheRecordingOfAClientThatDied) {
+  const double testStart = seconds();
   const std::wstring path = dir_ + L"orphan.wav";
   HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, kChildReadyEvent);
   wchar_t self[MAX_PATH];
@@ -478,6 +479,7 @@ TEST_F(ZorbelServer, EndsTheRecordingOfAClientThatDied) {
   std::vector<uint8_t> f = readFile(path);
   expectFinishedWav(f, 8000, 8);
   EXPECT_EQ(-1, firstRampError(f, 8));
+  std::cout << "[          ] the client's death took " << int(seconds() - testStart) << " s to test\n";
 }
 
 TEST(ZorbelChild, RecordsUntilKilled) {
