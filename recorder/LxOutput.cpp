@@ -68,7 +68,7 @@ bool LxOutput::open(const LxHeader& header) {
     writeLxHeader(h, bytes);
     file_->WriteBuffer(bytes, kLxHeaderSize);
     end_ = held_ = kLxHeaderSize;
-    indexBytes_ = clickBytes_ = 0;
+    indexBytes_ = 0;
     heldClicks_ = 0;
     // A disk that cannot take even an empty recording's finish: nothing is
     // started.
@@ -133,7 +133,6 @@ bool LxOutput::writePicture(const RecordedPicture& picture, int framesInTime) {
   for (int i = 0; i < framesInTime; ++i) index_.Add(line);
   end_ = end;
   indexBytes_ = indexBytes;
-  clickBytes_ = clickBytes;
   heldClicks_ = clicks_.Count();
   return true;
 }

@@ -72,9 +72,8 @@ private:
   int64_t end_ = 0;
   int64_t held_ = 0;         // bytes on the disk; never less than end_ + the tail
   int64_t indexBytes_ = 0;   // the index's text so far
-  int64_t clickBytes_ = 0;   // the text of the clicks counted in held_
   int64_t notedClickBytes_ = 0;  // the text of clicks_
-  int heldClicks_ = 0;       // how many click lines that room covers
+  int heldClicks_ = 0;       // how many click lines the room held covers
   bool failed_ = false;
   bool outOfSpace_ = false;
 };
