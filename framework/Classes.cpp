@@ -52,7 +52,14 @@ void TStream::ReadBuffer(void* buffer, int count) {
 }
 
 void TStream::WriteBuffer(const void* buffer, int count) {
-  if (count != 0 && Write(buffer, count) != count) throw EWriteError("写入流错误");
+  if (count != 0 && Write(buffer, count) != count) {
+    if (OutOfSpace()) throw EDiskFull("磁盘空间已满");
+    throw EWriteError("写入流错误");
+  }
+}
+
+std::unique_ptr<TStream> OpenFileStream(const AnsiString& path, uint16_t mode) {
+  return std::unique_ptr<TStream>(new TFileStream(path, mode));
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,9 +24,13 @@ public:
   virtual void SetSize(int64_t size) = 0;
   int64_t Position() { return Seek(0, soFromCurrent); }
   void SetPosition(int64_t pos) { Seek(pos, soFromBeginning); }
-  // Raise EReadError / EWriteError when fewer than count bytes move.
+  // Raise EReadError / EWriteError when fewer than count bytes move; a write
+  // cut short by a full disk raises EDiskFull.
   void ReadBuffer(void* buffer, int count);
   void WriteBuffer(const void* buffer, int count);
+  // True when the last Write (or SetSize) that fell short did so because the
+  // disk is full.
+  virtual bool OutOfSpace() const { return false; }
   // Copies count bytes from source's position (count 0: the whole source from
   // its start); returns the bytes copied; raises EReadError on a short source.
   int64_t CopyFrom(TStream& source, int64_t count);
@@ -81,13 +86,21 @@ public:
   int Write(const void* buffer, int count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t size) override;
+  bool OutOfSpace() const override { return outOfSpace_; }
   const AnsiString& FileName() const { return path_; }
 
 private:
   AnsiString path_;
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  bool outOfSpace_ = false;
 };
+
+// Opens a file as a stream, as TFileStream's constructor does (raising
+// EFOpenError). Writers that take one in place of the default let tests put
+// a stream of their own, a disk that fills up, under them.
+using TStreamOpener = std::function<std::unique_ptr<TStream>(const AnsiString& path, uint16_t mode)>;
+std::unique_ptr<TStream> OpenFileStream(const AnsiString& path, uint16_t mode);
 
 // The whole of a small file: false when it is missing, empty, larger than
 // maxBytes or cannot be opened. A read that stops early keeps what came.

@@ -1,5 +1,6 @@
 // TFileStream on POSIX file descriptors (native test tree). Linux has no share
 // modes, so the share bits are accepted and have no effect.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,8 +52,10 @@ int TFileStream::Read(void* buffer, int count) {
 int TFileStream::Write(const void* buffer, int count) {
   if (count <= 0) return 0;
   int done = 0;
+  outOfSpace_ = false;
   while (done < count) {
     ssize_t n = write(impl_->fd, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
+    if (n < 0) outOfSpace_ = errno == ENOSPC || errno == EDQUOT;
     if (n <= 0) break;
     done += static_cast<int>(n);
   }
@@ -67,6 +70,11 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TFileStream::SetSize(int64_t size) {
-  if (size < 0 || ftruncate(impl_->fd, static_cast<off_t>(size)) != 0) throw EWriteError("无法设置文件大小");
+  if (size < 0) throw EWriteError("无法设置文件大小");
+  if (ftruncate(impl_->fd, static_cast<off_t>(size)) != 0) {
+    outOfSpace_ = errno == ENOSPC || errno == EDQUOT;
+    if (outOfSpace_) throw EDiskFull("磁盘空间已满");
+    throw EWriteError("无法设置文件大小");
+  }
   if (Position() > size) Seek(size, soFromBeginning);
 }

@@ -59,11 +59,25 @@ int TFileStream::Read(void* buffer, int count) {
   return static_cast<int>(n);
 }
 
+namespace {
+bool diskFullError(DWORD e) { return e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL; }
+}  // namespace
+
 int TFileStream::Write(const void* buffer, int count) {
   if (count <= 0) return 0;
-  DWORD n = 0;
-  if (!WriteFile(impl_->h, buffer, static_cast<DWORD>(count), &n, nullptr)) return 0;
-  return static_cast<int>(n);
+  // Until all is written or the system refuses: a short write is tried again,
+  // so that a full disk shows as its own error.
+  int done = 0;
+  outOfSpace_ = false;
+  while (done < count) {
+    DWORD n = 0;
+    const BOOL ok = WriteFile(impl_->h, static_cast<const char*>(buffer) + done, static_cast<DWORD>(count - done),
+                              &n, nullptr);
+    if (!ok) outOfSpace_ = diskFullError(GetLastError());
+    if (!ok || n == 0) break;
+    done += static_cast<int>(n);
+  }
+  return done;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -79,7 +93,9 @@ void TFileStream::SetSize(int64_t size) {
   int64_t pos = Position();
   Seek(size, soFromBeginning);
   if (!SetEndOfFile(impl_->h)) {
+    outOfSpace_ = diskFullError(GetLastError());
     Seek(pos, soFromBeginning);
+    if (outOfSpace_) throw EDiskFull("磁盘空间已满");
     throw EWriteError("无法设置文件大小");
   }
   Seek(pos < size ? pos : size, soFromBeginning);

@@ -65,5 +65,7 @@ class EStreamError : public Exception { using Exception::Exception; };
 class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
 class EReadError : public EStreamError { using EStreamError::EStreamError; };
 class EWriteError : public EStreamError { using EStreamError::EStreamError; };
+// A write that stopped because the disk (or the user's quota) is full.
+class EDiskFull : public EWriteError { using EWriteError::EWriteError; };
 class EInvalidGraphic : public Exception { using Exception::Exception; };
 class EOutOfResources : public Exception { using Exception::Exception; };

@@ -25,6 +25,10 @@ constexpr unsigned short kTypeLibMinor = 0;
 constexpr const wchar_t* kClsidKey = L"Software\\Classes\\CLSID\\{A8B0ADB7-ECB6-4D8F-829A-F050181A6510}";
 constexpr const wchar_t* kRegisteredValue = L"zorbelv2";
 
+// Dispatch id of watchclient(process id): the server stops its recording and
+// ends once that process has ended (see Irecorder.idl).
+constexpr long kDispWatchClient = 6;
+
 // Results of get_startreturn: 0 is the only failure the program knows.
 enum StartResult : int { kStartFailed = 0, kStartedNewFile = 1, kStartedAppending = 2 };
 

@@ -103,7 +103,7 @@ bool ExeOutput::open(const LxHeader& header) {
     return false;
   }
   try {
-    file_ = std::make_unique<TFileStream>(path_, fmCreate);
+    file_ = options_.open ? options_.open(path_, fmCreate) : OpenFileStream(path_, fmCreate);
     header_ = header;
     header_.frameCount = 0;  // the finish (or the repair) writes the real count
     stubSize_ = static_cast<int64_t>(stub.size());
@@ -115,7 +115,9 @@ bool ExeOutput::open(const LxHeader& header) {
     writeAll(*file_, head.bytes);
     end_ = static_cast<int64_t>(head.bytes.size());
   } catch (const Exception& e) {
-    failure_ = "拷贝文件失败:" + options_.stubPath + "->" + path_ + " 原因:" + e.Message;
+    outOfSpace_ = dynamic_cast<const EDiskFull*>(&e) != nullptr;
+    failure_ = outOfSpace_ ? "磁盘空间已满,无法录制到" + path_
+                           : "拷贝文件失败:" + options_.stubPath + "->" + path_ + " 原因:" + e.Message;
     abandon();
     return false;
   }
@@ -257,6 +259,7 @@ bool ExeOutput::writePicture(const RecordedPicture& picture, int framesInTime) {
     writeAll(*file_, f.bytes);
   } catch (const Exception&) {
     // end_ still marks the end of the last whole record; the finish cuts there.
+    outOfSpace_ = outOfSpace_ || file_->OutOfSpace();
     failed_ = true;
     return false;
   }
@@ -344,6 +347,7 @@ bool ExeOutput::writeRepeats(int framesInTime, const CursorBlock& cursor) {
     file_->Seek(end_, soFromBeginning);
     writeAll(*file_, bytes);
   } catch (const Exception&) {
+    outOfSpace_ = outOfSpace_ || file_->OutOfSpace();
     failed_ = true;
     return false;
   }
@@ -398,15 +402,25 @@ bool ExeOutput::finish(bool finishNow) {
     if (finishNow && soundRecorded && FileExists(soundPath_)) {
       stage("正在压缩声音");
       SilentHost silent;
-      const int r = packSoundTrack(*file_, soundPath_, options_.playSettings.soundCodec,
-                                   host_ ? *host_ : silent);
+      int r;
+      try {
+        r = packSoundTrack(*file_, soundPath_, options_.playSettings.soundCodec, host_ ? *host_ : silent);
+      } catch (const Exception&) {
+        r = -1;
+      }
       if (r < 0) {
         // The sound stays in its side file; the pictures are closed as an
-        // .exw that the finishing tools can complete later.
-        if (r == -1) failure_ = "压缩声音文件失败";
+        // .exw that the finishing tools can complete later (repaired, when
+        // not even its short tail fits on the disk).
+        if (file_->OutOfSpace()) outOfSpace_ = true;
+        else if (r == -1) failure_ = "压缩声音文件失败";
         file_->SetSize(end_);
         file_->Seek(end_, soFromBeginning);
-        writeTail(false, true);
+        try {
+          writeTail(false, true);
+        } catch (const Exception&) {
+          outOfSpace_ = outOfSpace_ || file_->OutOfSpace();
+        }
         file_.reset();
         return false;
       }
@@ -422,7 +436,8 @@ bool ExeOutput::finish(bool finishNow) {
     done = writeTail(finishNow, soundRecorded);
     file_->SetSize(file_->Position());
   } catch (const Exception& e) {
-    failure_ = e.Message;
+    if (file_->OutOfSpace()) outOfSpace_ = true;
+    else failure_ = e.Message;
     done = false;
   }
   file_.reset();

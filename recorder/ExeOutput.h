@@ -44,6 +44,8 @@ struct ExeOutputOptions {
   // "正在保存mainframelist", and "生成成功" once the file is whole. A
   // deferred finish shows none. Unset: nothing is shown.
   std::function<void(const AnsiString&)> showStage;
+  // How the file is created (a file stream by default).
+  TStreamOpener open;
 };
 
 // The key-frame interval typed by the user: 100 when the text is not a
@@ -83,6 +85,7 @@ public:
 
   // Why the last operation failed (CP936 text for a message box), or "".
   AnsiString failureText() const override { return failure_; }
+  bool outOfSpace() const override { return outOfSpace_; }
   // The key-frame list so far: frame number, offset from the picture part.
   const TStringList& keyFrameIndex() const { return keyFrameIndex_; }
 
@@ -115,6 +118,7 @@ private:
   TStringList clicks_;
   AnsiString soundPath_;
   AnsiString failure_;
+  bool outOfSpace_ = false;
 };
 
 // True when the EXE's pictures take more than a twentieth of their raw

@@ -125,9 +125,10 @@ AnsiString exeNameFor(const AnsiString& path) {
 
 bool finishExwRecording(const AnsiString& exwPath, const AnsiString& wavPath,
                         const ExwFinishOptions& options, FormatsHost& host) {
-  std::unique_ptr<TFileStream> file;
+  std::unique_ptr<TStream> file;
   try {
-    file = std::make_unique<TFileStream>(exwPath, fmOpenReadWrite | fmShareDenyNone);
+    const uint16_t mode = fmOpenReadWrite | fmShareDenyNone;
+    file = options.open ? options.open(exwPath, mode) : OpenFileStream(exwPath, mode);
   } catch (const Exception&) {
     host.showMessage("打开文件失败," + exwPath);
     return false;
@@ -151,6 +152,19 @@ bool finishExwRecording(const AnsiString& exwPath, const AnsiString& wavPath,
 
   bool packed = false;
   ExePlaySettings settings = rec.settings;
+  // Puts the .exw back as it was: the sound stays in its side file. Only
+  // bytes it held before are written, so this needs no room on the disk.
+  auto restore = [&]() {
+    try {
+      file->SetSize(tailStart);
+      file->Seek(tailStart, soFromBeginning);
+      writeBytes(*file, oldTail);
+      writeI32At(*file, rec.trailer.playerSize, 0);
+      return true;
+    } catch (const Exception&) {
+      return false;
+    }
+  };
   try {
     if (tail.soundRecorded == 1) {
       const bool haveSound = !wavPath.IsEmpty() && FileExists(wavPath);
@@ -163,11 +177,10 @@ bool finishExwRecording(const AnsiString& exwPath, const AnsiString& wavPath,
         file->Seek(tailStart, soFromBeginning);
         const int r = packSoundTrack(*file, wavPath, options.soundCodec, host);
         if (r < 0) {
-          // Put the .exw back as it was: the sound stays in its side file.
-          file->SetSize(tailStart);
-          file->Seek(tailStart, soFromBeginning);
-          writeBytes(*file, oldTail);
-          if (r == -1) host.showMessage("压缩声音文件失败");
+          const bool full = file->OutOfSpace();
+          restore();
+          if (full) host.showMessage(exwDiskFullText(exeNameFor(exwPath), exwPath));
+          else if (r == -1) host.showMessage("压缩声音文件失败");
           return false;
         }
         packed = true;
@@ -183,7 +196,10 @@ bool finishExwRecording(const AnsiString& exwPath, const AnsiString& wavPath,
     writeBytes(*file, out.bytes);
     file->SetSize(file->Position());
   } catch (const Exception&) {
-    host.showMessage("failed2");
+    const bool full = file->OutOfSpace();
+    if (!restore()) host.showMessage("failed2");
+    else if (full) host.showMessage(exwDiskFullText(exeNameFor(exwPath), exwPath));
+    else host.showMessage("failed2");
     return false;
   }
   file.reset();
@@ -311,8 +327,12 @@ AnsiString repairExwRecording(const AnsiString& exwPath, const AnsiString& wavPa
   }
 
   bool ok = false;
+  bool full = false;
+  int64_t soundMissingMs = 0;
+  std::unique_ptr<TStream> created;
   try {
-    TFileStream out(target, fmCreate);
+    created = options.open ? options.open(target, fmCreate) : OpenFileStream(target, fmCreate);
+    TStream& out = *created;
     const int64_t s = static_cast<int64_t>(stub.size());
     writeBytes(out, stub);
     uint8_t zero[4] = {0, 0, 0, 0};
@@ -331,10 +351,11 @@ AnsiString repairExwRecording(const AnsiString& exwPath, const AnsiString& wavPa
     ExePlaySettings settings = options.playSettings;
     settings.imageCodec = sniffImageCodec(src, h, header.hasCursor == 1, settings.imageCodec);
     if (!wavPath.IsEmpty() && FileExists(wavPath)) {
-      fitWaveLength(wavPath, int64_t(header.msPerFrame) * frames);
+      fitWaveLength(wavPath, int64_t(header.msPerFrame) * frames, &soundMissingMs);
       const int64_t soundAt = out.Position();
       const int r = packSoundTrack(out, wavPath, settings.soundCodec, host);
       if (r < 0) {
+        if (out.OutOfSpace()) throw EDiskFull("sound");
         if (r == -1) host.showMessage("压缩声音文件失败");
         throw EWriteError("sound");
       }
@@ -349,12 +370,23 @@ AnsiString repairExwRecording(const AnsiString& exwPath, const AnsiString& wavPa
     writeExeTail(tail, std::string(), keyFrames.Text().str(), settings, trailer);
     writeBytes(out, tail.bytes);
     ok = true;
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
     ok = false;
+    full = dynamic_cast<const EDiskFull*>(&e) != nullptr || (created && created->OutOfSpace());
   }
+  const bool wasCreated = static_cast<bool>(created);
+  created.reset();
   if (!ok) {
-    DeleteFile(target);
+    if (wasCreated) DeleteFile(target);
+    if (full) host.showMessage(exwDiskFullText(target, exwPath));
     return AnsiString();
   }
+  const AnsiString shortfall = soundShortfallText(soundMissingMs);
+  if (!shortfall.IsEmpty()) host.showMessage(shortfall);
   return target;
+}
+
+AnsiString exwDiskFullText(const AnsiString& unwritten, const AnsiString& exwPath) {
+  return "磁盘空间已满,无法写入" + unwritten + "。\r\n未完成的录像" + exwPath +
+         "没有改动,腾出磁盘空间后再选中它,就可以完成它。";
 }

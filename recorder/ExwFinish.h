@@ -30,13 +30,20 @@ AnsiString exeNameFor(const AnsiString& path);
 struct ExwFinishOptions {
   int soundCodec = 2;          // the packing chosen now (stored in the result)
   AnsiString clickSoundFolder;  // where mc1.wav .. mc8.wav are
+  TStreamOpener open;           // how the .exw is opened (a file stream by default)
 };
+
+// What the finish and the repair say when the disk has no room for what they
+// write: the file that could not be written, and that the unfinished
+// recording is as it was.
+AnsiString exwDiskFullText(const AnsiString& unwritten, const AnsiString& exwPath);
 
 // Completes an intact .exw into the .exe of the same name. Click sounds are
 // placed by the recording's own frame interval. False after a message when
 // the file cannot be opened or is not an intact .exw ("failed1"), or when the
-// sound packing fails ("压缩声音文件失败"; a cancel says nothing): the .exw is
-// then left exactly as it was. A rename failure ("改名失败,...") still counts
+// sound packing or a write fails ("压缩声音文件失败", exwDiskFullText for a
+// full disk, "failed2" otherwise; a cancel says nothing): the .exw is then
+// left exactly as it was. A rename failure ("改名失败,...") still counts
 // as finished and keeps the sound side file.
 bool finishExwRecording(const AnsiString& exwPath, const AnsiString& wavPath,
                         const ExwFinishOptions& options, FormatsHost& host);
@@ -54,12 +61,15 @@ struct ExwRepairOptions {
   int64_t playerSize = 0;        // its size, also the stub size in the .exw
   ExePlaySettings playSettings;  // the current playback settings
   ExeTrailer trailer;            // template; playerSize is set here
+  TStreamOpener open;            // how the target is created (a file stream by default)
 };
 
 // Writes a new EXE recording at target from the whole frames of a damaged
 // .exw, with the sound file (fitted to the frames' length) when it exists.
-// Returns the target, or "" after a failure (no target is left behind). The
-// .exw itself is only read.
+// Returns the target, or "" after a failure (no target is left behind; a
+// full disk is told by exwDiskFullText). The .exw itself is only read. A
+// sound that falls short of the frames by more than a second is padded with
+// silence and told (soundShortfallText).
 AnsiString repairExwRecording(const AnsiString& exwPath, const AnsiString& wavPath,
                               const AnsiString& target, const ExwRepairOptions& options,
                               FormatsHost& host);

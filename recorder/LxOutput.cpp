@@ -1,6 +1,8 @@
 // Writing an .lx recording while it is recorded, and finishing it at the stop.
 #include "LxOutput.h"
 
+#include <algorithm>
+
 #include "ByteReader.h"
 #include "ByteWriter.h"
 #include "ClickList.h"
@@ -22,25 +24,67 @@ void writeBytes(TStream& s, const std::vector<uint8_t>& b) {
 
 }  // namespace
 
-LxOutput::LxOutput(const AnsiString& path, FormatsHost* host) : path_(path), host_(host) {}
+LxOutput::LxOutput(const AnsiString& path, FormatsHost* host, TStreamOpener open)
+    : path_(path), host_(host), open_(open ? std::move(open) : TStreamOpener(OpenFileStream)) {}
 
 LxOutput::~LxOutput() = default;  // an output dropped unfinished stays unfinished
+
+// The mouselist and its length, the mainframelist and its length, the trailer.
+int64_t LxOutput::tailBytes(int64_t indexBytes, int64_t clickBytes) const {
+  return clickBytes + 4 + indexBytes + 4 + kLxTrailerSize;
+}
+
+// Makes the file hold at least fileSize bytes on the disk, written as zeros
+// behind what it holds (a file only lengthened could leave a hole that takes
+// no room), with kHoldAhead more when the disk has it. False when the disk
+// cannot give fileSize; what it gave is kept.
+bool LxOutput::hold(int64_t fileSize) {
+  if (held_ >= fileSize) return true;
+  static const std::vector<uint8_t> zeros(16 * 1024, 0);
+  const int64_t want = fileSize + kHoldAhead;
+  try {
+    file_->Seek(held_, soFromBeginning);
+    while (held_ < want) {
+      const int n = static_cast<int>(std::min<int64_t>(int64_t(zeros.size()), want - held_));
+      const int done = file_->Write(zeros.data(), n);
+      held_ += done > 0 ? done : 0;
+      if (done < n) {
+        outOfSpace_ = outOfSpace_ || file_->OutOfSpace();
+        break;
+      }
+    }
+  } catch (const Exception&) {
+  }
+  return held_ >= fileSize;
+}
 
 bool LxOutput::open(const LxHeader& header) {
   if (file_) return false;
   try {
-    file_ = std::make_unique<TFileStream>(path_, fmCreate);
+    file_ = open_(path_, fmCreate);
     LxHeader h = header;
     h.frameCount = 0;
     uint8_t bytes[kLxHeaderSize];
     writeLxHeader(h, bytes);
     file_->WriteBuffer(bytes, kLxHeaderSize);
-    end_ = kLxHeaderSize;
+    end_ = held_ = kLxHeaderSize;
+    indexBytes_ = 0;
+    heldClicks_ = 0;
+    // A disk that cannot take even an empty recording's finish: nothing is
+    // started.
+    if (!hold(end_ + tailBytes(0, 0))) throw EDiskFull("no room for the finish");
     return true;
+  } catch (const EDiskFull&) {
+    outOfSpace_ = true;
   } catch (const Exception&) {
-    abandon();
-    return false;
+    outOfSpace_ = file_ && file_->OutOfSpace();
   }
+  abandon();
+  return false;
+}
+
+AnsiString LxOutput::failureText() const {
+  return outOfSpace_ ? AnsiString("磁盘空间已满,无法录制到") + path_ : AnsiString();
 }
 
 bool LxOutput::writePicture(const RecordedPicture& picture, int framesInTime) {
@@ -53,6 +97,7 @@ bool LxOutput::writePicture(const RecordedPicture& picture, int framesInTime) {
   else
     w.i32(0);
   if (!w.ok()) return false;
+  const AnsiString line = IntToStr(end_);
   try {
     if (!picture.image.empty()) {
       if (!wellFormedImage(picture.image)) return false;
@@ -68,28 +113,45 @@ bool LxOutput::writePicture(const RecordedPicture& picture, int framesInTime) {
     writeBytes(*file_, record);
   } catch (const Exception&) {
     // A short write leaves part of a record; end_ still marks where the last
-    // whole record ended, and the index never points past it.
+    // whole record ended, and the index never points past it. The room held
+    // behind end_ is still on the disk (the record was written over it).
+    outOfSpace_ = outOfSpace_ || file_->OutOfSpace();
     failed_ = true;
     return false;
   }
-  const AnsiString line = IntToStr(end_);
+  const int64_t end = end_ + static_cast<int64_t>(record.size());
+  if (end > held_) held_ = end;
+  // The picture counts only once the finish has room for its index lines
+  // and the clicks noted so far; otherwise its record is written over by the
+  // finish like the room behind it.
+  const int64_t indexBytes = indexBytes_ + int64_t(line.Length() + 2) * framesInTime;
+  const int64_t clickBytes = notedClickBytes_;
+  if (!hold(end + tailBytes(indexBytes, clickBytes))) {
+    failed_ = true;
+    return false;
+  }
   for (int i = 0; i < framesInTime; ++i) index_.Add(line);
-  end_ += static_cast<int64_t>(record.size());
+  end_ = end;
+  indexBytes_ = indexBytes;
+  heldClicks_ = clicks_.Count();
   return true;
 }
 
 void LxOutput::takeClicks(const TStringList& clicks) {
   clicks_.Clear();
   for (int i = 0; i < clicks.Count(); ++i) clicks_.Add(clicks[i]);
+  notedClickBytes_ = static_cast<int64_t>(clicks_.Text().str().size());
 }
+
+void LxOutput::noteClicks(const TStringList& clicks) { takeClicks(clicks); }
 
 bool LxOutput::finish(bool) {
   if (!file_) return false;
   bool done = false;
   try {
-    if (failed_) file_->SetSize(end_);  // drop the torn record before the lists
     // Cursors first, then the count, the lists and last the trailer: until
-    // the trailer is on disk the file reads as unfinished.
+    // the trailer is on disk the file reads as unfinished. All of it goes
+    // over bytes the file already holds.
     for (const ClickEvent& e : readClickEvents(clicks_))
       patchLxFrameCursor(*file_, index_, e.frame, clickCursorX(e), clickCursorY(e));
 
@@ -103,9 +165,17 @@ bool LxOutput::finish(bool) {
     file_->Seek(0, soFromBeginning);
     file_->WriteBuffer(head, kLxHeaderSize);
 
+    // Clicks that came after the last picture's room was held go into the
+    // list only when the disk still has room for them.
+    TStringList clicks;
+    for (int i = 0; i < clicks_.Count(); ++i) clicks.Add(clicks_[i]);
+    const int64_t clickBytes = static_cast<int64_t>(clicks.Text().str().size());
+    if (!hold(end_ + tailBytes(indexBytes_, clickBytes)))
+      while (clicks.Count() > heldClicks_) clicks.Delete(clicks.Count() - 1);
+
     std::vector<uint8_t> tail;
     ByteWriter w(tail);
-    for (const TStringList* list : {&clicks_, &index_}) {
+    for (const TStringList* list : {&clicks, &index_}) {
       const AnsiString text = list->Text();
       w.bytes(text.str()).length(text.str().size());
     }
@@ -116,8 +186,12 @@ bool LxOutput::finish(bool) {
     writeBytes(*file_, tail);
     file_->WriteBuffer(trailer, kLxTrailerSize);
     end_ += static_cast<int64_t>(tail.size()) + kLxTrailerSize;
+    // The room held back behind the trailer goes.
+    file_->SetSize(end_);
+    held_ = end_;
     done = true;
   } catch (const Exception&) {
+    outOfSpace_ = outOfSpace_ || file_->OutOfSpace();
     done = false;
   }
   file_.reset();
@@ -129,7 +203,7 @@ void LxOutput::abandon() {
   file_.reset();
   if (existed) DeleteFile(path_);
   index_.Clear();
-  end_ = 0;
+  end_ = held_ = 0;
 }
 
 bool patchLxFrameCursor(TStream& stream, const TStringList& index, int frame, int x, int y) {

@@ -83,6 +83,9 @@ public:
   virtual bool writePicture(const RecordedPicture& picture, int framesInTime) = 0;
   // The recording's click list (eight lines per event, see ClickList.h).
   virtual void takeClicks(const TStringList& clicks) = 0;
+  // The clicks so far, handed before a picture whenever the list has grown:
+  // an output that holds back room for its finish counts them in.
+  virtual void noteClicks(const TStringList& clicks) {}
   // The recorded sound's side file; outputs that pack sound read it at finish.
   virtual void takeSound(const AnsiString& wavPath) {}
   // Completes the file. finishNow false lets outputs that can defer their
@@ -107,6 +110,9 @@ public:
   // What went wrong at the last false result, for the caller's message;
   // empty when the output has nothing to add.
   virtual AnsiString failureText() const { return AnsiString(); }
+  // True when a write of the pictures or of the finish was refused because
+  // the disk is full.
+  virtual bool outOfSpace() const { return false; }
   // What a finished output has to tell the user besides its success (the
   // AVI's count of repeated frames); empty for nothing.
   virtual AnsiString report() const { return AnsiString(); }

@@ -5,6 +5,7 @@
 
 #include "SoundFitting.h"
 #include "SoundSync.h"
+#include "StopReport.h"
 #include "SysUtils.h"
 
 RecordingSession::RecordingSession(const LxHeader& header, std::unique_ptr<RecordingOutput> output,
@@ -94,8 +95,15 @@ void RecordingSession::tickBody(bool periodic) {
         break;
     }
     const int framesBefore = framesInTime();
+    // The output holds back room for the clicks' list as it grows.
+    if (clicks_.Count() != clicksNoted_) {
+      output_->noteClicks(clicks_);
+      clicksNoted_ = clicks_.Count();
+    }
     if (!output_->writePicture(picture, pacer_.takeFrames())) {
-      autoStop(StopReason::Rule, "录制过程发生错误，已停止录制");
+      // A full disk is told with what became of the file, after the finish.
+      diskFull_ = output_->outOfSpace();
+      autoStop(StopReason::Rule, diskFull_ ? AnsiString() : AnsiString(kRecordingErrorText));
       return;
     }
     platform_.pictureWritten(picture, framesBefore);
@@ -121,10 +129,13 @@ void RecordingSession::tickBody(bool periodic) {
       }
       if (r.stop) autoStop(StopReason::Rule, r.message);
     }
+  } catch (const EDiskFull&) {
+    diskFull_ = true;
+    autoStop(StopReason::Rule, AnsiString());
   } catch (const Exception&) {
-    autoStop(StopReason::Rule, "录制过程发生错误，已停止录制");
+    autoStop(StopReason::Rule, kRecordingErrorText);
   } catch (const std::exception&) {
-    autoStop(StopReason::Rule, "录制过程发生错误，已停止录制");
+    autoStop(StopReason::Rule, kRecordingErrorText);
   }
 }
 
@@ -193,7 +204,9 @@ void RecordingSession::finishGuarded(bool finishNow) {
 }
 
 void RecordingSession::fitSound() {
-  fitWaveLength(options_.soundPath, int64_t(framesInTime()) * header_.msPerFrame);
+  int64_t missing = 0;
+  fitWaveLength(options_.soundPath, int64_t(framesInTime()) * header_.msPerFrame, &missing);
+  soundMissingMs_ += missing;
 }
 
 void RecordingSession::finish(bool finishNow) {
@@ -212,6 +225,7 @@ void RecordingSession::finish(bool finishNow) {
   }
   output_->takeClicks(clicks_);
   finishedCleanly_ = output_->finish(finishNow);
+  if (output_->outOfSpace()) diskFull_ = true;
   if (finishedCleanly_ && output_->kind() != OutputKind::Lx) finishedFiles_.Add(output_->path());
 }
 
@@ -223,6 +237,7 @@ bool RecordingSession::split() {
   header_.frameCount = 0;
   if (!output_->open(header_)) return false;
   clicks_.Clear();
+  clicksNoted_ = 0;
   options_.soundPath = platform_.soundPathFor(*output_);
   soundStarted_ = false;  // the next tick starts the sound of the new file
   frameCheckDone_ = false;

@@ -128,6 +128,11 @@ public:
   const AnsiString& stopMessage() const { return stopMessage_; }
   // The output's finish result (false: the file was left unfinished).
   bool finishedCleanly() const { return finishedCleanly_; }
+  // A write of the pictures or of the finish found the disk full (the stop
+  // message is then left to StopReport, which says what became of the file).
+  bool diskFull() const { return diskFull_; }
+  // Milliseconds of sound the fits of this recording padded with silence.
+  int64_t soundMissingMs() const { return soundMissingMs_; }
   // Direct output files completed so far (a split adds one per file).
   const TStringList& finishedFiles() const { return finishedFiles_; }
 
@@ -159,4 +164,7 @@ private:
   StopReason autoReason_ = StopReason::Rule;
   AnsiString stopMessage_;
   bool finishedCleanly_ = false;
+  bool diskFull_ = false;
+  int clicksNoted_ = 0;  // clicks handed to the output so far
+  int64_t soundMissingMs_ = 0;
 };

@@ -43,7 +43,8 @@ constexpr int64_t kMaxClickMs = int64_t(1) << 40;
 
 }  // namespace
 
-int fitWaveLength(const AnsiString& wavPath, int64_t ms) {
+int fitWaveLength(const AnsiString& wavPath, int64_t ms, int64_t* missingMs) {
+  if (missingMs) *missingMs = 0;
   if (ms < 0) return 0;
   const int silence = wavBaselineLevel(wavPath);
   std::unique_ptr<TFileStream> f;
@@ -70,6 +71,7 @@ int fitWaveLength(const AnsiString& wavPath, int64_t ms) {
       if (t < size - int64_t(kWavHeaderSize)) {
         f->SetSize(t + int64_t(kWavHeaderSize));
       } else {
+        if (missingMs) *missingMs = (t - (size - int64_t(kWavHeaderSize))) * 1000 / w.byteRate;
         if (size % 2) f->SetSize(--size);
         int64_t pad = (t - size + int64_t(kWavHeaderSize)) & ~int64_t(1);
         std::vector<uint8_t> chunk(std::min<int64_t>(pad, 1 << 16));
@@ -98,6 +100,13 @@ int fitWaveLength(const AnsiString& wavPath, int64_t ms) {
   } catch (const Exception&) {
     return 0;
   }
+}
+
+AnsiString soundShortfallText(int64_t missingMs) {
+  if (missingMs <= 1000) return AnsiString();
+  const int64_t tenths = (missingMs + 50) / 100;
+  return "录到的声音比画面短" + IntToStr(static_cast<int>(tenths / 10)) + "." +
+         IntToStr(static_cast<int>(tenths % 10)) + "秒,缺少的部分已用静音补足";
 }
 
 AnsiString clickSoundFileName(int bits, int sampleRate) {

@@ -17,8 +17,14 @@
 // pads it with the file's silence level, and writes both size fields.
 // 1 cut or padded, -1 it already had that length (only the size fields were
 // written), 0 failure: ms < 0, the file cannot be opened, or its header is
-// short or damaged (then the file is left as it was).
-int fitWaveLength(const AnsiString& wavPath, int64_t ms);
+// short or damaged (then the file is left as it was). missingMs, when given,
+// receives how many milliseconds of sound the file lacked (0 when it was
+// long enough), whether or not the padding then went through.
+int fitWaveLength(const AnsiString& wavPath, int64_t ms, int64_t* missingMs = nullptr);
+
+// The note after a stop or repair whose sound had to be padded by more than
+// a second: how much was missing, in seconds with one decimal; "" otherwise.
+AnsiString soundShortfallText(int64_t missingMs);
 
 // The click sound for a recording's format ("mc1.wav" to "mc8.wav" for 8 or
 // 16 bits at 8000, 11025, 22050 or 44100 Hz); "" for any other format.

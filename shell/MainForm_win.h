@@ -305,7 +305,7 @@ public:
   // frames (3 or 5, the recording browser's); the codec dialog's one-element
   // option array; and the corner markers of window and region targets, none
   // until target selection brings them (a flashing frame marks the range).
-  TFileStream* recordStream = nullptr;
+  TStream* recordStream = nullptr;
   TBitmap* captureBitmap = nullptr;
   uint8_t capturePixelFormat = 0;
   uint8_t filePixelFormat = 0;

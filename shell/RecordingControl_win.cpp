@@ -21,6 +21,7 @@
 #include "RecordingSession.h"
 #include "RecordingSideWindows_win.h"
 #include "SettingsFile.h"
+#include "StopReport.h"
 #include "StopTipForm_win.h"
 #include "SysUtils.h"
 #include "SystemHelpers.h"
@@ -456,20 +457,23 @@ void RecordingControl::afterStop() {
   // Stops the recording itself decided on close the board too.
   form_.closeDrawingBoard();
   setClickCapture(false);
-  const AnsiString message = session_->stopMessage();
-  const bool clean = session_->finishedCleanly();
-  const AnsiString path = session_->output() ? session_->output()->path() : AnsiString();
-  const int timeouts = platform_->stopTimeouts();
-  const AnsiString stillNotice = platform_->stillNotice();
-  // What the direct finishers have to say: a failure, or the AVI's report of
-  // frames it had to repeat.
-  AnsiString finisherText, aviReport;
-  OutputKind kind = OutputKind::Lx;
+  // What the stop has to tell, each text once (StopReport).
+  StopFacts facts;
+  facts.stopMessage = session_->stopMessage();
+  facts.clean = session_->finishedCleanly();
+  facts.diskFull = session_->diskFull();
+  facts.soundMissingMs = session_->soundMissingMs();
+  facts.stillNotice = platform_->stillNotice();
   if (RecordingOutput* output = session_->output()) {
-    kind = output->kind();
-    finisherText = output->failureText();
-    aviReport = output->report();
+    facts.kind = output->kind();
+    facts.path = output->path();
+    facts.failureText = output->failureText();
+    facts.aviReport = output->report();
   }
+  const bool clean = facts.clean;
+  const AnsiString path = facts.path;
+  const OutputKind kind = facts.kind;
+  const int timeouts = platform_->stopTimeouts();
   const TStringList& done = session_->finishedFiles();
   TStringList files;
   for (int i = 0; i < done.Count(); ++i) files.Add(done[i]);
@@ -495,13 +499,7 @@ void RecordingControl::afterStop() {
   form_.Edit1->SetText(recordingBaseName(form_.nextFileNumber));
   form_.Label4->SetCaption(IntToStr(static_cast<int>(freeDiskMB(folder))) + "M");
 
-  if (!aviReport.IsEmpty()) ShowMessage(aviReport);
-  if (!stillNotice.IsEmpty()) ShowMessage(stillNotice);
-  if (!message.IsEmpty()) ShowMessage(message);
-  if (!finisherText.IsEmpty())
-    ShowMessage(finisherText);
-  else if (!clean)
-    ShowMessage("录制过程发生错误，已停止录制");
+  for (const AnsiString& text : stopMessages(facts)) ShowMessage(text);
   if (files.Count() >= 2) {
     AnsiString list;
     for (int i = 0; i < files.Count(); ++i) list += files[i] + "\r\n";

@@ -184,6 +184,16 @@ public:
       r->Release();
       return false;
     }
+    // The server ends its recording should this process die: it watches
+    // the process. An older server without the call answers that it does
+    // not know it, which changes nothing.
+    VARIANT pid;
+    VariantInit(&pid);
+    pid.vt = VT_I4;
+    pid.lVal = static_cast<LONG>(GetCurrentProcessId());
+    DISPPARAMS params = {&pid, nullptr, 1, 0};
+    r->Invoke(zorbel::kDispWatchClient, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+              nullptr);
     form_.recorder = r;
     return true;
   }

@@ -31,15 +31,25 @@ void releaseServer() {
     PostMessageW(serverContext().window, WM_CLOSE, 0, 0);
 }
 
+// Runs on a thread-pool thread when a watched client process ends: the
+// object is reached again on the COM thread through the server window.
+void CALLBACK clientEnded(void* serial, BOOLEAN) {
+  if (serverContext().window)
+    PostMessageW(serverContext().window, kClientGoneMessage, reinterpret_cast<WPARAM>(serial), 0);
+}
+
 class Recorder final : public Irecorder {
 public:
   Recorder() {
+    static WPARAM serials = 0;
+    serial_ = ++serials;
     CoAddRefServerProcess();
     serverContext().objectCreated = true;
     liveObjects().insert(this);
   }
 
   void stopRecording() { session_.stop(); }
+  WPARAM serial() const { return serial_; }
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
@@ -56,6 +66,7 @@ public:
   ULONG STDMETHODCALLTYPE Release() override {
     LONG n = InterlockedDecrement(&refs_);
     if (n == 0) {
+      endWatch();
       // A client that lets go while recording still gets a finished file.
       session_.stop();
       liveObjects().erase(this);
@@ -127,8 +138,33 @@ public:
     return S_OK;
   }
 
+  HRESULT STDMETHODCALLTYPE watchclient(int processId) override {
+    endWatch();
+    client_ = OpenProcess(SYNCHRONIZE, FALSE, DWORD(processId));
+    if (!client_) return E_INVALIDARG;
+    if (!RegisterWaitForSingleObject(&wait_, client_, clientEnded, reinterpret_cast<void*>(serial_), INFINITE,
+                                     WT_EXECUTEONLYONCE)) {
+      wait_ = nullptr;
+      endWatch();
+      return E_FAIL;
+    }
+    return S_OK;
+  }
+
 private:
   ~Recorder() = default;
+
+  // Waits for a running callback to end before the handle goes.
+  void endWatch() {
+    if (wait_) UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
+    wait_ = nullptr;
+    if (client_) CloseHandle(client_);
+    client_ = nullptr;
+  }
+
+  WPARAM serial_ = 0;
+  HANDLE client_ = nullptr;  // the watched client process
+  HANDLE wait_ = nullptr;
 
   LONG refs_ = 1;
   int startResult_ = kStartFailed;
@@ -177,6 +213,19 @@ IClassFactory* recorderFactory() {
 
 void stopAllRecordings() {
   for (Recorder* r : liveObjects()) r->stopRecording();
+}
+
+void clientGone(WPARAM serial) {
+  Recorder* gone = nullptr;
+  for (Recorder* r : liveObjects())
+    if (r->serial() == serial) gone = r;
+  if (!gone) return;  // released meanwhile
+  gone->stopRecording();
+  // The dead client's references: COM lets go of them, and the last
+  // release ends the server. The window is closed as well, should COM keep
+  // one back.
+  CoDisconnectObject(static_cast<IUnknown*>(gone), 0);
+  if (serverContext().window) PostMessageW(serverContext().window, WM_CLOSE, 0, 0);
 }
 
 }  // namespace zorbel

@@ -26,4 +26,11 @@ IClassFactory* recorderFactory();
 // server told to quit while a client still holds an object.
 void stopAllRecordings();
 
+// Posted to the server window (WPARAM: the object's serial) when the process
+// an object watches has ended.
+constexpr UINT kClientGoneMessage = WM_APP + 1;
+// The object's client is gone: its recording is closed, COM's references to
+// it are dropped, and the server ends. Called on the COM thread.
+void clientGone(WPARAM serial);
+
 }  // namespace zorbel

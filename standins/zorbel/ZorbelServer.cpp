@@ -36,6 +36,9 @@ LRESULT CALLBACK windowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ENDSESSION:
       if (wp) stopAllRecordings();
       return 0;
+    case kClientGoneMessage:
+      clientGone(wp);
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;

@@ -178,8 +178,11 @@ TEST(LxOutput, UnfinishedFileHasNoTrailerAndAbandonRemovesIt) {
     ASSERT_TRUE(out.open(header()));
     ASSERT_TRUE(out.writePicture(picture(frameImage({1, 2}), false), 1));
   }  // dropped without finish, as when the process dies
+  // The record, then the room held back for the finish: zeros, no trailer.
   const Bytes b = readAll(dir.file("u.lx"));
-  EXPECT_EQ(b.size(), 40u + 4 + 4 + 2);
+  ASSERT_GE(b.size(), 40u + 4 + 4 + 2 + 48);
+  EXPECT_EQ(get32(b, 40 + 4), 2) << "the record";
+  for (std::size_t i = 50; i < b.size(); ++i) ASSERT_EQ(b[i], 0) << "held room at " << i;
   EXPECT_EQ(get32(b, 12), 0) << "frameCount stays 0 until the finish";
   SilentHost host;
   EXPECT_EQ(lxRecordingVersion(dir.path("u.lx"), host), -1);

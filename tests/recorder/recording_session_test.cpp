@@ -11,8 +11,10 @@
 
 #include "LxOutput.h"
 #include "RecordingSession.h"
+#include "StopReport.h"
 #include "SysUtils.h"
 #include "lx_checker.h"
+#include "small_volume.h"
 #include "test_files.h"
 
 namespace {
@@ -89,7 +91,8 @@ struct Rig {
   bool soundFollowsTime = false;  // the fake sound server records in real time
   std::unique_ptr<RecordingSession> session;
 
-  explicit Rig(int msPerFrame, bool sound = false, TargetOrigin origin = {}) : msPerFrame(msPerFrame) {
+  explicit Rig(int msPerFrame, bool sound = false, TargetOrigin origin = {}, TStreamOpener open = nullptr)
+      : msPerFrame(msPerFrame) {
     LxHeader h{};
     h.captureTarget = 3;
     h.width = 8;
@@ -103,7 +106,7 @@ struct Rig {
     o.framesPerSecond = 1000.0 / msPerFrame;
     o.origin = origin;
     session = std::make_unique<RecordingSession>(
-        h, std::make_unique<LxOutput>(dir.path("r.lx")), platform, o, state, pacer, tickCounter);
+        h, std::make_unique<LxOutput>(dir.path("r.lx"), nullptr, open), platform, o, state, pacer, tickCounter);
   }
   // One timer period followed by the GUI handling the posted message.
   void period() {
@@ -206,6 +209,42 @@ TEST(RecordingSession, AutomaticStopsLeaveTheirMessageAndWriteNothingMore) {
     ASSERT_TRUE(rig.session->requestStop(StopReason::User)) << c.what;
     EXPECT_EQ(rig.file().header[3], frames) << c.what;
   }
+}
+
+// The disk fills up half-way through (each picture takes 21 bytes and its
+// index line about 5): the session stops on its own with no message of its
+// own, every picture before the fill is in a finished file, clicks included,
+// and what the user is told is one message that says the disk is full and
+// where the recording is.
+TEST(RecordingSession, AFullDiskStopsTheRecordingWithTheFileFinished) {
+  SmallVolume volume(40 + 30 * 26 + 48);
+  Rig rig(100, false, {}, volume.opener());
+  ASSERT_TRUE(rig.session->start());
+  for (int i = 0; i < 40 && rig.platform.stopPosts == 0; ++i) {
+    if (i == 10) rig.session->onClick(3, 4, 1, 0, 0);
+    rig.period();
+  }
+  EXPECT_EQ(rig.platform.stopPosts, 1);
+  EXPECT_TRUE(rig.session->diskFull());
+  EXPECT_EQ(rig.session->stopMessage().str(), "");
+  const int frames = rig.session->framesInTime();
+  EXPECT_GE(frames, 25);
+  EXPECT_EQ(int(rig.platform.written.size()), frames) << "a picture told of that is not in the file";
+  ASSERT_TRUE(rig.session->requestStop(StopReason::User));
+  EXPECT_TRUE(rig.session->finishedCleanly());
+  const auto lx = rig.file();
+  EXPECT_EQ(lx.header[3], frames);
+  EXPECT_EQ(int(lx.records.size()), frames);
+  EXPECT_EQ(lxcheck::crlfLines(lx.mouseText).size(), 8u);
+
+  StopFacts facts;
+  facts.path = rig.session->output()->path();
+  facts.stopMessage = rig.session->stopMessage();
+  facts.clean = rig.session->finishedCleanly();
+  facts.diskFull = rig.session->diskFull();
+  const std::vector<AnsiString> said = stopMessages(facts);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].str(), "磁盘空间已满,录制已停止。已录下的内容都已保存在:" + rig.dir.file("r.lx"));
 }
 
 // The platform hears of a picture once it is in the output, with the frames

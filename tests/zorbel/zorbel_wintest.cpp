@@ -432,6 +432,80 @@ TEST_F(ZorbelServer, ReleaseWhileRecordingFinishesTheFile) {
   EXPECT_EQ(-1, firstRampError(f, 8));
 }
 
+// A client killed while recording (a program that crashed or was ended):
+// the server it told its process to watches it, closes the file within a
+// second, and ends. The client is this test program run again as
+// ZorbelChild.RecordsUntilKilled.
+constexpr const wchar_t* kChildWavVariable = L"ZORBEL_CHILD_WAV";
+constexpr const wchar_t* kChildReadyEvent = L"ZorbelWintestChildReady";
+
+TEST_F(ZorbelServer, EndsTheRecordingOfAClientThatDied) {
+  const double testStart = seconds();
+  const std::wstring path = dir_ + L"orphan.wav";
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, kChildReadyEvent);
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring cmd = L"\"" + std::wstring(self) + L"\" --gtest_filter=ZorbelChild.RecordsUntilKilled";
+  SetEnvironmentVariableW(kChildWavVariable, path.c_str());
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  const bool started = CreateProcessW(self, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  SetEnvironmentVariableW(kChildWavVariable, nullptr);
+  ASSERT_TRUE(started);
+  const bool recording = WaitForSingleObject(ready, 60000) == WAIT_OBJECT_0;
+  CloseHandle(ready);
+  // Some sound in the file first, so that a server still writing shows.
+  for (int i = 0; i < 100 && recording && readFile(path).size() < 44 + 4000; ++i) Sleep(50);
+  TerminateProcess(pi.hProcess, 9);
+  WaitForSingleObject(pi.hProcess, 10000);
+  const double killed = seconds();
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  ASSERT_TRUE(recording) << "the child never started recording";
+
+  // The last growth of the file comes within a second of the kill.
+  size_t size = readFile(path).size();
+  double lastGrowth = killed;
+  while (seconds() - killed < 3.0) {
+    Sleep(50);
+    const size_t now = readFile(path).size();
+    if (now != size) size = now, lastGrowth = seconds();
+  }
+  std::cout << "[          ] sound file last grew " << int((lastGrowth - killed) * 1000)
+            << " ms after the client was killed\n";
+  EXPECT_LT(lastGrowth - killed, 1.0) << "the server went on writing the dead client's sound";
+  EXPECT_TRUE(serverGoneWithin(5000)) << "the server outlived its dead client";
+  std::vector<uint8_t> f = readFile(path);
+  expectFinishedWav(f, 8000, 8);
+  EXPECT_EQ(-1, firstRampError(f, 8));
+  std::cout << "[          ] the client's death took " << int(seconds() - testStart) << " s to test\n";
+}
+
+TEST(ZorbelChild, RecordsUntilKilled) {
+  wchar_t path[MAX_PATH] = L"";
+  if (!GetEnvironmentVariableW(kChildWavVariable, path, MAX_PATH)) GTEST_SKIP() << "run by the test above";
+  CoInitialize(nullptr);
+  Irecorder* r = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_recorder, nullptr, CLSCTX_LOCAL_SERVER, IID_Irecorder,
+                                   reinterpret_cast<void**>(&r)));
+  // As the program does at its start: by dispatch id.
+  VARIANT pid;
+  VariantInit(&pid);
+  pid.vt = VT_I4;
+  pid.lVal = LONG(GetCurrentProcessId());
+  DISPPARAMS params = {&pid, nullptr, 1, 0};
+  ASSERT_EQ(S_OK, r->Invoke(zorbel::kDispWatchClient, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                            nullptr, nullptr, nullptr));
+  ASSERT_EQ(S_OK, r->start(Bstr(path), 8000, 8));
+  ASSERT_EQ(zorbel::kStartedNewFile, prop(r, &Irecorder::get_startreturn));
+  HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, kChildReadyEvent);
+  ASSERT_NE(nullptr, ready);
+  SetEvent(ready);
+  CloseHandle(ready);
+  for (;;) Sleep(1000);  // until killed
+}
+
 // The real wave-in path: start and stop must come back in bounded time
 // whatever the device does. Under ctest, Wine's sound driver records from
 // an ALSA file plugin (see CMakeLists.txt) that reads a loud square wave
