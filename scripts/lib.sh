@@ -38,7 +38,8 @@ configure_win32() {
 }
 
 xvfb_pid=
-# Starts Xvfb on the first free display from :90 on and exports DISPLAY.
+# Starts Xvfb on the first free display from :90 on and exports DISPLAY. The
+# screen is $VIDORRA_SCREEN (WIDTHxHEIGHTxDEPTH), 1024x768x24 unless set.
 start_xvfb() {
   local n=90
   while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
