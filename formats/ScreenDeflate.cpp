@@ -4,6 +4,8 @@
 // those are smaller.
 #include "ScreenDeflate.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -527,6 +529,18 @@ bool screenDeflateSpan(const uint8_t* src, std::size_t from, std::size_t to, boo
 }
 
 uint32_t screenAdler32(uint32_t adler, const uint8_t* p, std::size_t n) {
+#if defined(__i386__) && !defined(__SSE2__)
+  // Without vector registers (the 32-bit Windows build) the lanes live in
+  // memory, and zlib's own sum, kept in registers, takes half their time.
+  uLong sum = adler;
+  while (n > 0) {
+    const uInt part = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
+    sum = adler32(sum, p, part);
+    p += part;
+    n -= part;
+  }
+  return static_cast<uint32_t>(sum);
+#else
   constexpr uint32_t kBase = 65521;
   constexpr std::size_t kLanes = 16;
   // Chunks a round: a lane's running sum stays below 2^32 (255 * c (c + 1) / 2).
@@ -558,4 +572,5 @@ uint32_t screenAdler32(uint32_t adler, const uint8_t* p, std::size_t n) {
     s2 += s1;
   }
   return uint32_t((s2 % kBase) << 16 | (s1 % kBase));
+#endif
 }
