@@ -489,8 +489,8 @@ bool screenDeflateSpan(const uint8_t* src, std::size_t from, std::size_t to, boo
     State& st = threadState();
     uint32_t* items = st.items;
     MatchFinder finder(src, to, st);
-    // The table as it would stand had the encoder come through the bytes
-    // before the span.
+    // The table much as it would stand had the encoder come through the
+    // 16 KiB before the span.
     for (std::size_t i = from > kPrimeBytes ? from - kPrimeBytes : 0; i < from && i + kMinMatch <= to; ++i)
       finder.insert(i);
 

@@ -6,8 +6,9 @@
 // the same four bytes were seen, takes it greedily and writes dynamic Huffman
 // blocks, stored blocks where those are smaller. Its output is plain deflate
 // data that every inflater reads; it is not zlib's output byte for byte: on
-// 32-bit desktop pictures it takes about a third of zlib's time at level 5
-// for a tenth more bytes.
+// desktop pictures it takes about a third of zlib's time at level 5, for a
+// few percent more bytes on 32-bit pictures and up to a fifth more on 16-bit
+// ones (whose runs the word pass has already taken).
 //
 // The encoder works on a span of a larger buffer: matches may reach back up
 // to 32 KiB before the span, so spans cut from one buffer and encoded apart
