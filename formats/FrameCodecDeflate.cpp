@@ -15,6 +15,8 @@
 
 #include <zlib.h>
 
+#include "ScreenDeflate.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -182,6 +184,16 @@ Crew& crew() {
   return *c;
 }
 
+// The header compress2 writes: deflate, 32 KiB window, the level's class in
+// FLEVEL, FCHECK making it a multiple of 31.
+void appendZlibHeader(std::vector<uint8_t>& out, int level) {
+  const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  unsigned header = 0x7800u | levelClass << 6;
+  header += 31 - header % 31;
+  out.push_back(static_cast<uint8_t>(header >> 8));
+  out.push_back(static_cast<uint8_t>(header));
+}
+
 void appendBigEndian32(std::vector<uint8_t>& out, uint32_t v) {
   const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
   out.insert(out.end(), b, b + 4);
@@ -203,7 +215,62 @@ int deflateSliceCount(std::size_t n) {
 }
 
 bool deflateToZlib(const uint8_t* src, std::size_t n, int level, std::vector<uint8_t>& out) {
+  if (level == kScreenDeflateLevel) return screenDeflateToZlib(src, n, deflateSliceCount(n), out);
   return deflateToZlibSlices(src, n, level, deflateWorkers() > 1 ? deflateSliceCount(n) : 1, out);
+}
+
+bool screenDeflateToZlib(const uint8_t* src, std::size_t n, int slices, std::vector<uint8_t>& out) {
+  if (slices < 1 || n > 0x7FFFFFFFu) return false;
+  if (static_cast<std::size_t>(slices) > n) slices = n > 0 ? static_cast<int>(n) : 1;
+  const std::size_t start = out.size();
+  const std::size_t each = n / static_cast<std::size_t>(slices);
+  auto from = [&](int i) { return each * static_cast<std::size_t>(i); };
+  auto to = [&](int i) { return i == slices - 1 ? n : from(i + 1); };
+  appendZlibHeader(out, kScreenDeflateLevel);
+  uint32_t adler = 1;
+  const int workers = std::min(deflateWorkers(), slices);
+  if (workers <= 1) {
+    // One thread: each span straight after the one before.
+    for (int i = 0; i < slices; ++i) {
+      if (!screenDeflateSpan(src, from(i), to(i), i == slices - 1, out)) {
+        out.resize(start);
+        return false;
+      }
+    }
+    adler = screenAdler32(1, src, n);
+  } else {
+    std::vector<Slice> parts(static_cast<std::size_t>(slices));
+    crew().run(slices, workers, [&](int i) {
+      Slice& s = parts[static_cast<std::size_t>(i)];
+      s.begin = src + from(i);
+      s.length = to(i) - from(i);
+      try {
+        Deflater& d = threadDeflater();
+        d.room.clear();
+        s.ok = screenDeflateSpan(src, from(i), to(i), i == slices - 1, d.room);
+        if (s.ok) s.out.assign(d.room.begin(), d.room.end());
+        d.done();
+        s.adler = screenAdler32(1, s.begin, s.length);
+      } catch (const std::bad_alloc&) {
+        s.ok = false;
+      }
+    });
+    std::size_t total = 4;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (!parts[i].ok) {
+        out.resize(start);
+        return false;
+      }
+      total += parts[i].out.size();
+      adler = i == 0 ? static_cast<uint32_t>(parts[i].adler)
+                     : static_cast<uint32_t>(adler32_combine(adler, parts[i].adler,
+                                                              static_cast<z_off_t>(parts[i].length)));
+    }
+    out.reserve(out.size() + total);
+    for (const Slice& s : parts) out.insert(out.end(), s.out.begin(), s.out.end());
+  }
+  appendBigEndian32(out, adler);
+  return true;
 }
 
 bool deflateToZlibSlices(const uint8_t* src, std::size_t n, int level, int slices,
@@ -245,14 +312,8 @@ bool deflateToZlibSlices(const uint8_t* src, std::size_t n, int level, int slice
     adler = i == 0 ? parts[i].adler
                    : adler32_combine(adler, parts[i].adler, static_cast<z_off_t>(parts[i].length));
   }
-  // The header compress2 writes: deflate, 32 KiB window, the level's class in
-  // FLEVEL, FCHECK making it a multiple of 31.
-  const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
-  unsigned header = 0x7800u | levelClass << 6;
-  header += 31 - header % 31;
   out.reserve(out.size() + total);
-  out.push_back(static_cast<uint8_t>(header >> 8));
-  out.push_back(static_cast<uint8_t>(header));
+  appendZlibHeader(out, level);
   for (const Slice& s : parts) out.insert(out.end(), s.out.begin(), s.out.end());
   appendBigEndian32(out, static_cast<uint32_t>(adler));
   return true;

@@ -1,17 +1,19 @@
 // The zlib compression of the frame codec's token streams: one zlib stream
 // (RFC 1950: header, deflate data, adler32) whose deflate data is cut into
-// slices deflated side by side on worker threads, so a 32-bit full-screen
-// picture (3 MB of tokens that the word run-length pass cannot shrink) takes a
-// fraction of the time of one compress2 call at the same level. Every reader
-// of frame images inflates it unchanged: the slices end on byte boundaries
-// (Z_SYNC_FLUSH, no final bit) and each is primed with the 32 KiB before it,
-// as parallel gzip tools do, so it is one valid deflate stream.
+// slices deflated side by side on worker threads. Every reader of frame
+// images inflates it unchanged: the slices end on byte boundaries (the empty
+// stored block of Z_SYNC_FLUSH, no final bit) and each reaches back into the
+// 32 KiB before it, so it is one valid deflate stream.
 //
-// The cut depends only on the input's length, never on how many threads
-// share it: with two or more the same tokens give the same bytes. A process
-// allowed one processor (the program pins itself to one) gains nothing from
-// slices and pays for priming each one, so there it writes one compress2
-// stream, byte for byte what the codec always wrote.
+// Level 5 (codec type 3, every .lx frame) goes through the screen deflate
+// encoder (ScreenDeflate.h), about three times as fast as zlib on screen
+// pictures: its cut depends only on the input's length and each slice only
+// on the bytes, so the same tokens give the same bytes on one thread or
+// many, and a process allowed one processor (the program pins itself to
+// one) encodes the slices one after another into the same stream. Other
+// levels (9 for codec type 2) go through zlib: there, with two or more
+// threads, the same tokens give the same bytes, and one processor writes one
+// compress2 stream, byte for byte what the codec always wrote.
 #pragma once
 
 #include <cstddef>
@@ -26,13 +28,22 @@ constexpr int kMaxDeflateSlices = 16;
 // The slices an input of n bytes is cut into (1 for small inputs).
 int deflateSliceCount(std::size_t n);
 
+// The level whose streams the screen deflate encoder writes.
+constexpr int kScreenDeflateLevel = 5;
+
 // Appends the zlib stream of src at level (1..9) to out, cut into
-// deflateSliceCount(n) slices when deflateWorkers() is above 1, else one.
-// False (out unchanged) when zlib fails.
+// deflateSliceCount(n) slices. Level 5: screenDeflateToZlib on
+// deflateWorkers() threads. Other levels: zlib, in one slice when
+// deflateWorkers() is 1. False (out unchanged) when the compressor fails.
 bool deflateToZlib(const uint8_t* src, std::size_t n, int level, std::vector<uint8_t>& out);
-// The same with a given slice count (1 is exactly compress2's output).
+// Zlib with a given slice count (1 is exactly compress2's output).
 bool deflateToZlibSlices(const uint8_t* src, std::size_t n, int level, int slices,
                          std::vector<uint8_t>& out);
+// The screen deflate encoder's zlib stream (level 5 in the header) of src cut
+// into `slices` (at most one a byte), on up to deflateWorkers() threads; the
+// bytes depend on src and slices alone. False (out unchanged) when memory
+// runs out or slices is below 1.
+bool screenDeflateToZlib(const uint8_t* src, std::size_t n, int slices, std::vector<uint8_t>& out);
 
 // Threads that deflate slices: the processors this process may run on, at
 // most 4 (the machine is shared with the rest of the desktop). 0 sets it back

@@ -38,14 +38,15 @@ configure_win32() {
 }
 
 xvfb_pid=
-# Starts Xvfb on the first free display from :90 on and exports DISPLAY.
+# Starts Xvfb on the first free display from :90 on and exports DISPLAY. The
+# screen is $VIDORRA_SCREEN (WIDTHxHEIGHTxDEPTH), 1024x768x24 unless set.
 start_xvfb() {
   local n=90
   while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
   # On the Wine machine /tmp is its own and X's lock file is left out. Every
   # Wine process holds X connections, and a slow run keeps many alive at once:
   # more than the default 256 clients.
-  Xvfb :$n ${VIDORRA_GUEST:+-nolock} -maxclients 2048 -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  Xvfb :$n ${VIDORRA_GUEST:+-nolock} -maxclients 2048 -screen 0 "${VIDORRA_SCREEN:-1024x768x24}" -nolisten tcp </dev/null >/dev/null 2>&1 &
   xvfb_pid=$!
   export DISPLAY=:$n
   for _ in $(seq 300); do

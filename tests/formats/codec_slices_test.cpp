@@ -206,7 +206,7 @@ TEST(CodecSlices, FramesDecodeIdenticallyAcrossSliceCounts) {
   EXPECT_TRUE(back == s.bmp);
 }
 
-TEST(CodecSlices, OneThreadWritesCompress2sStreamMoreWriteTheSameSlices) {
+TEST(CodecSlices, OneThreadAndMoreWriteTheSameSlices) {
   const Bytes bmp = screenBmp(1024, 768, 32, true);
   const Bytes tokens = tokenBytes(bmp);
   const Bytes single = zlibPack(tokens, 5);
@@ -216,10 +216,6 @@ TEST(CodecSlices, OneThreadWritesCompress2sStreamMoreWriteTheSameSlices) {
     Bytes image;
     ASSERT_EQ(encodeFrameImageBytes(bmp.data(), bmp.size(), 3, image), 1);
     const Bytes z(image.begin() + 8, image.end());
-    if (workers == 1) {
-      EXPECT_TRUE(z == single) << "one thread: compress2's stream";
-      continue;
-    }
     EXPECT_TRUE(z != single);
     if (sliced.empty())
       sliced = z;

@@ -1,12 +1,14 @@
-// The cost of one record tick at 1024 x 768 under Wine, for 16- and 32-bit
+// The cost of one record tick at the screen's size under Wine (scripts/bench
+// runs it on a 1024 x 768 and on a 1920 x 1080 screen), for 16- and 32-bit
 // pictures, through the two outputs that store pictures with the frame codec:
 //   .lx          cursor and screen grab, the whole frame encoded with codec
 //                type 3, the record written through LxOutput;
 //   direct EXE   the same grab, then ExeOutput: changed regions against the
 //                previous picture, the changed rectangles encoded with codec
 //                type 3, the frame record written.
-// The scene is a desktop-like window (text, bars, flat colour) whose corner
-// counter changes on every tick, so the EXE frames are small updates; with
+// The scene is a desktop-like window (text, bars, flat colour; on a larger
+// screen the rest is the flat background) whose corner counter changes on
+// every tick, so the EXE frames are small updates; with
 // VIDORRA_BENCH_NOISE set also noise (the codec's worst case, half a minute
 // more). Each path runs twice: with the processors the test process has, and
 // pinned to one processor as the program pins itself at start-up (the
