@@ -51,15 +51,21 @@ constexpr std::size_t kMaxInflateRatio = 1032;
 // The zlib stream of the tokens, appended to out; large token streams are
 // deflated in slices side by side (FrameCodecDeflate.h), still one stream
 // at the same level. False when zlib fails.
-bool appendCompressed(const uint16_t* tokens, std::size_t count, int level,
+bool appendCompressed(const uint16_t* tokens, std::size_t count, int level, DeflateWith with,
                       std::vector<uint8_t>& out) {
-  return deflateToZlib(reinterpret_cast<const uint8_t*>(tokens), count * 2, level, out);
+  return deflateToZlib(reinterpret_cast<const uint8_t*>(tokens), count * 2, level, out, with);
+}
+
+// The screen deflate encoder for pictures of 24 and 32 bits a pixel (see
+// FrameCodecDeflate.h), zlib for the rest.
+DeflateWith deflateFor(int bitCount) {
+  return bitCount >= 24 ? DeflateWith::Screen : DeflateWith::Zlib;
 }
 
 // Token payload for a word-layout type or an extended mode: the tokens as they
 // are (1, 10) or int32 rleLength and the zlib stream (2, 20 level 9; 3, 30
 // level 5). False when the compressor fails.
-bool appendPayload(const uint16_t* tokens, std::size_t count, int kind,
+bool appendPayload(const uint16_t* tokens, std::size_t count, int kind, DeflateWith with,
                    std::vector<uint8_t>& out) {
   if (kind == 1) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(tokens);
@@ -68,7 +74,7 @@ bool appendPayload(const uint16_t* tokens, std::size_t count, int kind,
   }
   ByteWriter w(out);
   if (!w.length(count * 2).ok()) return false;
-  return appendCompressed(tokens, count, kind == 2 ? 9 : 5, out);
+  return appendCompressed(tokens, count, kind == 2 ? 9 : 5, with, out);
 }
 
 // Room for the tokens of one encode. A thread keeps its buffer for the next
@@ -424,10 +430,14 @@ int encodeFrameImageParts(const uint8_t* header, std::size_t headerSize, const u
   const std::size_t nh = headerSize / 2, np = pixelSize / 2;
   TokenRoom tokens(rleMaxTokens(nh + np));
   const std::size_t count = rleEncodeJoined(header, nh, pixels, np, tokens.get());
+  // The picture's depth: biBitCount at byte 28 of the BMP the two parts make.
+  auto byteAt = [&](std::size_t i) { return i < headerSize ? header[i] : pixels[i - headerSize]; };
+  const int bitCount = headerSize + pixelSize >= 30 ? byteAt(28) | byteAt(29) << 8 : 0;
   const std::size_t start = out.size();
   ByteWriter w(out);
   const std::size_t length = w.placeI32();
-  if (!appendPayload(tokens.get(), count, codecType, out) || !w.patchLength(length)) {
+  if (!appendPayload(tokens.get(), count, codecType, deflateFor(bitCount), out) ||
+      !w.patchLength(length)) {
     out.resize(start);
     return -1;
   }
@@ -513,7 +523,8 @@ int encodeReducedFrameBytes(const uint8_t* header, int headerLength, uint8_t* pi
   const std::size_t length = w.placeI32();
   w.i32(-1).i32(-1).i32(mode).length(rawLength);
   const std::size_t payloadLength = w.placeI32();
-  if (!w.ok() || !appendPayload(tokens->get(), count, kind, out) ||
+  // An indexed picture is a byte a pixel, whatever the bits it came from.
+  if (!w.ok() || !appendPayload(tokens->get(), count, kind, deflateFor(depth ? 8 : bits), out) ||
       !w.patchLength(payloadLength) || !w.patchLength(length)) {
     out.resize(start);
     return -1;

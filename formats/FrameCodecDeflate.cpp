@@ -214,8 +214,10 @@ int deflateSliceCount(std::size_t n) {
   return static_cast<int>(std::min<std::size_t>(kMaxDeflateSlices, n / kDeflateSliceBytes));
 }
 
-bool deflateToZlib(const uint8_t* src, std::size_t n, int level, std::vector<uint8_t>& out) {
-  if (level == kScreenDeflateLevel) return screenDeflateToZlib(src, n, deflateSliceCount(n), out);
+bool deflateToZlib(const uint8_t* src, std::size_t n, int level, std::vector<uint8_t>& out,
+                   DeflateWith with) {
+  if (with == DeflateWith::Screen && level == kScreenDeflateLevel)
+    return screenDeflateToZlib(src, n, deflateSliceCount(n), out);
   return deflateToZlibSlices(src, n, level, deflateWorkers() > 1 ? deflateSliceCount(n) : 1, out);
 }
 

@@ -5,15 +5,16 @@
 // stored block of Z_SYNC_FLUSH, no final bit) and each reaches back into the
 // 32 KiB before it, so it is one valid deflate stream.
 //
-// Level 5 (codec type 3, every .lx frame) goes through the screen deflate
-// encoder (ScreenDeflate.h), about three times as fast as zlib on screen
-// pictures: its cut depends only on the input's length and each slice only
-// on the bytes, so the same tokens give the same bytes on one thread or
-// many, and a process allowed one processor (the program pins itself to
-// one) encodes the slices one after another into the same stream. Other
-// levels (9 for codec type 2) go through zlib: there, with two or more
-// threads, the same tokens give the same bytes, and one processor writes one
-// compress2 stream, byte for byte what the codec always wrote.
+// Level 5 (codec type 3) of a 24- or 32-bit picture goes through the screen
+// deflate encoder (ScreenDeflate.h), about three times as fast as zlib on
+// screen pictures: its cut depends only on the input's length and each
+// slice only on the bytes, so the same tokens give the same bytes on one
+// thread or many, and a process allowed one processor (the program pins
+// itself to one) encodes the slices one after another into the same stream.
+// Everything else (16- and 8-bit pictures, level 9 for codec type 2) goes
+// through zlib: there, with two or more threads, the same tokens give the
+// same bytes, and one processor writes one compress2 stream, byte for byte
+// what the codec always wrote.
 #pragma once
 
 #include <cstddef>
@@ -31,11 +32,19 @@ int deflateSliceCount(std::size_t n);
 // The level whose streams the screen deflate encoder writes.
 constexpr int kScreenDeflateLevel = 5;
 
+// How a token stream is deflated. Zlib everywhere keeps the sizes the codec
+// always had; Screen takes the screen deflate encoder at level 5, which the
+// codec chooses for 24- and 32-bit pictures only: there zlib is the slowest
+// part of the tick, while 16-bit token streams are half the size, deflate
+// fast enough with zlib and come out 13-23 % smaller with it.
+enum class DeflateWith { Zlib, Screen };
+
 // Appends the zlib stream of src at level (1..9) to out, cut into
-// deflateSliceCount(n) slices. Level 5: screenDeflateToZlib on
-// deflateWorkers() threads. Other levels: zlib, in one slice when
+// deflateSliceCount(n) slices. Screen at level 5: screenDeflateToZlib on
+// deflateWorkers() threads. Otherwise zlib, in one slice when
 // deflateWorkers() is 1. False (out unchanged) when the compressor fails.
-bool deflateToZlib(const uint8_t* src, std::size_t n, int level, std::vector<uint8_t>& out);
+bool deflateToZlib(const uint8_t* src, std::size_t n, int level, std::vector<uint8_t>& out,
+                   DeflateWith with = DeflateWith::Zlib);
 // Zlib with a given slice count (1 is exactly compress2's output).
 bool deflateToZlibSlices(const uint8_t* src, std::size_t n, int level, int slices,
                          std::vector<uint8_t>& out);

@@ -122,7 +122,7 @@ TEST(ScreenDeflate, TheSameBytesOnOneThreadOrSeveral) {
   EXPECT_LE(first.size(), zlib5.size() * 5 / 4);
 }
 
-TEST(ScreenDeflate, FramesOfLevel5TakeItAndLevel9KeepsCompress2) {
+TEST(ScreenDeflate, ThirtyTwoBitFramesOfLevel5TakeItTheRestKeepCompress2) {
   const codecscreens::Screen& s = codecscreens::screen(1024, 768, 32);
   const Bytes tokens = tokensOf(s);
   Bytes want;
@@ -134,6 +134,13 @@ TEST(ScreenDeflate, FramesOfLevel5TakeItAndLevel9KeepsCompress2) {
   image.clear();
   ASSERT_EQ(encodeFrameImageBytes(s.bmp.data(), s.bmp.size(), 2, image), 1);
   EXPECT_TRUE(Bytes(image.begin() + 8, image.end()) == zlibPack(tokens, 9)) << "level 9: compress2's stream";
+
+  // A 16-bit picture keeps zlib at level 5 too: what the codec always wrote.
+  const codecscreens::Screen& s16 = codecscreens::screen(1024, 768, 16);
+  image.clear();
+  ASSERT_EQ(encodeFrameImageBytes(s16.bmp.data(), s16.bmp.size(), 3, image), 1);
+  EXPECT_TRUE(Bytes(image.begin() + 8, image.end()) == zlibPack(tokensOf(s16), 5))
+      << "16-bit, level 5: compress2's stream";
 }
 
 }  // namespace
