@@ -51,6 +51,8 @@ ExeAviCursor exeAviInBetween(const ExeAviCursor& current, const ExeAviCursor& ne
 class ExeAviPainter {
 public:
   virtual ~ExeAviPainter() = default;
+  // The recording's caption, before its first picture.
+  virtual void prepare(const CustomCaption& caption) = 0;
   virtual void caption(TBitmap& picture) = 0;
 };
 

@@ -34,14 +34,19 @@ struct TempFile {
   }
 };
 
-// The way cleared for an output (see replaceOutputFile): the source is
-// refused with "不能覆盖原文件", a file that stays with `stays` + path.
+// An output named as the recording it is made of, in any case or spelling:
+// refused before anything is touched.
+bool namesTheSource(const AnsiString& out, const AnsiString& source, FormatsHost& host) {
+  if (!sameFilePath(out, source)) return false;
+  host.showMessage(kSameFile);
+  return true;
+}
+
+// The way cleared for an output (see replaceOutputFile); a file that stays
+// is told with `stays` (and the path).
 bool clearOutput(const AnsiString& out, const AnsiString& source, const AnsiString& stays, FormatsHost& host,
                  bool withPath = true) {
-  if (sameFilePath(out, source)) {
-    host.showMessage(kSameFile);
-    return false;
-  }
+  if (namesTheSource(out, source, host)) return false;
   if (!replaceOutputFile(out, {source})) {
     host.showMessage(withPath ? stays + out : stays);
     return false;
@@ -57,16 +62,7 @@ AnsiString exeDamagedText(const AnsiString& path) { return AnsiString("此EXE文
 
 ExeJobResult exeToLxJob(const AnsiString& exePath, const AnsiString& lxPath, FormatsHost& host,
                         const ExeJobProgress& progress) {
-  if (!clearOutput(lxPath, exePath, "无法覆盖 ", host)) return ExeJobResult::Failed;
-  // The sound side files of the recording replaced: the new one would play
-  // them otherwise.
-  for (int kind = 1; kind <= 3; ++kind) {
-    const AnsiString side = lxSoundSideFileName(lxPath, kind);
-    if (!sameFilePath(side, exePath) && !replaceOutputFile(side, {exePath})) {
-      host.showMessage(AnsiString("无法覆盖 ") + side);
-      return ExeJobResult::Failed;
-    }
-  }
+  if (namesTheSource(lxPath, exePath, host)) return ExeJobResult::Failed;
   auto file = openSource(exePath, host);
   if (!file) return ExeJobResult::Failed;
   StreamSource src(*file);
@@ -74,6 +70,13 @@ ExeJobResult exeToLxJob(const AnsiString& exePath, const AnsiString& lxPath, For
   if (!recording.open(src) || recording.header.frameCount < 1) {
     host.showMessage(exeDamagedText(exePath));
     return ExeJobResult::Failed;
+  }
+  // The recording replaced goes with its sound side files: the new one
+  // would play them otherwise.
+  if (!clearOutput(lxPath, exePath, "无法覆盖 ", host)) return ExeJobResult::Failed;
+  for (int kind = 1; kind <= 3; ++kind) {
+    const AnsiString side = lxSoundSideFileName(lxPath, kind);
+    if (!clearOutput(side, exePath, "无法覆盖 ", host)) return ExeJobResult::Failed;
   }
 
   const AnsiString wav = lxSoundSideFileName(lxPath, 1);
@@ -119,7 +122,7 @@ ExeJobResult exeToLxJob(const AnsiString& exePath, const AnsiString& lxPath, For
 ExeJobResult exeToAviJob(const AnsiString& exePath, const AnsiString& aviPath, const ExeToAviOptions& options,
                          ExeAviOutput& output, ExeAviPainter* painter, FormatsHost& host,
                          const ExeJobProgress& progress) {
-  if (!clearOutput(aviPath, exePath, "无法覆盖 ", host)) return ExeJobResult::Failed;
+  if (namesTheSource(aviPath, exePath, host)) return ExeJobResult::Failed;
   auto file = openSource(exePath, host);
   if (!file) return ExeJobResult::Failed;
   StreamSource stream(*file);
@@ -134,6 +137,7 @@ ExeJobResult exeToAviJob(const AnsiString& exePath, const AnsiString& aviPath, c
     host.showMessage(exeDamagedText(exePath));
     return ExeJobResult::Failed;
   }
+  if (!clearOutput(aviPath, exePath, "无法覆盖 ", host)) return ExeJobResult::Failed;
 
   TempFile wav;
   if (recording.soundStart >= 0 && !options.tempWav.IsEmpty()) {
@@ -147,6 +151,7 @@ ExeJobResult exeToAviJob(const AnsiString& exePath, const AnsiString& aviPath, c
 
   TStringList mouse;
   mouse.SetText(AnsiString(recording.mouseList.c_str()));
+  if (painter) painter->prepare(recording.caption);
   ExeAviSamples samples(recording, recording.header.hasCursor == 1 ? expansion : 1, mouse, painter, host);
   AviDib dib;
   const int bits = options.eightBit ? 8 : 16;
