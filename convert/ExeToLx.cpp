@@ -25,6 +25,7 @@ ExeConversionResult writeLxFromExe(ExeRecording& recording, TStream& out, Format
   const bool cursor = recording.header.hasCursor == 1;
   ExeFrameReplay replay(recording, host);
   TStringList index;
+  TBitmap sixteen;
   int written = 0;
   try {
     // frameCount 0 until the end: an unfinished file holds no frame.
@@ -49,8 +50,15 @@ ExeConversionResult writeLxFromExe(ExeRecording& recording, TStream& out, Format
         w.i32(1).i32(f.cursorX).i32(f.cursorY).length(replay.icon().size()).bytes(replay.icon());
       else
         w.i32(0);
+      // JPEG frames decode to 24 bits: the .lx keeps the recording's 16.
+      const TBitmap* picture = &replay.picture();
+      if (recording.header.pixelFormat == pf16bit && picture->PixelFormat() != pf16bit) {
+        sixteen.Assign(*picture);
+        sixteen.SetPixelFormat(pf16bit);
+        picture = &sixteen;
+      }
       TMemoryStream image;
-      if (!w.ok() || encodeFrameImage(replay.picture(), image, 3, host) != 1) return result;
+      if (!w.ok() || encodeFrameImage(*picture, image, 3, host) != 1) return result;
       record.insert(record.end(), image.Bytes().begin(), image.Bytes().end());
       writeVector(out, record);
       index.Add(IntToStr(end));

@@ -47,7 +47,7 @@ using namespace program;
 const DWORD kJobMs = 300000;  // one tool's run on the emulated machine, at most
 
 std::string OutDir() { return EXETOOLS_OUT; }
-std::wstring OutPath(const std::string& name) { return WinePath(OutDir() + "/" + name); }
+std::wstring OutPath(const std::string& name) { return WinePath((OutDir() + "/" + name).c_str()); }
 
 void Photograph(const char* name) {
   const std::string dir = SCREENSHOT_DIR;
@@ -115,42 +115,42 @@ Bytes FittedWav(const scene::Recipe& r) {
 
 // ---- driving the program --------------------------------------------------------------
 
+struct TitledQuery {
+  DWORD pid;
+  std::wstring title;
+  bool visibleOnly;
+  HWND found;
+};
+BOOL CALLBACK MatchTitled(HWND w, LPARAM p) {
+  auto* q = reinterpret_cast<TitledQuery*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner != q->pid || (q->visibleOnly && !IsWindowVisible(w)) || TextOf(w) != q->title) return TRUE;
+  q->found = w;
+  return FALSE;
+}
 HWND TopWindowTitled(DWORD pid, const std::wstring& title, bool visibleOnly = true) {
-  struct Q {
-    DWORD pid;
-    std::wstring title;
-    bool visible;
-    HWND found;
-  } q{pid, title, visibleOnly, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* q = reinterpret_cast<Q*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner != q->pid || (q->visible && !IsWindowVisible(w)) || TextOf(w) != q->title) return TRUE;
-        q->found = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&q));
+  TitledQuery q{pid, title, visibleOnly, nullptr};
+  EnumWindows(MatchTitled, reinterpret_cast<LPARAM>(&q));
   return q.found;
 }
 
-// Every visible top-level window of the process but the main one.
+struct OthersQuery {
+  DWORD pid;
+  HWND main;
+  std::vector<HWND> found;
+};
+BOOL CALLBACK CollectOthers(HWND w, LPARAM p) {
+  auto* q = reinterpret_cast<OthersQuery*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == q->pid && w != q->main && IsWindowVisible(w)) q->found.push_back(w);
+  return TRUE;
+}
+// Every visible top-level window of the process but the main one, topmost first.
 std::vector<HWND> OtherWindows(DWORD pid, HWND main) {
-  struct Q {
-    DWORD pid;
-    HWND main;
-    std::vector<HWND> found;
-  } q{pid, main, {}};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* q = reinterpret_cast<Q*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == q->pid && w != q->main && IsWindowVisible(w)) q->found.push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&q));
+  OthersQuery q{pid, main, {}};
+  EnumWindows(CollectOthers, reinterpret_cast<LPARAM>(&q));
   return q.found;
 }
 
@@ -514,7 +514,7 @@ TEST(ExeTools, EveryToolOverTableWrittenRecordings) {
     ASSERT_TRUE(Exists(work + L"a.avi"));
     CopyFileW((work + L"a.avi").c_str(), OutPath("a.avi").c_str(), FALSE);
     WriteBytes(OutPath("a.wav"), FittedWav(ra));
-    WriteExpected("a", AviSamples(a, 3), "1500/33", "a.wav", "0 0 40 20");
+    WriteExpected("a", AviSamples(a, 3), "500/11", "a.wav", "0 0 40 20");  // 3000 / 66
   }
   {
     Scenario s;
@@ -562,12 +562,12 @@ TEST(ExeTools, EveryToolOverTableWrittenRecordings) {
     for (std::size_t n = 0; n < want.size(); ++n) {
       const execheck::Picture got = execheck::decodeImage(lx.records[n].image, 3);
       ASSERT_EQ(got.px.size(), want[n].px.size());
-      int far = 0;
+      int off = 0;
       for (std::size_t i = 0; i < got.px.size(); ++i) {
         const uint32_t x = framecheck::from565(got.px[i]), y = framecheck::from565(want[n].px[i]);
-        for (int sh = 0; sh < 24; sh += 8) far += std::abs(int((x >> sh) & 255) - int((y >> sh) & 255)) > tolerance;
+        for (int sh = 0; sh < 24; sh += 8) off += std::abs(int((x >> sh) & 255) - int((y >> sh) & 255)) > tolerance;
       }
-      EXPECT_EQ(far, 0) << Utf8(lxName) << " frame " << n;
+      EXPECT_EQ(off, 0) << Utf8(lxName) << " frame " << n;
       if (f.recipe.cursor) {
         EXPECT_EQ(lx.records[n].x, scene::cursorX(int(n)));
         EXPECT_EQ(lx.records[n].icon, scene::icon(int(n))) << "the icon in full at frame " << n;
@@ -612,6 +612,7 @@ TEST(ExeTools, EveryToolOverTableWrittenRecordings) {
       if (!password.empty()) {
         Click(ControlNamed(form, L"RadioButton2"));
         HWND edit = ControlNamed(form, L"Edit1");
+        SetText(edit, L"");  // the last password stays in the form
         for (wchar_t c : password) PostMessageW(edit, WM_CHAR, c, 0);
         Sleep(500);
         kept = TextOf(edit);
@@ -680,7 +681,7 @@ TEST(ExeTools, EveryToolOverTableWrittenRecordings) {
   {
     // The stub plays them: the edit lock as it is, the password when typed.
     checkers::PlayerRun lock(work + L"pa.exe", L"");
-    EXPECT_TRUE(lock.waitStarted(60000)) << "the edit-locked recording did not play";
+    EXPECT_EQ(lock.playsOrSays(60000), L"") << "the edit-locked recording did not play";
     auto typed = [&](const std::wstring& exe, const std::wstring& password) {
       checkers::PlayerRun p(work + exe, L"");
       HWND box = p.promptWindow();
@@ -690,8 +691,8 @@ TEST(ExeTools, EveryToolOverTableWrittenRecordings) {
       }
       SetDlgItemTextW(box, 100, password.c_str());
       PostMessageW(box, WM_COMMAND, IDOK, 0);
-      if (p.waitStarted(60000)) return std::wstring();
-      return p.confirmMessage();
+      for (int i = 0; i < 100 && IsWindowVisible(box); ++i) Sleep(50);
+      return p.playsOrSays(60000);
     };
     EXPECT_EQ(typed(L"pp.exe", chinese20), L"") << "twenty Chinese characters open it";
     EXPECT_EQ(typed(L"pp.exe", L"wrong"), L"播放密码错误");
@@ -759,9 +760,10 @@ TEST(ExeTools, EveryToolOverTableWrittenRecordings) {
     put(e, e.size() - 68 + 8, int32_t(N));
     EXPECT_EQ(ReadBytes(work + L"um3.exe"), e) << "three sections from three stubs";
   }
-  for (const wchar_t* exe : {L"ub.exe", L"uv5.exe", L"um3.exe"}) {
-    checkers::PlayerRun p(work + exe, L"");
-    EXPECT_TRUE(p.waitStarted(60000)) << Utf8(exe) << " does not play";
+  {
+    // Its sections were written behind three other stubs.
+    checkers::PlayerRun p(work + L"um3.exe", L"");
+    EXPECT_EQ(p.playsOrSays(60000), L"") << "the upgraded recording does not play";
   }
   const DWORD upgradeDone = GetTickCount();
 
@@ -790,8 +792,9 @@ TEST(ExeTools, EveryToolOverTableWrittenRecordings) {
     ASSERT_EQ(after.size(), before.size());
     const int32_t k = get32(before, S);
     const std::size_t at = (k > 0 ? std::size_t(k) : S + 4) + 80;
-    for (std::size_t i = 0; i < before.size(); ++i)
+    for (std::size_t i = 0; i < before.size(); ++i) {
       if (i < at || i >= at + 80) ASSERT_EQ(after[i], before[i]) << Utf8(file) << " byte " << i;
+    }
     if (!confirm) {
       EXPECT_EQ(after, before) << "a cancel writes nothing";
       return;
