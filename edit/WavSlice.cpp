@@ -1,0 +1,76 @@
+// Slicing a WAV by time (see WavSlice.h).
+#include "WavSlice.h"
+
+#include <memory>
+#include <vector>
+
+#include "ByteReader.h"
+#include "Classes.h"
+#include "ExtendedMath.h"
+#include "SysUtils.h"
+#include "WavHelpers.h"
+
+namespace {
+
+void putLE32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+int64_t silenceBytes(int64_t ms, int32_t byteRate) {
+  if (ms <= 0 || byteRate < 1) return 0;
+  const int64_t n = extendedMsBytes(ms, byteRate);
+  return n - n % 2;
+}
+
+bool sliceWavFile(const AnsiString& source, const AnsiString& destination, int64_t startMs, int64_t endMs) {
+  if (startMs < 0 || startMs >= endMs || !FileExists(source)) return false;
+  std::unique_ptr<TFileStream> in;
+  try {
+    in.reset(new TFileStream(source, fmOpenRead | fmShareDenyNone));
+  } catch (const Exception&) {
+    return false;
+  }
+  const int64_t size = in->Size();
+  uint8_t header[kWavHeaderSize];
+  if (size < int64_t(kWavHeaderSize) || in->Read(header, int(kWavHeaderSize)) != int(kWavHeaderSize)) return false;
+  const int32_t byteRate = getI32(header + 28);
+  if (byteRate < 1) return false;
+
+  const int64_t startByte = extendedMsBytes(startMs, byteRate, int64_t(kWavHeaderSize));
+  const int64_t remaining = size - startByte;
+  int64_t length = 0;
+  if (remaining > 0) {
+    length = extendedMsBytes(endMs - startMs, byteRate);
+    length -= length % 2;
+    if (remaining < length) length = remaining;
+  }
+  putLE32(header + 40, uint32_t(length));
+  putLE32(header + 4, uint32_t(length + 36));
+
+  std::unique_ptr<TFileStream> out;
+  try {
+    out.reset(new TFileStream(destination, fmCreate));
+  } catch (const Exception&) {
+    return false;
+  }
+  try {
+    out->WriteBuffer(header, int(kWavHeaderSize));
+    if (length > 0) {
+      in->Seek(startByte - startByte % 2, soFromBeginning);
+      std::vector<uint8_t> block(1 << 20);
+      for (int64_t left = length; left > 0;) {
+        const int n = int(left < int64_t(block.size()) ? left : int64_t(block.size()));
+        in->ReadBuffer(block.data(), n);
+        out->WriteBuffer(block.data(), n);
+        left -= n;
+      }
+    }
+  } catch (const Exception&) {
+    out.reset();
+    DeleteFile(destination);
+    return false;
+  }
+  return remaining > 0;
+}

@@ -1,0 +1,27 @@
+// Sound cut to the pictures of a cut or joined recording: sliceWavFile
+// writes the part of a WAV between two times as a new WAV (the .lx cut's
+// side files, the EXE cut's track), and silenceBytes is the length of
+// silence that stands for a recording without usable sound in a join. Every
+// WAV is taken to have a 44-byte header; lengths come from the byte rate at
+// +28 in the x87 extended arithmetic of ExtendedMath.h and are made even.
+// Portable.
+#pragma once
+
+#include <cstdint>
+
+#include "System.h"
+
+// Writes destination = source's 44-byte header, then the source's bytes from
+// startByte = trunc(startMs x 0.001 x byteRate + 44) rounded down to even,
+// length trunc((endMs - startMs) x 0.001 x byteRate) rounded down to even, or
+// what the source has from startByte when that is less; the header's data
+// size (+40) and RIFF size (+4) say the length. False, writing nothing, unless
+// 0 <= startMs < endMs, the source has a header with a byte rate above 0 and
+// the destination can be created. A start at or past the source's end leaves
+// a destination of its header alone, its sizes 0 and 36: a WAV without
+// samples. A destination whose copy failed is deleted (false).
+bool sliceWavFile(const AnsiString& source, const AnsiString& destination, int64_t startMs, int64_t endMs);
+
+// trunc(ms x 0.001 x byteRate) rounded down to even; 0 for a negative time
+// or a byte rate below 1.
+int64_t silenceBytes(int64_t ms, int32_t byteRate);
