@@ -320,6 +320,8 @@ EditResult mergeExeRecordings(const ExeMergeRequest& r, FormatsHost& host, const
       }
     }
     o.flush();
+    // A window closed after the last check of the loop still cancels.
+    if (!progress.at(number / 100)) return EditResult::Cancelled;
     if (withSound) {
       const int64_t soundAt = out.Seek(0, soFromEnd);
       if (soundAt > INT32_MAX) throw EWriteError("size");
