@@ -2,6 +2,7 @@
 #include "CutRangeBar.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "ExtendedMath.h"
 
@@ -77,4 +78,18 @@ bool CutRangeBar::mouseUp() {
   if (dragFrame != currentFrame) currentFrame = dragFrame < 0 ? 0 : dragFrame;
   dragFrame = -1;
   return true;
+}
+
+namespace {
+std::string clock(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  char b[16];
+  const int s = int(seconds % 86400);
+  std::snprintf(b, sizeof b, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+  return b;
+}
+}  // namespace
+
+std::string cutTimeText(int64_t frame, int64_t frameCount, int64_t msPerFrame) {
+  return clock(frame * msPerFrame / 1000) + "/" + clock(frameCount * msPerFrame / 1000);
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // What the bar draws with; colours are 0x00BBGGRR.
 class CutBarCanvas {
@@ -57,3 +58,8 @@ public:
 private:
   float scale_;
 };
+
+// The time label under the bar: the frame's time and the whole recording's,
+// each frame x msPerFrame / 1000 whole seconds shown as a time of day,
+// "hh:nn:ss/hh:nn:ss".
+std::string cutTimeText(int64_t frame, int64_t frameCount, int64_t msPerFrame);

@@ -6,6 +6,7 @@
 #include "AboutForm_win.h"
 #include "AtimeForm_win.h"
 #include "CornerMarkers_win.h"
+#include "EditForms_win.h"
 #include "ExeToolForms_win.h"
 #include "Forms.h"
 #include "GuideForm_win.h"
@@ -25,10 +26,7 @@
 
 VIDORRA_SHELL_FORM(TExeForm);
 VIDORRA_SHELL_FORM(TAvihcForm);
-VIDORRA_SHELL_FORM(TDJExeForm);
 VIDORRA_SHELL_FORM(TMakeFlashForm);
-VIDORRA_SHELL_FORM(TLXhcForm);
-VIDORRA_SHELL_FORM(TEXEhcForm);
 VIDORRA_SHELL_FORM(TASFSetForm);
 VIDORRA_SHELL_FORM(TQzysetForm);
 VIDORRA_SHELL_FORM(TASFWaitForm);
@@ -56,9 +54,6 @@ VIDORRA_SHELL_FORM(TCapsetForm);
 
 VIDORRA_TOOL_FORM_WITH_EDIT(TAviChangeForm);
 VIDORRA_TOOL_FORM_WITH_MEMBER(TAVIjqForm, fileName);
-VIDORRA_TOOL_FORM_WITH_MEMBER(TEXEjqForm, fileName);
-VIDORRA_TOOL_FORM_WITH_MEMBER(TDJExeTqForm, fileName);
-VIDORRA_TOOL_FORM_WITH_MEMBER(TLXjqForm, fileName);
 VIDORRA_TOOL_FORM_WITH_MEMBER(TWMVjqForm, wmvPath);
 
 // AVI dubbing: the AVI, its temporary result and the program folder.

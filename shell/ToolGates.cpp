@@ -116,6 +116,18 @@ AnsiString captionRefusal(ExeProbes& probes) {
   return AnsiString();
 }
 
+AnsiString exeEditRefusal(ExeProbes& probes) {
+  const int version = probes.version();
+  if (version == -1) return "此EXE文件不是有效的录像文件，不能使用此功能";
+  if (version != 8) return version > 100 ? kMultiSectionExe : kNotLatestExe;
+  if (probes.protection() != 0) return kProtectedExe;
+  const int packing = probes.soundPacking();
+  if (packing == 5 || packing == 6) return kLossySoundExe;
+  return AnsiString();
+}
+
+AnsiString sectionInputRefusal(ExeProbes& probes) { return captionRefusal(probes); }
+
 int FileExeProbes::version() { return exeRecordingVersion(path_, host_); }
 int FileExeProbes::protection() { return exeProtectionState(path_, host_); }
 int FileExeProbes::soundPacking() { return exeSoundPacking(path_, host_); }

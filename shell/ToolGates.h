@@ -75,6 +75,13 @@ AnsiString protectRefusal(ExeProbes& probes);
 AnsiString upgradeRefusal(ExeProbes& probes);
 // the caption editor: single-section of the latest version, not protected.
 AnsiString captionRefusal(ExeProbes& probes);
+// the EXE cut's opening and the EXE merge's adding: not a recording
+// ("此EXE文件不是有效的录像文件，不能使用此功能"), not version 8, multi-section,
+// protected, lossy sound;
+AnsiString exeEditRefusal(ExeProbes& probes);
+// a section of a multi-section build: not the latest version,
+// multi-section, protected (the sound is copied as it is).
+AnsiString sectionInputRefusal(ExeProbes& probes);
 
 class FormatsHost;
 // The probes of the formats library on a file; a file that cannot be

@@ -120,3 +120,10 @@ TEST(CutRangeBar, DrawsTrackRangeAndLines) {
   EXPECT_EQ(full.ops[4], "line " + std::to_string(bar.xOfFrame(70)) + ",1," + std::to_string(bar.xOfFrame(70)) +
                              ",15 pen 16711680/2");
 }
+
+TEST(CutRangeBar, TimeLabel) {
+  EXPECT_EQ(cutTimeText(0, 0, 100), "00:00:00/00:00:00");
+  EXPECT_EQ(cutTimeText(25, 36000, 100), "00:00:02/01:00:00");
+  EXPECT_EQ(cutTimeText(14, 15, 66), "00:00:00/00:00:00");  // 924 ms and 990 ms: whole seconds
+  EXPECT_EQ(cutTimeText(900000, 900001, 100), "01:00:00/01:00:00");
+}

@@ -151,6 +151,16 @@ TEST(ToolGates, ProtectionUpgradeAndCaptionChecks) {
       {"caption of a multi-section EXE", captionRefusal, 108, 0, kMultiSectionExe},
       {"caption of a protected one", captionRefusal, 8, 2, kProtectedExe},
       {"the EXE tools' own check", exeToolRefusal, 8, 0, kNone},
+      {"edit a version 8", exeEditRefusal, 8, 0, kNone},
+      {"edit no recording", exeEditRefusal, -1, 0, "此EXE文件不是有效的录像文件，不能使用此功能"},
+      {"edit a version 9", exeEditRefusal, 9, 0, kNotLatestExe},
+      {"edit a version 5", exeEditRefusal, 5, 0, kNotLatestExe},
+      {"edit a multi-section EXE", exeEditRefusal, 108, 0, kMultiSectionExe},
+      {"edit a protected one", exeEditRefusal, 8, 1, kProtectedExe},
+      {"a section of version 8", sectionInputRefusal, 8, 0, kNone},
+      {"a section that is no recording", sectionInputRefusal, -1, 0, kNotLatestExe},
+      {"a section of a multi-section EXE", sectionInputRefusal, 108, 0, kMultiSectionExe},
+      {"a protected section", sectionInputRefusal, 8, 2, kProtectedExe},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -159,4 +169,9 @@ TEST(ToolGates, ProtectionUpgradeAndCaptionChecks) {
     probes.p = r.protection;
     EXPECT_EQ(r.check(probes).str(), r.message);
   }
+  // Lossy sound refuses editing, not a section (copied as it is).
+  Probes lossy;
+  lossy.s = 5;
+  EXPECT_EQ(exeEditRefusal(lossy).str(), kLossySoundExe);
+  EXPECT_EQ(sectionInputRefusal(lossy).str(), kNone);
 }
