@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "CameraFrames.h"
 #include "SoundFitting.h"
 #include "SoundSync.h"
 #include "SysUtils.h"
@@ -49,6 +50,7 @@ void RecordingSession::tickBody(bool periodic) {
   // Once the session has asked to be stopped nothing more is written: the
   // stop command may still be in the queue behind this tick.
   if ((s != RecorderState::Recording && s != RecorderState::Paused) || autoStopPending_) return;
+  if (options_.camera && !platform_.cameraRunning()) return;
   try {
     const int ms = header_.msPerFrame;
     if (periodic && pacer_.capturing()) {
@@ -56,7 +58,10 @@ void RecordingSession::tickBody(bool periodic) {
       if (options_.hasSound) {
         if (mixerCheckDue(tickCounter_, ms)) platform_.keepMixerSettings();
         if (inputLevelDue(tickCounter_, ms)) platform_.readInputLevel();
-        if (soundRunning_ && soundSyncDue(tickCounter_, ms)) {
+        if (soundRunning_ && soundSyncDue(tickCounter_, ms) && options_.camera) {
+          // The camera's pictures are due by the sound's clock from here on.
+          if (cameraClockStarted_) cameraStart_ = platform_.nowMs() - platform_.soundMs();
+        } else if (soundRunning_ && soundSyncDue(tickCounter_, ms)) {
           pacer_.setTicksToDrop(0);
           const SyncDecision d = decideSoundSync(platform_.soundMs(), framesInTime(), ms);
           if (d.skipPicture) {
@@ -89,12 +94,26 @@ void RecordingSession::tickBody(bool periodic) {
         autoStop(StopReason::Rule, AnsiString());
         return;
       case RecorderPlatform::Capture::Nothing:
+        // No camera frame waits: nothing is owed for this tick either.
+        if (options_.camera) pacer_.discardOwed();
         return;
       case RecorderPlatform::Capture::Picture:
         break;
     }
     const int framesBefore = framesInTime();
-    if (!output_->writePicture(picture, pacer_.takeFrames())) {
+    int frames = pacer_.takeFrames();
+    if (options_.camera) {
+      const int64_t now = platform_.nowMs();
+      if (!cameraClockStarted_) {
+        cameraClockStarted_ = true;
+        cameraStart_ = now;
+      }
+      const CameraDue due = cameraDue(now, cameraStart_, ms, framesBefore);
+      if (due.skip) return;
+      frames = due.frames;
+      if (frames > 1) pacer_.countDropped(frames - 1);
+    }
+    if (!output_->writePicture(picture, frames)) {
       autoStop(StopReason::Rule, "录制过程发生错误，已停止录制");
       return;
     }
@@ -154,6 +173,9 @@ bool RecordingSession::resume() {
   }
   state_.resume();
   pacer_.resume();
+  // The camera's clock goes on where the pictures stopped.
+  if (options_.camera && cameraClockStarted_)
+    cameraStart_ = platform_.nowMs() - int64_t(framesInTime()) * header_.msPerFrame;
   return true;
 }
 
@@ -225,6 +247,7 @@ bool RecordingSession::split() {
   clicks_.Clear();
   options_.soundPath = platform_.soundPathFor(*output_);
   soundStarted_ = false;  // the next tick starts the sound of the new file
+  cameraClockStarted_ = false;
   frameCheckDone_ = false;
   sizeCheckCounter_ = 0;
   pacer_.resetCounters();
