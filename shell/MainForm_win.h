@@ -493,6 +493,33 @@ public:
   void CheckBox16Click(TObject* Sender);
   void CheckBox17Click(TObject* Sender);
 
+  // The devices (Devices_win.cpp): the mirror driver's switch, installation
+  // and help; the display acceleration's two special settings and help; the
+  // camera target's buttons, preview and frame notices; and the record-video
+  // overlay's painter. The preview draws cameraBitmap (none while no preview
+  // runs); onCameraFrame is the recording's pacing by camera frames.
+  TSpeedButton *SpeedButton14 = nullptr, *SpeedButton15 = nullptr, *SpeedButton20 = nullptr,
+               *SpeedButton25 = nullptr;
+  TRadioButton* ShexiangtouRadioButton = nullptr;
+  TBitmap* cameraBitmap = nullptr;
+  std::function<void()> onCameraFrame;
+  void declareDeviceMembers(TFormBinder& b);
+  void installDevices();
+  void CheckBox19Click(TObject* Sender);  // also CheckBox22's
+  void SpeedButton13Click(TObject* Sender);
+  void SpeedButton14Click(TObject* Sender);
+  void CheckBox21Click(TObject* Sender);
+  void CheckBox24Click(TObject* Sender);
+  void SpeedButton15Click(TObject* Sender);
+  void ShexiangtouRadioButtonClick(TObject* Sender);
+  void SpeedButton20Click(TObject* Sender);
+  void SpeedButton25Click(TObject* Sender);
+  void SpeedButton21Click(TObject* Sender);
+  void Timer1Timer(TObject* Sender);
+  // The camera's sample callback, on its streaming thread: asks for a
+  // preview frame (mode 2) or a record tick, only posting messages.
+  void notifyCameraFrame(int mode);
+
 protected:
   void DeclareMembers(TFormBinder& b) override;
   void declareRecordingListHandlers(TFormBinder& b);  // RecordingFileOps_win.cpp
