@@ -9,34 +9,42 @@
 
 namespace {
 
-// BT.601 studio range in 16.16 fixed point, built once.
-struct YuvTables {
-  int32_t y[256], bu[256], gu[256], gv[256], rv[256];
-  YuvTables() {
-    for (int i = 0; i < 256; ++i) {
-      y[i] = 76309 * (i - 16);
-      bu[i] = 132201 * (i - 128);
-      gu[i] = -25674 * (i - 128);
-      gv[i] = -53278 * (i - 128);
-      rv[i] = 104597 * (i - 128);
-    }
+// BT.601 studio range in 16.16 fixed point: Y' = 76309 (y - 16), and the
+// chroma terms 132201 (u - 128), -25674 (u - 128) - 53278 (v - 128) and
+// 104597 (v - 128), each with the rounding half added (so that Y 235 reaches
+// 255).
+inline int32_t luma(int y) { return 76309 * (y - 16); }
+inline int32_t blueOf(int u) { return 132201 * (u - 128) + 32768; }
+inline int32_t greenOf(int u, int v) { return -25674 * (u - 128) - 53278 * (v - 128) + 32768; }
+inline int32_t redOf(int v) { return 104597 * (v - 128) + 32768; }
+
+// Clamped explicitly: full-range input gives sums far outside 0..255.
+inline uint32_t channel(int32_t sum) {
+  int32_t v = sum >> 16;
+  v = v < 0 ? 0 : v;
+  return static_cast<uint32_t>(v > 255 ? 255 : v);
+}
+
+// One row of pixels from its terms, each pixel's blue, green and red bytes
+// and a zero: a loop the compiler can run on several pixels at once.
+void packRow(const int32_t* l, const int32_t* b, const int32_t* g, const int32_t* r, uint8_t* out, int w) {
+  for (int x = 0; x < w; ++x) {
+    const uint32_t p = channel(l[x] + b[x]) | channel(l[x] + g[x]) << 8 | channel(l[x] + r[x]) << 16;
+    std::memcpy(out + 4 * x, &p, 4);
   }
+}
+
+// The terms of a row: luma per pixel, chroma per pair given to both.
+struct RowTerms {
+  std::vector<int32_t> l, b, g, r;
+  explicit RowTerms(int w) : l(std::size_t(w)), b(std::size_t(w)), g(std::size_t(w)), r(std::size_t(w)) {}
+  void chromaPair(int x, int u, int v) {
+    b[std::size_t(x)] = b[std::size_t(x) + 1] = blueOf(u);
+    g[std::size_t(x)] = g[std::size_t(x) + 1] = greenOf(u, v);
+    r[std::size_t(x)] = r[std::size_t(x) + 1] = redOf(v);
+  }
+  void pack(uint8_t* out, int w) const { packRow(l.data(), b.data(), g.data(), r.data(), out, w); }
 };
-const YuvTables kYuv;
-
-// Rounded to the nearest (so that Y 235 reaches 255) and clamped: full-range
-// input gives sums far outside 0..255.
-inline uint8_t channel(int32_t sum) {
-  const int32_t v = (sum + 32768) >> 16;
-  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-inline void pixel(int y, int u, int v, uint8_t* out) {
-  const int32_t luma = kYuv.y[y];
-  out[0] = channel(luma + kYuv.bu[u]);
-  out[1] = channel(luma + kYuv.gu[u] + kYuv.gv[v]);
-  out[2] = channel(luma + kYuv.rv[v]);
-}
 
 bool fits32(const TBitmap& into, int width, int height) {
   return width > 0 && height > 0 && into.PixelFormat() == pf32bit && into.Width() == width &&
@@ -48,13 +56,15 @@ bool convertYuy2(const uint8_t* f, std::size_t size, int w, int h, TBitmap& into
   const std::size_t rowBytes = std::size_t(w) * 2;
   if (size < rowBytes * std::size_t(h)) return false;
   if (w % 4) return true;
+  RowTerms t(w);
   for (int i = 0; i < h; ++i) {
     const uint8_t* s = f + std::size_t(i) * rowBytes;
-    uint8_t* d = into.ScanLine(i);
-    for (int x = 0; x < w; x += 2, s += 4, d += 8) {
-      pixel(s[0], s[1], s[3], d);
-      pixel(s[2], s[1], s[3], d + 4);
+    for (int x = 0; x < w; x += 2, s += 4) {
+      t.l[std::size_t(x)] = luma(s[0]);
+      t.l[std::size_t(x) + 1] = luma(s[2]);
+      t.chromaPair(x, s[1], s[3]);
     }
+    t.pack(into.ScanLine(i), w);
   }
   return true;
 }
@@ -67,12 +77,17 @@ bool convertI420(const uint8_t* f, std::size_t size, int w, int h, TBitmap& into
   if (w % 4) return true;
   const uint8_t* uPlane = f + lumaBytes;
   const uint8_t* vPlane = uPlane + cw * ch;
+  RowTerms t(w);
   for (int i = 0; i < h; ++i) {
+    // Each chroma row serves two luma rows.
+    if (i % 2 == 0) {
+      const uint8_t* us = uPlane + std::size_t(i / 2) * cw;
+      const uint8_t* vs = vPlane + std::size_t(i / 2) * cw;
+      for (int x = 0; x < w; x += 2) t.chromaPair(x, us[x / 2], vs[x / 2]);
+    }
     const uint8_t* ys = f + std::size_t(i) * std::size_t(w);
-    const uint8_t* us = uPlane + std::size_t(i / 2) * cw;
-    const uint8_t* vs = vPlane + std::size_t(i / 2) * cw;
-    uint8_t* d = into.ScanLine(i);
-    for (int x = 0; x < w; ++x, d += 4) pixel(ys[x], us[x / 2], vs[x / 2], d);
+    for (int x = 0; x < w; ++x) t.l[std::size_t(x)] = luma(ys[x]);
+    t.pack(into.ScanLine(i), w);
   }
   return true;
 }
@@ -106,11 +121,10 @@ bool drawJpeg(const uint8_t* f, std::size_t size, TBitmap& into) {
 }  // namespace
 
 void yuvToBgr(int y, int u, int v, uint8_t& b, uint8_t& g, uint8_t& r) {
-  uint8_t p[3];
-  pixel(y & 255, u & 255, v & 255, p);
-  b = p[0];
-  g = p[1];
-  r = p[2];
+  y &= 255, u &= 255, v &= 255;
+  b = static_cast<uint8_t>(channel(luma(y) + blueOf(u)));
+  g = static_cast<uint8_t>(channel(luma(y) + greenOf(u, v)));
+  r = static_cast<uint8_t>(channel(luma(y) + redOf(v)));
 }
 
 bool cameraFrameToPicture(CameraFrameKind kind, const uint8_t* frame, std::size_t size, int width, int height,

@@ -25,9 +25,10 @@ void yuvToBgr(int y, int u, int v, uint8_t& b, uint8_t& g, uint8_t& r);
 
 // The frame into the bitmap, by kind:
 // - Rgb: the bottom-up rows copied as they are, at most the bitmap's pixels;
-// - Yuy2, I420: width x height (the bitmap's size, pf32bit) converted; a
-//   width that is not a multiple of 4 is left unconverted (true, the bitmap
-//   keeps its pixels); a frame shorter than the format needs is dropped;
+// - Yuy2, I420: width x height (the bitmap's size, pf32bit) converted, each
+//   pixel blue, green, red and a zero byte; a width that is not a multiple
+//   of 4 is left unconverted (true, the bitmap keeps its pixels); a frame
+//   shorter than the format needs is dropped;
 // - Mjpg: a JPEG picture (FF D8 ... FF D9) drawn at the top-left corner,
 //   cut at the bitmap's edges.
 // False when nothing usable came of the frame.

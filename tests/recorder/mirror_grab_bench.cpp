@@ -102,10 +102,10 @@ BENCHMARK(BM_MirrorGrabSmallChanges)->Unit(benchmark::kMillisecond);
 
 void BM_GdiGrabAndRegions(benchmark::State& state) {
   const auto screens = screens32();
-  TBitmap previous, current;
-  for (TBitmap* b : {&previous, &current}) {
-    b->SetPixelFormat(pf16bit);
-    b->SetSize(kW, kH);
+  TBitmap pictures[2];
+  for (TBitmap& b : pictures) {
+    b.SetPixelFormat(pf16bit);
+    b.SetSize(kW, kH);
   }
   std::vector<uint8_t> grabbed(std::size_t(kW) * kH * 4);
   std::vector<ChangedRect> rects;
@@ -114,10 +114,10 @@ void BM_GdiGrabAndRegions(benchmark::State& state) {
     ++t;
     std::memcpy(grabbed.data(), screens[t % kScreens].data(), grabbed.size());
     const std::vector<uint8_t> narrowed = toRgb565(grabbed.data(), kW, kH, 32);
+    TBitmap& current = pictures[t % 2];
     std::memcpy(current.Bits(), narrowed.data(), narrowed.size());
     rects.clear();
-    benchmark::DoNotOptimize(findChangedRegions(previous, current, rects));
-    std::swap(previous, current);
+    benchmark::DoNotOptimize(findChangedRegions(pictures[(t + 1) % 2], current, rects));
   }
 }
 BENCHMARK(BM_GdiGrabAndRegions)->Unit(benchmark::kMillisecond);
