@@ -9,7 +9,8 @@
 // RecordingFileOps_win.cpp (with RecordingFileOps and RecordingMenus), the
 // tool gates in ToolGates_win.cpp (with ToolGates); the once-only tips in
 // OnceTipsForm_win (with OnceTips); the device objects in
-// MirrorDriver_win, DisplayKeeper_win, Camera_win and Overlay_win.
+// MirrorDriver_win, DisplayKeeper_win, Camera_win and Overlay_win, and their
+// handlers in Devices_win.cpp.
 // Windows only.
 #pragma once
 

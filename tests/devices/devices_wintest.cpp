@@ -12,7 +12,8 @@
 //   and 320*240 when the remembered size is not offered, the dialog's own
 //   refusal), and a direct AVI recorded from a stand-in camera whose thread
 //   hands over YUY2 frames: its length follows the camera clock and each
-//   stored picture is a fed frame as converted;
+//   stored picture is a fed frame as converted (the AVI is left for
+//   check_camera_avi.sh, where ffprobe and ffmpeg read it);
 // - the overlay over a stand-in DirectDraw: colour key or clipper, the YUY2
 //   fallback, locks asked again while the display still draws, the painter
 //   showing the picture at the given place and hiding it while minimised.
@@ -611,6 +612,14 @@ TEST(Camera, FormatDialogThroughItsControls) {
   EXPECT_EQ(boxes.boxes[0].text, AnsiString("请先设置相关选项"));
 }
 
+// DEVICES_OUT on drive Z:, where the Linux checks read it.
+std::string outFolder() {
+  std::string p = std::string("Z:") + DEVICES_OUT;
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  return p;
+}
+
 // Frame n of the stand-in as the picture must hold it: bottom-up 32-bit
 // rows, the fourth bytes left out of the comparison.
 bool SameColours(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -727,6 +736,16 @@ TEST(Camera, DirectAviFollowsTheCameraClock) {
   AVIStreamRelease(video);
   AVIFileRelease(file);
   AVIFileExit();
+
+  // For check_camera_avi.sh: the recording, its frame count, and its first
+  // picture as fed (frame 0), top row first.
+  const std::string out = outFolder();
+  CopyFileW(Wide(dir.file("c.avi")).c_str(), Wide(out + "\\camera.avi").c_str(), FALSE);
+  std::ofstream(out + "\\camera.frames") << frames << "\n";
+  const std::vector<uint8_t> first = Converted(0, 64, 48);
+  Bytes topDown;
+  for (int y = 47; y >= 0; --y) topDown.insert(topDown.end(), first.begin() + y * 256, first.begin() + (y + 1) * 256);
+  writeAll(out + "\\camera_first.bgra", topDown);
 }
 
 // ---- the overlay -----------------------------------------------------------------------

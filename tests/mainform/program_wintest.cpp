@@ -196,10 +196,17 @@ TEST_P(StartupFailures, EachRowShowsItsMessageAndEndsWithItsCode) {
     EXPECT_EQ(DriverValue(driverKey, L"Acceleration.Level"), initial < 3 ? 3 : initial);
     EXPECT_EQ(DriverValue(driverKey, L"qorvimv"), initial);
     EXPECT_TRUE(enabled(L"CheckBox25"));
+    // Unticked: restored at once where the display mode could be set again
+    // for the change; where it could not (as under Wine) the change is not
+    // in force yet and the next start restores it.
     PostMessageW(ControlNamed(first.mainForm, L"CheckBox24"), BM_CLICK, 0, 0);
-    first.Pump(20000, [&] { return DriverValue(driverKey, L"qorvimv") < 0; });
-    EXPECT_EQ(DriverValue(driverKey, L"qorvimv"), -1);
-    EXPECT_EQ(DriverValue(driverKey, L"Acceleration.Level"), initial);
+    first.Pump(10000, [&] { return DriverValue(driverKey, L"qorvimv") < 0; });
+    if (DriverValue(driverKey, L"qorvimv") < 0) {
+      EXPECT_EQ(DriverValue(driverKey, L"Acceleration.Level"), initial);
+    } else {
+      std::printf("the display mode could not be set: the next start restores the level\n");
+      EXPECT_EQ(DriverValue(driverKey, L"qorvimv"), initial);
+    }
     EXPECT_FALSE(enabled(L"CheckBox25"));
     // Ticked again and the program killed: the next start restores.
     PostMessageW(ControlNamed(first.mainForm, L"CheckBox24"), BM_CLICK, 0, 0);
