@@ -12,7 +12,7 @@ f=$dir/camera.avi
 vals=$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height,time_base,nb_frames \
   -of default=noprint_wrappers=1 "$f" </dev/null)
 echo "$vals"
-want=$(cat "$dir/camera.frames")
+want=$(tr -d '\r\n ' <"$dir/camera.frames")
 grep -qx "codec_name=rawvideo" <<<"$vals" && grep -qx "width=64" <<<"$vals" && grep -qx "height=48" <<<"$vals" &&
   grep -qx "time_base=1/10" <<<"$vals" && grep -qx "nb_frames=$want" <<<"$vals" ||
   { echo "the stream is not the camera's recording of $want frames"; exit 1; }
