@@ -224,6 +224,11 @@ ExeJobResult rewriteJob(const AnsiString& exePath, const AnsiString& outPath, co
   auto file = openSource(exePath, host);
   if (!file) return ExeJobResult::Failed;
   StreamSource src(*file);
+  // A protected recording is never rewritten: its images are scrambled.
+  if (exeProtectionState(src) > 0) {
+    host.showMessage("此EXE已经加密过，无法进行编辑");
+    return ExeJobResult::Failed;
+  }
   NewExeFile exe;
   if (!exe.create(stubPath, outPath, host)) return ExeJobResult::Failed;
   const ExeRewriteStatus status = rewrite(src, exe.stream(), exe.stubSize());
