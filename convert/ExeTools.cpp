@@ -65,7 +65,8 @@ ExeJobResult exeToLxJob(const AnsiString& exePath, const AnsiString& lxPath, For
   if (namesTheSource(lxPath, exePath, host)) return ExeJobResult::Failed;
   auto file = openSource(exePath, host);
   if (!file) return ExeJobResult::Failed;
-  StreamSource src(*file);
+  StreamSource stream(*file);
+  CachedSource src(stream);
   ExeRecording recording;
   if (!recording.open(src) || recording.header.frameCount < 1) {
     host.showMessage(exeDamagedText(exePath));
