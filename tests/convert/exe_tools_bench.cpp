@@ -153,6 +153,8 @@ void BM_Cp200MB(benchmark::State& state) {
       state.SkipWithError("cp failed");
       break;
     }
+  // The last of the three: the 600 MB they leave go.
+  std::filesystem::remove_all(benchDir());
 }
 BENCHMARK(BM_Cp200MB)->Unit(benchmark::kMillisecond);
 
