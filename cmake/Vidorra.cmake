@@ -62,7 +62,11 @@ else()
   find_package(JPEG REQUIRED)
 endif()
 
-if(NOT VIDORRA_FUZZ)
+if(VIDORRA_FUZZ)
+  # Fuzz targets that read their output through a checker of tests/checkers,
+  # which reports through GoogleTest.
+  find_package(GTest REQUIRED)
+else()
   if(VIDORRA_WIN32)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

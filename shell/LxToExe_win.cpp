@@ -14,17 +14,21 @@
 bool chooseNewExeSettings(bool jpegLocked) {
   if (!MainForm) return false;
   std::unique_ptr<TEXESetForm> form(new TEXESetForm(MainForm));
+  int32_t& codec = MainForm->playSettings.imageCodec;
+  const int32_t before = codec;
   if (jpegLocked) {
-    MainForm->playSettings.imageCodec = 1;
+    codec = 1;
     form->RadioButton8->SetEnabled(false);
   }
   form->existingExe = 0;
   form->directRecording = 0;
   form->ShowModal();
   const bool accepted = form->accepted != 0;
+  // A cancelled form leaves the template's codec as the user had it.
+  if (jpegLocked && !accepted && codec == 1) codec = before;
   // "默认设置" may have brought JPEG back from set.def: pictures of 256
   // colours stay lossless.
-  if (jpegLocked && MainForm->playSettings.imageCodec == 0) MainForm->playSettings.imageCodec = 1;
+  if (jpegLocked && accepted && codec == 0) codec = 1;
   return accepted;
 }
 
@@ -32,7 +36,7 @@ LxToExeResult writeExeFromLx(TStream& lx, const LxHeader& header, const TStringL
                              const TStringList& mouseList, const AnsiString& exePath, const LxToExeOptions& options,
                              FormatsHost& host) {
   LxToExeResult result = LxToExeResult::Failed;
-  {
+  try {
     NewExeFile exe;
     if (!exe.create(options.stubPath, exePath, host)) return LxToExeResult::Failed;
 
@@ -74,6 +78,11 @@ LxToExeResult writeExeFromLx(TStream& lx, const LxHeader& header, const TStringL
       exe.keep();
       result = made.status == ExeFromLxStatus::Done ? LxToExeResult::Done : LxToExeResult::Stopped;
     }
+  } catch (const Exception& e) {
+    // A write that failed before the frames (the disk full in the sound
+    // head): the file is gone with NewExeFile.
+    host.showMessage(e.Message);
+    result = LxToExeResult::Failed;
   }
   renewWaitForm();
   return result;

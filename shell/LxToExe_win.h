@@ -18,7 +18,8 @@
 // Shows TEXESetForm for a new EXE (existingExe and directRecording 0) over
 // the main form's template. jpegLocked (an 8-bit recording, or "256色"):
 // the template's imageCodec becomes 1 first and "JPG压缩（有损）" cannot be
-// chosen. True when "确定(&Y)" stored the settings.
+// chosen (a cancel gives the template its codec back). True when "确定(&Y)"
+// stored the settings.
 bool chooseNewExeSettings(bool jpegLocked);
 
 // What the generate page's controls chose.

@@ -55,10 +55,15 @@ struct ParsedExe {
   bool ok = false;
 };
 
-// Parses an EXE (or an .exw less its 8-byte flags) by the tables.
+// What GoogleTest has noted so far: in the current test, or outside any
+// test (a fuzz target) in the run's ad-hoc results.
 inline int failuresSoFar() {
-  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+  const ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
+  const ::testing::TestInfo* test = unit->current_test_info();
+  return test ? test->result()->total_part_count() : unit->ad_hoc_test_result().total_part_count();
 }
+
+// Parses an EXE (or an .exw less its 8-byte flags) by the tables.
 
 // picturesFirst: the direct recorder's order (dataStartWord 0 or negative);
 // otherwise a positive dataStartWord places the sound block first.
