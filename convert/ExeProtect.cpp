@@ -116,7 +116,8 @@ ExeRewriteStatus SectionProtector::write(const ExeRecording& r, int64_t trailerA
   putI32(t + 20, templ_.formatTag);
   putI32(t + 24, templ_.version);
   putI32(t + 28, int32_t(newStub_));
-  putI32(t + (key_.mode == kProtectEditLock ? 0 : 4), key_.value);
+  putI32(t + 0, key_.mode == kProtectEditLock ? key_.value : 0);
+  putI32(t + 4, key_.mode == kProtectEditLock ? 0 : key_.value);
   out_.write(t, sizeof t);
   return ExeRewriteStatus::Done;
 }
@@ -191,7 +192,8 @@ ExeRewriteStatus protectExe(ByteSource& file, TStream& stream, int64_t newStub, 
       putI32(t + 0, templ.formatTag);
       putI32(t + 4, templ.version);
       putI32(t + 8, int32_t(newStub));
-      putI32(t + (key.mode == kProtectEditLock ? 16 : 20), key.value);
+      putI32(t + 16, key.mode == kProtectEditLock ? key.value : 0);
+      putI32(t + 20, key.mode == kProtectEditLock ? 0 : key.value);
       out.write(tail.data(), tail.size());
     }
     out.flush();

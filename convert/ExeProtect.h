@@ -4,11 +4,13 @@
 // frame images scrambled by the key (formats/ExeProtection), its sound block
 // moved behind its pictures (dataStartWord negative), its lists and
 // playback settings unchanged, and its trailer carrying the key (an edit
-// lock's key at +0, a password's value at +4), then for a multi-section EXE
-// the section table and the multi-section trailer with the key. The source
-// is only read; every section is checked (its layout through ExeRecording,
-// its frames walked record by record within their part) before a byte of it
-// is written. Portable.
+// lock's key at +0, a password's value at +4, the other key 0), then for a
+// multi-section EXE the section table and the multi-section trailer with
+// the key. The source is only read; every section's layout is checked
+// through ExeRecording before anything is written, and its frames are
+// walked record by record within their part as they are copied (a damaged
+// one ends the run as Damaged, for the caller to delete the output).
+// Portable.
 #pragma once
 
 #include <cstdint>

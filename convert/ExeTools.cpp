@@ -65,7 +65,8 @@ ExeJobResult exeToLxJob(const AnsiString& exePath, const AnsiString& lxPath, For
   if (namesTheSource(lxPath, exePath, host)) return ExeJobResult::Failed;
   auto file = openSource(exePath, host);
   if (!file) return ExeJobResult::Failed;
-  StreamSource src(*file);
+  StreamSource stream(*file);
+  CachedSource src(stream);
   ExeRecording recording;
   if (!recording.open(src) || recording.header.frameCount < 1) {
     host.showMessage(exeDamagedText(exePath));
@@ -224,6 +225,11 @@ ExeJobResult rewriteJob(const AnsiString& exePath, const AnsiString& outPath, co
   auto file = openSource(exePath, host);
   if (!file) return ExeJobResult::Failed;
   StreamSource src(*file);
+  // A protected recording is never rewritten: its images are scrambled.
+  if (exeProtectionState(src) > 0) {
+    host.showMessage("此EXE已经加密过，无法进行编辑");
+    return ExeJobResult::Failed;
+  }
   NewExeFile exe;
   if (!exe.create(stubPath, outPath, host)) return ExeJobResult::Failed;
   const ExeRewriteStatus status = rewrite(src, exe.stream(), exe.stubSize());

@@ -107,7 +107,9 @@ bool parseKeyFrames(const std::string& text, std::vector<std::pair<int32_t, int6
 
 int exeRecordingVersion(ByteSource& src) {
   Tail t = readTrailer(src);
-  if (t.kind == Tail::Multi) return 100 + mapVersion(t.multi.version);
+  // A stored version past any real one would overflow the 100 added: no
+  // recording of ours.
+  if (t.kind == Tail::Multi) return t.multi.version > INT32_MAX - 100 ? -1 : 100 + mapVersion(t.multi.version);
   if (t.kind == Tail::Single) return mapVersion(t.single.version);
   return -1;
 }

@@ -259,6 +259,16 @@ TEST(ExeTools, ProtectAndUpgradeKeepTheirOutputs) {
   EXPECT_TRUE(host.messages.empty());
   EXPECT_TRUE(execheck::parseExe(readAll(dir.file("p.exe"))).ok);
   EXPECT_TRUE(execheck::parseExe(readAll(dir.file("u.exe"))).ok);
+  // A protected recording is not rewritten again, by either.
+  EXPECT_EQ(protectExeJob(dir.path("p.exe"), dir.path("pp.exe"), dir.path("play.dat"), passwordProtection("a"),
+                          ExeTrailer(), host),
+            ExeJobResult::Failed);
+  EXPECT_EQ(upgradeExeJob(dir.path("p.exe"), dir.path("up.exe"), dir.path("play.dat"), ExeTrailer(), host),
+            ExeJobResult::Failed);
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"此EXE已经加密过，无法进行编辑", "此EXE已经加密过，无法进行编辑"}));
+  EXPECT_FALSE(FileExists(dir.path("pp.exe")));
+  EXPECT_FALSE(FileExists(dir.path("up.exe")));
+  host.messages.clear();
   // A cancelled upgrade says so and leaves nothing.
   ExeJobProgress stop;
   stop.step = [](int) { return false; };
