@@ -1,0 +1,410 @@
+// The editors in one run of Vidorra.exe, driven from outside as a user
+// drives them (the file list, the Tools menu, the editors' buttons, the file
+// dialogs), over recordings the test writes from the layout tables behind
+// the real player stub; each output is read back by the checkers:
+//
+//   LX截取      frames 2 .. 4 of a six-frame .lx: the kept lines name the
+//               source's records, its sound side file is sliced too;
+//   LX合成      two .lx recordings joined: the first's lines, then the second's;
+//   EXE截取     frames 2 .. 4 of an EXE with sound: its replay is the source's;
+//   EXE合成     two EXEs joined: the replay is the first's, then the second's;
+//   合成多节EXE two EXEs as titled sections, one title changed;
+//   多节EXE提取 both sections written out again, byte for byte the inputs
+//               (the same stub).
+// Windows (Wine), a display.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "../convert/exe_scene.h"
+#include "../edit/edit_fixtures.h"
+#include "ProgramRun.h"
+#include "exe_checker.h"
+#include "exe_writer.h"
+#include "lx_checker.h"
+
+namespace {
+
+using namespace program;
+
+const DWORD kJobMs = 120000;  // one editor's job on the emulated machine, at most
+
+void WriteBytes(const std::wstring& path, const Bytes& b) {
+  std::ofstream f(path.c_str(), std::ios::binary);
+  f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+struct OthersQuery {
+  DWORD pid;
+  HWND main;
+  std::vector<HWND> found;
+};
+BOOL CALLBACK CollectOthers(HWND w, LPARAM p) {
+  auto* q = reinterpret_cast<OthersQuery*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == q->pid && w != q->main && IsWindowVisible(w)) q->found.push_back(w);
+  return TRUE;
+}
+// Every visible top-level window of the process but the main one, topmost first.
+std::vector<HWND> OtherWindows(DWORD pid, HWND main) {
+  OthersQuery q{pid, main, {}};
+  EnumWindows(CollectOthers, reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+
+bool StartsWith(const std::wstring& s, const std::wstring& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// One scenario's answers: file dialogs get `files` in order (an empty name
+// cancels), boxes are confirmed (Yes or OK) and recorded, and the editor
+// whose caption starts with `form` gets `steps` on a thread of its own once
+// it shows, then is closed with its `close` button.
+struct Scenario {
+  std::deque<std::wstring> files;
+  std::vector<std::string> boxes;
+  std::wstring form;
+  std::function<void(HWND form)> steps;
+  const wchar_t* close = L"Button3";
+  bool formSeen = false;
+  std::atomic<bool> stepsDone{false};
+};
+
+void SetText(HWND control, const std::wstring& text) {
+  SendMessageTimeoutW(control, WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
+}
+
+// Presses a button as a click does: its parent (the form or a panel) gets
+// the notice, and the handler runs inside the send, which comes back when
+// it is done. Called off the driving thread, so the dialogs it opens are
+// answered meanwhile.
+void Press(HWND form, const wchar_t* name) {
+  HWND button = ControlNamed(form, name);
+  ASSERT_NE(button, nullptr) << Utf8(name);
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), LPARAM(button),
+                      SMTO_NORMAL, kJobMs, &r);
+}
+
+struct Driver {
+  ProgramRun& run;
+  HWND main;
+
+  DWORD pid() const { return run.pi.dwProcessId; }
+
+  // Selects a file of the list as a click does; its handler runs inside the send.
+  void Select(const std::wstring& name) {
+    HWND list = ControlNamed(main, L"FileListBox1");
+    const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    LRESULT index = -1;
+    for (LRESULT i = 0; i < n && index < 0; ++i) {
+      wchar_t t[MAX_PATH] = {};
+      if (SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0) < MAX_PATH) SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(t));
+      if (name == t) index = i;
+    }
+    ASSERT_GE(index, 0) << "not in the list: " << Utf8(name);
+    SendMessageW(list, LB_SETCURSEL, WPARAM(index), 0);
+    Scenario none;
+    Drive(
+        [&] {
+          SendMessageTimeoutW(main, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), LPARAM(list),
+                              SMTO_NORMAL, kJobMs, nullptr);
+        },
+        none);
+  }
+  // Chooses a menu item, then answers until the program is quiet again.
+  void Menu(const std::wstring& path, Scenario& s) {
+    ASSERT_TRUE(ChooseMenu(main, path)) << Utf8(path);
+    Drive([] {}, s);
+    EXPECT_TRUE(s.form.empty() || s.formSeen) << "no form " << Utf8(s.form) << " from " << Utf8(path);
+  }
+
+  // Runs send on a thread of its own, then answers the program's windows
+  // until send has returned and the program has shown nothing but its main
+  // window, enabled, for a second and a half.
+  void Drive(const std::function<void()>& send, Scenario& s) {
+    std::atomic<bool> sent{false};
+    std::thread t([&] {
+      send();
+      sent = true;
+    });
+    std::unique_ptr<std::thread> steps;
+    DWORD quietSince = 0;
+    const DWORD until = GetTickCount() + kJobMs;
+    while (int(until - GetTickCount()) > 0) {
+      Sleep(100);
+      // One window answered a pass, the topmost first: an answer may close
+      // or open others (a save dialog's question on replacing a file).
+      const std::vector<HWND> windows = OtherWindows(pid(), main);
+      bool acted = false;
+      for (HWND w : windows) {
+        if (acted) break;
+        const std::wstring cls = ClassOf(w), title = TextOf(w);
+        if (cls == L"#32770" && FileNameBox(w)) {
+          std::wstring answer;
+          if (!s.files.empty()) {
+            answer = s.files.front();
+            s.files.pop_front();
+          }
+          if (!answer.empty()) SetText(FileNameBox(w), answer);
+          PostMessageW(w, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
+        } else if (cls == L"#32770") {
+          const std::wstring text = BoxText(w);
+          if (text.empty()) continue;
+          s.boxes.push_back(Utf8(text));
+          PostMessageW(w, WM_COMMAND, GetDlgItem(w, IDYES) ? IDYES : IDOK, 0);
+        } else if (HWND tip = VisibleOnceTip(pid()); tip == w) {
+          if (TextOf(ControlNamed(tip, L"Memo4")).empty()) continue;
+          PostMessageW(ControlNamed(tip, L"Button2"), BM_CLICK, 0, 0);
+        } else if (cls == L"VidorraForm" && !s.formSeen && !s.form.empty() && StartsWith(title, s.form)) {
+          s.formSeen = true;
+          steps.reset(new std::thread([w, &s] {
+            if (s.steps) s.steps(w);
+            s.stepsDone = true;
+            PostMessageW(ControlNamed(w, s.close), BM_CLICK, 0, 0);
+          }));
+          continue;
+        } else {
+          continue;  // a form at work, the progress window
+        }
+        acted = true;
+        for (int i = 0; i < 100 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(50);
+      }
+      if (acted || !sent || !windows.empty() || !IsWindowEnabled(main)) {
+        quietSince = 0;
+        continue;
+      }
+      if (!quietSince) quietSince = GetTickCount();
+      if (GetTickCount() - quietSince >= 1500) break;
+    }
+    t.join();
+    if (steps) steps->join();
+    EXPECT_TRUE(sent) << "the command did not come back";
+  }
+};
+
+std::vector<std::string> Settings(const ProgramFolder& folder) {
+  std::vector<std::string> lines(132, "0");
+  lines[6] = "1";                   // the stop tip was dismissed
+  lines[9] = "RECORDER";
+  lines[27] = "2";
+  lines[38] = Utf8(folder.work());  // working folder
+  lines[59] = "9";
+  lines[61] = "SimSun";
+  lines[68] = "5";
+  return lines;
+}
+
+Bytes MakeExe(scene::Recipe r, const Bytes& stub) {
+  exewrite::Recipe e = scene::recipe(r);
+  e.stub = stub;
+  return exewrite::build(e);
+}
+
+void ExpectPictures(const std::vector<execheck::Picture>& got, const std::vector<execheck::Picture>& want,
+                    const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t n = 0; n < want.size(); ++n) EXPECT_EQ(got[n].px, want[n].px) << what << " frame " << n;
+}
+
+}  // namespace
+
+TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
+  const DWORD started = GetTickCount();
+  ProgramFolder folder;
+  folder.WriteSettings(Settings(folder));
+  const std::wstring work = folder.work();
+  const Bytes stub = readAll(WinePath(PLAY_DAT));
+  ASSERT_GT(stub.size(), 1000u);
+
+  // .lx: six and four distinct pictures, a side file of a second to a.lx.
+  editfix::LxRecipe la;
+  la.records = 6;
+  editfix::LxRecipe lb;
+  lb.records = 4;
+  lb.firstPicture = 10;
+  const Bytes a = editfix::lx(la), b = editfix::lx(lb);
+  WriteBytes(work + L"a.lx", a);
+  WriteBytes(work + L"b.lx", b);
+  WriteBytes(work + L"a1.wav", exewrite::wav(11025));
+  // EXE: five frames with raw sound, four frames without.
+  scene::Recipe r1;
+  r1.soundPacking = 1;
+  r1.wavBytes = 5000;
+  scene::Recipe r2;
+  r2.frames = 4;
+  const Bytes e1 = MakeExe(r1, stub), e2 = MakeExe(r2, stub);
+  WriteBytes(work + L"e1.exe", e1);
+  WriteBytes(work + L"e2.exe", e2);
+
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(folder));
+  ASSERT_NE(run.mainForm, nullptr) << (run.boxes.empty() ? "" : run.boxes.back());
+  run.Pump(2000, [] { return false; });  // the first show's tips
+  Driver d{run, run.mainForm};
+  SetForegroundWindow(d.main);
+  const DWORD programUp = GetTickCount();
+
+  // ---- LX截取: frames 2 .. 4 (lines 1, 2, 3) -------------------------------------------
+  {
+    Scenario s;
+    d.Select(L"a.lx");
+    s.form = L"LX截取";
+    s.close = L"Button4";
+    s.files = {work + L"ac.lx"};
+    std::wstring total;
+    s.steps = [&](HWND form) {
+      total = TextOf(ControlNamed(form, L"Label1"));
+      SetText(ControlNamed(form, L"Edit1"), L"2");
+      Press(form, L"Button10");
+      Press(form, L"Button1");
+      SetText(ControlNamed(form, L"Edit1"), L"5");
+      Press(form, L"Button10");
+      Press(form, L"Button2");
+      Press(form, L"Button3");
+    };
+    d.Menu(L"工具/LX截取", s);
+    EXPECT_EQ(total, L"总帧数:6");
+    EXPECT_EQ(s.boxes, std::vector<std::string>{u8"截取成功"});
+    const lxcheck::ParsedLx in = lxcheck::parseLx(a), out = lxcheck::parseLx(readAll(work + L"ac.lx"));
+    EXPECT_EQ(out.header[3], 3);
+    const auto want = editfix::lineRecords(in), have = editfix::lineRecords(out);
+    ASSERT_EQ(have.size(), 3u);
+    for (std::size_t j = 0; j < 3; ++j) EXPECT_TRUE(editfix::sameRecord(have[j], want[j + 1])) << "line " << j;
+    EXPECT_TRUE(Exists(work + L"ac1.wav")) << "the side file is cut with the pictures";
+  }
+  const DWORD lxCutDone = GetTickCount();
+
+  // ---- LX合成: a then b ------------------------------------------------------------------
+  {
+    Scenario s;
+    s.form = L"LX合成";
+    s.files = {work + L"a.lx", work + L"b.lx", work + L"ab.lx"};
+    std::atomic<int> listed{0};
+    s.steps = [&](HWND form) {
+      Press(form, L"Button1");
+      Press(form, L"Button1");
+      listed = int(SendMessageW(ControlNamed(form, L"ListBox1"), LB_GETCOUNT, 0, 0));
+      Press(form, L"Button4");
+    };
+    d.Menu(L"工具/LX合成", s);
+    EXPECT_EQ(listed, 2);
+    EXPECT_TRUE(s.files.empty());
+    const lxcheck::ParsedLx pa = lxcheck::parseLx(a), pb = lxcheck::parseLx(b);
+    const lxcheck::ParsedLx m = lxcheck::parseLx(readAll(work + L"ab.lx"));
+    EXPECT_EQ(m.header[3], 10);
+    const auto ra = editfix::lineRecords(pa), rb = editfix::lineRecords(pb), rm = editfix::lineRecords(m);
+    ASSERT_EQ(rm.size(), 10u);
+    for (std::size_t j = 0; j < 6; ++j) EXPECT_TRUE(editfix::sameRecord(rm[j], ra[j])) << "line " << j;
+    for (std::size_t j = 0; j < 4; ++j) EXPECT_TRUE(editfix::sameRecord(rm[6 + j], rb[j])) << "line " << 6 + j;
+  }
+  const DWORD lxMergeDone = GetTickCount();
+
+  // ---- EXE截取: frames 2 .. 4 of e1 (head 1, tail 3) -------------------------------------
+  {
+    Scenario s;
+    d.Select(L"e1.exe");
+    s.form = L"EXE截取";
+    s.close = L"Button4";
+    s.files = {work + L"ec.exe"};
+    std::wstring counts;
+    s.steps = [&](HWND form) {
+      counts = TextOf(ControlNamed(form, L"Label1"));
+      SetText(ControlNamed(form, L"Edit1"), L"2");
+      Press(form, L"Button10");
+      Press(form, L"Button1");
+      SetText(ControlNamed(form, L"Edit1"), L"4");
+      Press(form, L"Button10");
+      Press(form, L"Button2");
+      Press(form, L"Button3");
+    };
+    d.Menu(L"工具/EXE截取", s);
+    EXPECT_EQ(counts, L"总帧数:5 关键帧数:1");
+    EXPECT_EQ(s.boxes, std::vector<std::string>{u8"截取成功"});
+    const execheck::ParsedExe p = execheck::parseExe(readAll(work + L"ec.exe"));
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.header[3], 3);
+    EXPECT_GT(p.soundEnd, p.soundStart) << "the sound is cut with the pictures";
+    const std::vector<execheck::Picture> all = scene::pictures(e1);
+    ExpectPictures(execheck::replay(p), {all.begin() + 1, all.begin() + 4}, "EXE cut");
+  }
+  const DWORD exeCutDone = GetTickCount();
+
+  // ---- EXE合成: e1 then e2 ---------------------------------------------------------------
+  {
+    Scenario s;
+    s.form = L"EXE合成";
+    s.files = {work + L"e1.exe", work + L"e2.exe", work + L"e12.exe"};
+    s.steps = [&](HWND form) {
+      Press(form, L"Button1");
+      Press(form, L"Button1");
+      Press(form, L"Button4");
+    };
+    d.Menu(L"工具/EXE合成", s);
+    EXPECT_TRUE(s.files.empty());
+    const execheck::ParsedExe p = execheck::parseExe(readAll(work + L"e12.exe"));
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.header[3], 9);
+    std::vector<execheck::Picture> want = scene::pictures(e1);
+    for (const auto& pic : scene::pictures(e2)) want.push_back(pic);
+    ExpectPictures(execheck::replay(p), want, "EXE merge");
+  }
+  const DWORD exeMergeDone = GetTickCount();
+
+  // ---- 合成多节EXE, then 多节EXE提取 -----------------------------------------------------
+  {
+    Scenario s;
+    s.form = L"合成多节EXE";
+    s.files = {work + L"e1.exe", work + L"e2.exe", work + L"m.exe"};
+    s.steps = [&](HWND form) {
+      Press(form, L"Button1");
+      Press(form, L"Button1");
+      SetText(ControlNamed(form, L"Edit1"), L"Second");  // the last added is the one selected
+      Press(form, L"Button8");
+      Press(form, L"Button4");
+    };
+    d.Menu(L"工具/合成多节EXE", s);
+    EXPECT_EQ(s.boxes, std::vector<std::string>{u8"合成成功"});
+    const execheck::ParsedMulti m = execheck::parseMulti(readAll(work + L"m.exe"));
+    ASSERT_TRUE(m.ok);
+    ASSERT_EQ(m.sections.size(), 2u);
+    EXPECT_EQ(m.sections[0].title, "e1");
+    EXPECT_EQ(m.sections[1].title, "Second");
+  }
+  {
+    Scenario s;
+    d.Select(L"m.exe");
+    s.form = L"多节EXE提取";
+    std::vector<std::wstring> titles;
+    s.steps = [&](HWND form) {
+      HWND list = ControlNamed(form, L"ListBox1");
+      for (LRESULT i = 0, n = SendMessageW(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
+        wchar_t t[MAX_PATH] = {};
+        if (SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0) < MAX_PATH) SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(t));
+        titles.push_back(t);
+      }
+      Press(form, L"Button4");
+    };
+    d.Menu(L"工具/多节EXE提取", s);
+    EXPECT_EQ(titles, (std::vector<std::wstring>{L"e1", L"Second"}));
+    EXPECT_TRUE(s.boxes.empty()) << s.boxes.front();
+    EXPECT_EQ(readAll(work + L"m-1.exe"), e1) << "the same stub gives the input back";
+    EXPECT_EQ(readAll(work + L"m-2.exe"), e2);
+  }
+  const DWORD multiDone = GetTickCount();
+
+  std::printf("[ times ] program up %lu ms; LX cut %lu; LX merge %lu; EXE cut %lu; EXE merge %lu; sections %lu; "
+              "total %lu\n",
+              programUp - started, lxCutDone - programUp, lxMergeDone - lxCutDone, exeCutDone - lxMergeDone,
+              exeMergeDone - exeCutDone, multiDone - exeMergeDone, GetTickCount() - started);
+  ChooseMenu(d.main, L"文件/退出");
+  run.PumpUntilExit(60000);
+}
