@@ -6,8 +6,11 @@
 //   LX截取      frames 2 .. 4 of a six-frame .lx: the kept lines name the
 //               source's records, its sound side file is sliced too;
 //   LX合成      two .lx recordings joined: the first's lines, then the second's;
-//   EXE截取     frames 2 .. 4 of an EXE with sound: its replay is the source's;
-//   EXE合成     two EXEs joined: the replay is the first's, then the second's;
+//   EXE截取     frames 2 .. 4 of an EXE with sound, reached by locating and
+//               stepping: its replay is the source's; the frame shown saved as
+//               a JPEG ("shot.JPG") and as a BMP ("shot");
+//   EXE合成     an input named as the output refused, then two EXEs joined:
+//               the replay is the first's, then the second's;
 //   合成多节EXE two EXEs as titled sections, one title changed;
 //   多节EXE提取 both sections written out again, byte for byte the inputs
 //               (the same stub).
@@ -314,21 +317,36 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
     d.Select(L"e1.exe");
     s.form = L"EXE截取";
     s.close = L"Button4";
-    s.files = {work + L"ec.exe"};
-    std::wstring counts;
+    s.files = {work + L"ec.exe", work + L"shot.JPG", work + L"shot"};
+    std::wstring counts, stepped, back;
     s.steps = [&](HWND form) {
       counts = TextOf(ControlNamed(form, L"Label1"));
       SetText(ControlNamed(form, L"Edit1"), L"2");
       Press(form, L"Button10");
       Press(form, L"Button1");
-      SetText(ControlNamed(form, L"Edit1"), L"4");
-      Press(form, L"Button10");
+      Press(form, L"Button6");
+      stepped = TextOf(ControlNamed(form, L"Edit1"));
+      Press(form, L"Button6");
+      Press(form, L"Button5");
+      Press(form, L"Button6");
+      back = TextOf(ControlNamed(form, L"Edit1"));
       Press(form, L"Button2");
       Press(form, L"Button3");
+      Press(form, L"Button13");  // the frame shown as a JPEG
+      Press(form, L"Button13");  // and without an extension as a BMP
     };
     d.Menu(L"工具/EXE截取", s);
     EXPECT_EQ(counts, L"总帧数:5 关键帧数:1");
+    EXPECT_EQ(stepped, L"3");
+    EXPECT_EQ(back, L"4");
     EXPECT_EQ(s.boxes, std::vector<std::string>{u8"截取成功"});
+    const Bytes jpg = readAll(work + L"shot.JPG"), bmp = readAll(work + L"shot.bmp");
+    ASSERT_GT(jpg.size(), 2u);
+    EXPECT_TRUE(jpg[0] == 0xFF && jpg[1] == 0xD8) << "shot.JPG is a JPEG";
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_TRUE(bmp[0] == 'B' && bmp[1] == 'M');
+    EXPECT_EQ(get32(bmp, 18), 40);
+    EXPECT_EQ(get32(bmp, 22), 30);
     const execheck::ParsedExe p = execheck::parseExe(readAll(work + L"ec.exe"));
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.header[3], 3);
@@ -342,14 +360,19 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
   {
     Scenario s;
     s.form = L"EXE合成";
-    s.files = {work + L"e1.exe", work + L"e2.exe", work + L"e12.exe"};
+    s.files = {work + L"e1.exe", work + L"e2.exe", work + L"e1.exe", work + L"e12.exe"};
     s.steps = [&](HWND form) {
       Press(form, L"Button1");
       Press(form, L"Button1");
+      Press(form, L"Button4");  // into one of its inputs: refused
       Press(form, L"Button4");
     };
     d.Menu(L"工具/EXE合成", s);
     EXPECT_TRUE(s.files.empty());
+    EXPECT_EQ(readAll(work + L"e1.exe"), e1) << "an input named as the output is left as it was";
+    bool refused = false;
+    for (const std::string& box : s.boxes) refused |= box.find("e1.exe") != std::string::npos && box.find(u8"无法覆盖") != std::string::npos;
+    EXPECT_TRUE(refused) << "no refusal of the input as output";
     const execheck::ParsedExe p = execheck::parseExe(readAll(work + L"e12.exe"));
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.header[3], 9);
