@@ -9,6 +9,7 @@
 #include "Forms.h"
 #include "GuideForm_win.h"
 #include "InfoForm_win.h"
+#include "NoiseSettingsForm_win.h"
 #include "OnceTipsForm_win.h"
 #include "PlayForm_win.h"
 #include "SelDirForm_win.h"
@@ -30,7 +31,6 @@ VIDORRA_SHELL_FORM(TLXhcForm);
 VIDORRA_SHELL_FORM(TEXEhcForm);
 VIDORRA_SHELL_FORM(TASFSetForm);
 VIDORRA_SHELL_FORM(TJmForm);
-VIDORRA_SHELL_FORM(TQzysetForm);
 VIDORRA_SHELL_FORM(TASFWaitForm);
 VIDORRA_SHELL_FORM(TDWmvForm);
 VIDORRA_SHELL_FORM(TWMVhcForm);
