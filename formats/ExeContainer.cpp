@@ -107,7 +107,9 @@ bool parseKeyFrames(const std::string& text, std::vector<std::pair<int32_t, int6
 
 int exeRecordingVersion(ByteSource& src) {
   Tail t = readTrailer(src);
-  if (t.kind == Tail::Multi) return 100 + mapVersion(t.multi.version);
+  // A stored version past any real one would overflow the 100 added: no
+  // recording of ours.
+  if (t.kind == Tail::Multi) return t.multi.version > INT32_MAX - 100 ? -1 : 100 + mapVersion(t.multi.version);
   if (t.kind == Tail::Single) return mapVersion(t.single.version);
   return -1;
 }
@@ -142,6 +144,44 @@ int exeSoundPacking(ByteSource& src) {
   return ExePlaySettings::load(s).soundCodec;
 }
 
+int exeImageCodec(ByteSource& src) {
+  if (readTrailer(src).kind != Tail::Single) return -1;
+  uint8_t s[ExePlaySettings::kSize];
+  int64_t size = src.size();
+  if (!src.readAt(size - kSettingsFromEnd, s, sizeof s)) return -1;
+  return ExePlaySettings::load(s).imageCodec;
+}
+
+namespace {
+// The single-section trailer's dataStartWord, read within the file.
+bool readDataStartWord(ByteSource& src, ExeTrailer& trailer, int32_t& word) {
+  Tail t = readTrailer(src);
+  if (t.kind != Tail::Single) return false;
+  trailer = t.single;
+  return trailer.playerSize >= 0 && int64_t(trailer.playerSize) + 4 <= src.size() - kFrameListLengthFromEnd &&
+         readI32At(src, trailer.playerSize, word);
+}
+}  // namespace
+
+bool readExePictureHeader(ByteSource& src, LxHeader& header) {
+  ExeTrailer t;
+  int32_t k = 0;
+  if (!readDataStartWord(src, t, k)) return false;
+  const int64_t after = int64_t(t.playerSize) + 4;
+  const int64_t at = k > 0 ? int64_t(k) : after;
+  uint8_t h[kLxHeaderSize];
+  if (at < after || at + kLxHeaderSize > src.size() - kFrameListLengthFromEnd || !src.readAt(at, h, sizeof h))
+    return false;
+  readLxHeader(h, header);
+  return true;
+}
+
+int exeHasSound(ByteSource& src) {
+  ExeTrailer t;
+  int32_t k = 0;
+  return readDataStartWord(src, t, k) && k != 0 ? 1 : 0;
+}
+
 int exeRecordingVersion(const AnsiString& path, FormatsHost& host) {
   return probeFile(path, host, [](ByteSource& s) { return exeRecordingVersion(s); });
 }
@@ -153,6 +193,27 @@ int exePlayerSize(const AnsiString& path, FormatsHost& host) {
 }
 int exeSoundPacking(const AnsiString& path, FormatsHost& host) {
   return probeFile(path, host, [](ByteSource& s) { return exeSoundPacking(s); });
+}
+int exeImageCodec(const AnsiString& path, FormatsHost& host) {
+  return probeFile(path, host, [](ByteSource& s) { return exeImageCodec(s); });
+}
+int readExePictureHeader(const AnsiString& path, LxHeader& header, FormatsHost& host) {
+  auto f = openForReading(path);
+  if (!f) {
+    host.showMessage(AnsiString("打开文件失败,") + path);
+    return 0;
+  }
+  StreamSource src(*f);
+  return readExePictureHeader(src, header) ? 1 : 0;
+}
+int exeHasSound(const AnsiString& path, FormatsHost& host) {
+  auto f = openForReading(path);
+  if (!f) {
+    host.showMessage(AnsiString("打开文件失败,") + path);
+    return 0;
+  }
+  StreamSource src(*f);
+  return exeHasSound(src);
 }
 
 // ---- damaged tails ------------------------------------------------------------------

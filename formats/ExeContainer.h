@@ -33,7 +33,21 @@ int exePlayerSize(ByteSource& src);
 // The soundCodec of a single-section EXE; -1 for a multi-section one.
 int exeSoundPacking(ByteSource& src);
 
+// The imageCodec of a single-section EXE; -1 without its trailer.
+int exeImageCodec(ByteSource& src);
+// The picture part's LxHeader of a single-section EXE (at dataStartWord when
+// that is above 0, else right after it); false without the trailer or when
+// the header does not lie between the stub and the playback settings.
+bool readExePictureHeader(ByteSource& src, LxHeader& header);
+// 1 when a single-section EXE's dataStartWord is not 0 (it has a sound
+// track); 0 otherwise, also for what is no such recording.
+int exeHasSound(ByteSource& src);
+
 int exeRecordingVersion(const AnsiString& path, FormatsHost& host);
+int exeImageCodec(const AnsiString& path, FormatsHost& host);
+// 1 read, 0 not (after "打开文件失败," + the name when it cannot be opened).
+int readExePictureHeader(const AnsiString& path, LxHeader& header, FormatsHost& host);
+int exeHasSound(const AnsiString& path, FormatsHost& host);
 int exeProtectionState(const AnsiString& path, FormatsHost& host);
 int exePlayerSize(const AnsiString& path, FormatsHost& host);
 int exeSoundPacking(const AnsiString& path, FormatsHost& host);

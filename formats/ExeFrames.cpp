@@ -71,3 +71,22 @@ int composeExeFrame(ExeRecording& recording, int n, TBitmap& picture, FormatsHos
   }
   return 1;
 }
+
+bool ExeFrameReplay::read() {
+  if (!rec_.readFrame(frame_, true)) return false;
+  if (!frame_.icon.empty()) icon_ = frame_.icon;
+  return true;
+}
+
+bool ExeFrameReplay::apply() {
+  for (const ExeFrameUpdate& u : frame_.updates) {
+    if (frame_.number == 0) {
+      if (!decodeExeUpdateImage(u.image, rec_.settings.imageCodec, picture_, host_)) return false;
+      if (picture_.Width() != rec_.header.width || picture_.Height() != rec_.header.height) return false;
+      continue;
+    }
+    if (!decodeExeUpdateImage(u.image, rec_.settings.imageCodec, image_, host_)) return false;
+    drawExeUpdate(picture_, u, image_);
+  }
+  return true;
+}

@@ -62,6 +62,37 @@ private:
   int64_t off_, n_;
 };
 
+// Another source read through a window of bytes kept in memory, for walks
+// that read many small fields in order (an unbuffered file would take one
+// system call for each). Reads larger than the window go straight through.
+class CachedSource : public ByteSource {
+public:
+  explicit CachedSource(ByteSource& s, std::size_t window = 1u << 20) : s_(s), window_(window) {}
+  int64_t size() override { return s_.size(); }
+  bool readAt(int64_t offset, void* out, std::size_t n) override {
+    if (!contains(offset, static_cast<int64_t>(n))) return false;
+    if (n >= window_) return s_.readAt(offset, out, n);
+    if (offset < at_ || offset + static_cast<int64_t>(n) > at_ + static_cast<int64_t>(held_.size())) {
+      const int64_t left = size() - offset;
+      const std::size_t take = left < static_cast<int64_t>(window_) ? static_cast<std::size_t>(left) : window_;
+      held_.resize(take);
+      if (!s_.readAt(offset, held_.data(), take)) {
+        held_.clear();
+        return false;
+      }
+      at_ = offset;
+    }
+    if (n) std::memcpy(out, held_.data() + (offset - at_), n);
+    return true;
+  }
+
+private:
+  ByteSource& s_;
+  std::size_t window_;
+  int64_t at_ = 0;
+  std::vector<uint8_t> held_;
+};
+
 // A TStream seen as a source; the stream's position is not preserved.
 class StreamSource : public ByteSource {
 public:

@@ -225,3 +225,17 @@ CustomCaption exeCaptionOf(const CustomInfo& info, bool withText) {
   c.strikeout = (info.font.style & 8) != 0;
   return c;
 }
+
+CustomInfo customInfoOfExe(const CustomCaption& c) {
+  CustomInfo info;
+  info.text = AnsiString(c.text.c_str());
+  info.x = c.x;
+  info.y = c.y;
+  info.font.size = c.fontSize;
+  info.font.name = AnsiString(c.fontName.c_str());
+  info.font.color = static_cast<uint32_t>(c.fontColour);
+  // A byte of 1 sets each style, as the players read them.
+  info.font.style = (c.bold == 1 ? 1 : 0) | (c.italic == 1 ? 2 : 0) | (c.underline == 1 ? 4 : 0) |
+                    (c.strikeout == 1 ? 8 : 0);
+  return info;
+}

@@ -82,6 +82,9 @@ void placeCustomInfo(CustomInfo& info, int width, int height, int measuredWidth,
 // The EXE's caption record of a custom caption: its position and font,
 // and its text only when the caption is to be shown.
 CustomCaption exeCaptionOf(const CustomInfo& info, bool withText);
+// And back: the caption an EXE stores, as it is drawn at its position (a
+// style byte of 1 sets that style).
+CustomInfo customInfoOfExe(const CustomCaption& caption);
 
 // ---- date/time caption ----------------------------------------------------------
 

@@ -1,17 +1,14 @@
-// An AVI from an .lx recording through AVIFile (see LxToAvi_win.h).
-//
-// The sound stream, when there is one, is created before the first video
-// sample and filled after the last: the platform adds no stream to a file
-// that already holds samples. The side file is therefore opened and checked
-// before the frames; what is wrong with it is told after them, where the
-// sound would have been copied.
+// An AVI from an .lx recording through AVIFile (see LxToAvi_win.h). The
+// side file is opened and checked before the frames (AviStreams_win); what
+// is wrong with it is told after them, where the sound would have been
+// copied.
 #include <windows.h>
 #include <vfw.h>
 
 #include <cstring>
 #include <vector>
 
-#include "AvwFile.h"
+#include "AviStreams_win.h"
 #include "ByteSource.h"
 #include "DibHelpers.h"
 #include "LxToAvi_win.h"
@@ -53,38 +50,6 @@ private:
   uint8_t* data_ = nullptr;
 };
 
-// The AVIFile objects of one run; release() lets go of the output file so
-// that it can be deleted or patched.
-struct AviFiles {
-  PAVIFILE file = nullptr;
-  PAVISTREAM video = nullptr, sound = nullptr, wav = nullptr;
-  bool initialised = false;
-  AviFiles() {
-    AVIFileInit();
-    initialised = true;
-  }
-  ~AviFiles() { release(); }
-  void release() {
-    for (PAVISTREAM* s : {&video, &sound, &wav})
-      if (*s) {
-        AVIStreamRelease(*s);
-        *s = nullptr;
-      }
-    if (file) AVIFileRelease(file);
-    file = nullptr;
-    if (initialised) AVIFileExit();
-    initialised = false;
-  }
-};
-
-// The chosen side file, as far as it could be read before the frames.
-struct SideSound {
-  enum State { NotAsked, Missing, Unreadable, Ready } state = NotAsked;
-  AVISTREAMINFOW info{};
-  std::vector<uint8_t> format;
-  AviSoundCopyPlan plan;
-};
-
 class LxToAviWriter {
 public:
   LxToAviWriter(TStream& lx, const LxHeader& header, const TStringList& index, const TStringList& mouse,
@@ -98,8 +63,6 @@ private:
   bool render(int frame, bool withCursor);
   bool writeSample(TBitmap& bitmap);
   bool writeInBetweens(int frame);
-  void openSideSound();
-  bool createSoundStream();
   LxToAviResult copySound();
   LxToAviResult fail(const char* message);
 
@@ -118,8 +81,7 @@ private:
   int bits_ = 16;
   int frames_ = 0;
   LONG sample_ = 0;
-  SideSound side_;
-  LONG soundWritten_ = 0;
+  AviSoundCopy side_;
 };
 
 // Frame n into the frame bitmap, with its cursor or without, in the depth
@@ -165,92 +127,23 @@ bool LxToAviWriter::writeInBetweens(int frame) {
   return true;
 }
 
-void LxToAviWriter::openSideSound() {
-  if (!o_.withSound) return;
-  if (!FileExists(o_.soundFile)) {
-    side_.state = SideSound::Missing;
-    return;
-  }
-  side_.state = SideSound::Unreadable;
-  // The platform's WAV reader divides by the block alignment without a
-  // look (a 0 there ends the program under Wine): the header is read first.
-  try {
-    TFileStream wav(o_.soundFile, fmOpenRead | fmShareDenyWrite);
-    StreamSource source(wav);
-    if (!lxAviSoundFileUsable(source)) return;
-  } catch (const Exception&) {
-    return;
-  }
-  if (AVIStreamOpenFromFileW(&avi_.wav, Cp936ToWide(o_.soundFile).c_str(), streamtypeAUDIO, 0, OF_READ,
-                             nullptr) != 0) {
-    avi_.wav = nullptr;
-    return;
-  }
-  LONG formatSize = kAviSoundBlockBytes;
-  side_.format.assign(std::size_t(kAviSoundBlockBytes), 0);
-  if (AVIStreamInfoW(avi_.wav, &side_.info, sizeof side_.info) != 0 ||
-      AVIStreamReadFormat(avi_.wav, 0, side_.format.data(), &formatSize) != 0 || formatSize <= 0 ||
-      formatSize > kAviSoundBlockBytes)
-    return;
-  side_.format.resize(std::size_t(formatSize));
-  // The size of one sample: a read of one sample without a buffer. A broken
-  // file reads 0 here, and nothing can be copied in whole samples then.
-  LONG sampleSize = 0;
-  if (AVIStreamRead(avi_.wav, 0, 1, nullptr, 0, &sampleSize, nullptr) != 0) return;
-  const LONG length = AVIStreamLength(avi_.wav);
-  if (!planAviSoundCopy(length, sampleSize, side_.plan)) return;
-  side_.state = SideSound::Ready;
-}
-
-bool LxToAviWriter::createSoundStream() {
-  if (side_.state != SideSound::Ready) return true;
-  if (AVIFileCreateStreamW(avi_.file, &avi_.sound, &side_.info) != 0) {
-    avi_.sound = nullptr;
-    return false;
-  }
-  return AVIStreamSetFormat(avi_.sound, 0, side_.format.data(), LONG(side_.format.size())) == 0;
-}
-
 LxToAviResult LxToAviWriter::copySound() {
-  if (side_.state == SideSound::NotAsked) return LxToAviResult::Done;
-  if (side_.state == SideSound::Missing) {
-    host_.showMessage(AnsiString("没有找到声音文件") + o_.soundFile);
-    return LxToAviResult::Done;
+  switch (side_.state()) {
+    case AviSoundCopy::NotAsked: return LxToAviResult::Done;
+    case AviSoundCopy::Missing:
+      host_.showMessage(AnsiString("没有找到声音文件") + o_.soundFile);
+      return LxToAviResult::Done;
+    case AviSoundCopy::Unreadable:
+      host_.showMessage(AnsiString("打开声音文件失败,") + o_.soundFile);
+      return LxToAviResult::Done;
+    case AviSoundCopy::Ready: break;
   }
-  if (side_.state == SideSound::Unreadable) {
-    host_.showMessage(AnsiString("打开声音文件失败,") + o_.soundFile);
-    return LxToAviResult::Done;
+  switch (side_.copy(avi_)) {
+    case AviSoundCopy::Copied::Done: return LxToAviResult::Done;
+    case AviSoundCopy::Copied::Stopped: return LxToAviResult::Stopped;
+    case AviSoundCopy::Copied::Failed: break;
   }
-  const AviSoundCopyPlan& plan = side_.plan;
-  if (!WaitForm) return LxToAviResult::Stopped;
-  WaitForm->Label1->SetCaption("正在处理声音");
-  WaitForm->ProgressBar1->SetMax(plan.progressMaximum);
-  WaitForm->Repaint();
-  std::vector<uint8_t> buffer(static_cast<std::size_t>(kAviSoundBlockBytes));
-  auto copy = [&](const AviSoundBlock& b) {
-    if (b.samples <= 0) return true;
-    LONG bytes = 0, samples = 0;
-    if (AVIStreamRead(avi_.wav, LONG(b.firstSample), b.samples, buffer.data(), kAviSoundBlockBytes, &bytes,
-                      &samples) != 0 ||
-        samples != b.samples || bytes != b.bytes)
-      return false;
-    Application->ProcessMessages();
-    // At the stream's end as the platform counts it (Windows in samples,
-    // Wine in blocks): the same place as the block's first sample.
-    if (AVIStreamWrite(avi_.sound, AVIStreamLength(avi_.sound), samples, buffer.data(), bytes, AVIIF_KEYFRAME,
-                       nullptr, nullptr) != 0)
-      return false;
-    soundWritten_ += samples;
-    return true;
-  };
-  for (int64_t c = 0; c < plan.fullBlocks; ++c) {
-    if (!waitFormStep(int(c < plan.progressMaximum ? c : plan.progressMaximum))) return LxToAviResult::Stopped;
-    if (!copy(plan.block(c))) return fail(kAviFailed);
-  }
-  Application->ProcessMessages();
-  if (!WaitForm || !WaitForm->Visible()) return LxToAviResult::Stopped;
-  if (!copy(plan.rest())) return fail(kAviFailed);
-  return LxToAviResult::Done;
+  return fail(kAviFailed);
 }
 
 LxToAviResult LxToAviWriter::fail(const char* message) {
@@ -312,8 +205,8 @@ LxToAviResult LxToAviWriter::run() {
   if (AVIStreamSetFormat(avi_.video, 0, first.format(), first.formatSize()) != 0)
     return fail(o_.compress ? kCodecUnsupported : kAviFailed);
 
-  openSideSound();
-  if (!createSoundStream()) return fail(kAviFailed);
+  if (o_.withSound) side_.open(o_.soundFile, avi_);
+  if (!side_.createStream(avi_)) return fail(kAviFailed);
 
   showWaitForm(lxAviFramesLabel(frames_), frames_ - 1);
   bool stopped = false;
@@ -340,15 +233,7 @@ LxToAviResult LxToAviWriter::run() {
   LxToAviResult result = stopped ? LxToAviResult::Stopped : copySound();
   if (result == LxToAviResult::Failed) return result;
   avi_.release();
-  // The sound header's length as samples, whatever the platform wrote there.
-  if (soundWritten_ > 0) {
-    try {
-      TFileStream out(path_, fmOpenReadWrite | fmShareExclusive);
-      if (!setAviStreamLength(out, "auds", uint32_t(soundWritten_))) throw Exception("auds");
-    } catch (const Exception&) {
-      return fail(kAviFailed);
-    }
-  }
+  if (!side_.finishLength(path_)) return fail(kAviFailed);
   return result;
 }
 

@@ -200,7 +200,16 @@ public:
   void WMV1Click(TObject* Sender);
   void A1Click(TObject* Sender);
   void N49Click(TObject* Sender);  // "向导(&X)": shows the guide, not modally
-  void EXE5Click(TObject* Sender);  // upgrade the player of an EXE: comes with its tool
+  // The commands on the selected EXE itself (ExeCommands_win.cpp): the
+  // player upgrade (EXE5, EXE6 and the browser's question), the protection
+  // (N45, N46) and the custom caption (EXE9, N48).
+  void EXE5Click(TObject* Sender);
+  void N46Click(TObject* Sender);
+  void EXE9Click(TObject* Sender);
+  // The sound of the EXE open in source, standing at its SoundTrackBlock,
+  // written out as a WAV fitted to the pictures (ExeSound), with the
+  // progress window's label "正在解压缩声音" when it is shown. 1 or -1.
+  int unpackSoundTrack(const AnsiString& wavPath, TStream& source, int packing);
 
   void Dispatch(TMessage& Message) override;
 

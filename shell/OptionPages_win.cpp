@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "AviStreams_win.h"
 #include "DibHelpers.h"
 #include "ExeSetForm_win.h"
 #include "OnceTipsForm_win.h"
@@ -40,20 +41,6 @@ struct ScratchAvi {
     if (!path.IsEmpty()) DeleteFile(path);
   }
 };
-
-// The dialog's options from the form's values; no format or state buffers
-// are held between choices, only their sizes.
-AVICOMPRESSOPTIONS toDialog(const AviCompressValues& v) {
-  AVICOMPRESSOPTIONS o{};
-  o.fccType = v.fccType;
-  o.fccHandler = v.fccHandler;
-  o.dwKeyFrameEvery = v.keyFrameEvery;
-  o.dwQuality = static_cast<DWORD>(v.quality);
-  o.dwBytesPerSecond = v.bytesPerSecond;
-  o.dwFlags = v.flags;
-  o.dwInterleaveEvery = v.interleaveEvery;
-  return o;
-}
 
 void keepScalars(const AVICOMPRESSOPTIONS& o, AviCompressValues& v) {
   v.fccType = o.fccType;
@@ -236,7 +223,7 @@ void TMainForm::SpeedButton10Click(TObject*) {
 
   aviCompressOptions.flags |= kAviCompressValid;
   aviCompressOptions.quality = -1;
-  AVICOMPRESSOPTIONS options = toDialog(aviCompressOptions);
+  AVICOMPRESSOPTIONS options = aviDialogOptions(aviCompressOptions);
   LPAVICOMPRESSOPTIONS list[1] = {&options};
   if (!AVISaveOptions(Handle(), 0, 1, &scratch.plain, list)) {
     AVISaveOptionsFree(1, list);

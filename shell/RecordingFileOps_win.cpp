@@ -173,4 +173,6 @@ void TMainForm::declareRecordingListHandlers(TFormBinder& b) {
   LAYOUT_HANDLER(b, WMV1Click);
   LAYOUT_HANDLER(b, A1Click);
   LAYOUT_HANDLER(b, EXE5Click);
+  LAYOUT_HANDLER(b, N46Click);
+  LAYOUT_HANDLER(b, EXE9Click);
 }

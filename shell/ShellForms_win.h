@@ -6,6 +6,7 @@
 #include "AboutForm_win.h"
 #include "AtimeForm_win.h"
 #include "CornerMarkers_win.h"
+#include "ExeToolForms_win.h"
 #include "Forms.h"
 #include "GuideForm_win.h"
 #include "InfoForm_win.h"
@@ -30,7 +31,6 @@ VIDORRA_SHELL_FORM(TMakeFlashForm);
 VIDORRA_SHELL_FORM(TLXhcForm);
 VIDORRA_SHELL_FORM(TEXEhcForm);
 VIDORRA_SHELL_FORM(TASFSetForm);
-VIDORRA_SHELL_FORM(TJmForm);
 VIDORRA_SHELL_FORM(TASFWaitForm);
 VIDORRA_SHELL_FORM(TDWmvForm);
 VIDORRA_SHELL_FORM(TWMVhcForm);
@@ -55,8 +55,6 @@ VIDORRA_SHELL_FORM(TCapsetForm);
   };
 
 VIDORRA_TOOL_FORM_WITH_EDIT(TAviChangeForm);
-VIDORRA_TOOL_FORM_WITH_EDIT(TEXE2AVIForm);
-VIDORRA_TOOL_FORM_WITH_EDIT(TEXE2LXForm);
 VIDORRA_TOOL_FORM_WITH_MEMBER(TAVIjqForm, fileName);
 VIDORRA_TOOL_FORM_WITH_MEMBER(TEXEjqForm, fileName);
 VIDORRA_TOOL_FORM_WITH_MEMBER(TDJExeTqForm, fileName);

@@ -1,6 +1,7 @@
 // The gates of the conversion and editing tools; see the header.
 #include "ToolGates.h"
 
+#include "ExeContainer.h"
 #include "SysUtils.h"
 
 namespace {
@@ -12,6 +13,7 @@ const char* const kLossySoundExe = "声音是有损压缩的EXE不支持此操�
 const char* const kChooseMultiExe = "请在录像列表框中选择一个多节EXE文件";
 const char* const kNotMultiExe = "此EXE不是多节EXE，不能使用此功能";
 const char* const kNoWmvSupport = "此电脑上还没有安装wmv支持文件,本软件的wmv格式功能无法使用";
+const char* const kTooOldExe = "此EXE录像版本太旧，不能使用此功能";
 
 bool hasExt(const AnsiString& path, const char* ext) { return ExtractFileExt(path).LowerCase() == ext; }
 
@@ -90,3 +92,30 @@ GateOutcome runToolGate(ToolGate gate, const AnsiString& currentFile, bool wmvAv
   }
   return GateOutcome();
 }
+
+AnsiString exeToolRefusal(ExeProbes& probes) { return exeCheck(probes); }
+
+AnsiString protectRefusal(ExeProbes& probes) {
+  if (probes.version() < 8) return kNotLatestExe;
+  if (probes.protection() != 0) return kProtectedExe;
+  return AnsiString();
+}
+
+AnsiString upgradeRefusal(ExeProbes& probes) {
+  const int v = probes.version();
+  if (v != 5 && v != 8 && v != 105 && v != 108) return kTooOldExe;
+  if (probes.protection() != 0) return kProtectedExe;
+  return AnsiString();
+}
+
+AnsiString captionRefusal(ExeProbes& probes) {
+  const int version = probes.version();
+  if (version < 8) return kNotLatestExe;
+  if (version > 100) return kMultiSectionExe;
+  if (probes.protection() != 0) return kProtectedExe;
+  return AnsiString();
+}
+
+int FileExeProbes::version() { return exeRecordingVersion(path_, host_); }
+int FileExeProbes::protection() { return exeProtectionState(path_, host_); }
+int FileExeProbes::soundPacking() { return exeSoundPacking(path_, host_); }

@@ -64,3 +64,30 @@ struct GateOutcome {
 GateOutcome runToolGate(ToolGate gate, const AnsiString& currentFile, bool wmvAvailable, const AnsiString& appDir,
                         ExeProbes& probes);
 
+// The checks of the tools that work on the selected EXE itself, each the
+// first failing step's message or "" when the EXE suits:
+// the single-section tools (EXE to AVI, to .lx, cut): not the latest
+// version, multi-section, protected, lossy sound;
+AnsiString exeToolRefusal(ExeProbes& probes);
+// the protection: not the latest version, protected (multi-section EXEs are taken);
+AnsiString protectRefusal(ExeProbes& probes);
+// the player upgrade: versions 5, 8, 105 and 108 only, not protected;
+AnsiString upgradeRefusal(ExeProbes& probes);
+// the caption editor: single-section of the latest version, not protected.
+AnsiString captionRefusal(ExeProbes& probes);
+
+class FormatsHost;
+// The probes of the formats library on a file; a file that cannot be
+// opened is told through the host once per probe asked.
+class FileExeProbes : public ExeProbes {
+public:
+  FileExeProbes(const AnsiString& path, FormatsHost& host) : path_(path), host_(host) {}
+  int version() override;
+  int protection() override;
+  int soundPacking() override;
+
+private:
+  AnsiString path_;
+  FormatsHost& host_;
+};
+

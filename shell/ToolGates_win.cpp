@@ -15,18 +15,6 @@ public:
   void showMessage(const AnsiString& text) override { ShowMessage(text); }
 };
 
-class FileProbes : public ExeProbes {
-public:
-  explicit FileProbes(const AnsiString& path) : path_(path) {}
-  int version() override { return exeRecordingVersion(path_, host_); }
-  int protection() override { return exeProtectionState(path_, host_); }
-  int soundPacking() override { return exeSoundPacking(path_, host_); }
-
-private:
-  AnsiString path_;
-  BoxHost host_;
-};
-
 template <class Form>
 void showTool(Form* form) {
   if (form) form->ShowModal();
@@ -39,7 +27,8 @@ void showToolWithEdit(Form* form, const AnsiString& file) {
 }
 
 void runGate(TMainForm& f, ToolGate gate) {
-  FileProbes probes(f.currentFile);
+  BoxHost host;
+  FileExeProbes probes(f.currentFile, host);
   const GateOutcome g = runToolGate(gate, f.currentFile, f.wmvAvailable != 0, f.appDir, probes);
   if (!g.message.IsEmpty()) {
     ShowMessage(g.message);
@@ -103,7 +92,3 @@ void TMainForm::LX2Click(TObject*) { runGate(*this, ToolGate::LxMerge); }
 void TMainForm::WMVW1Click(TObject*) { runGate(*this, ToolGate::WmvCut); }
 void TMainForm::WMV1Click(TObject*) { runGate(*this, ToolGate::WmvMerge); }
 void TMainForm::A1Click(TObject*) { runGate(*this, ToolGate::About); }
-
-// The player upgrade arrives with the conversion tools; until then the
-// command and the recording browser's upgrade question reach this entry.
-void TMainForm::EXE5Click(TObject*) {}

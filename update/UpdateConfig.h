@@ -21,6 +21,7 @@ struct UpdateConfig {
   std::string upgradeInfoPage = "/cn/lxsj.htm";  // offered on the second host
   std::string proPage = "/pro";
   std::string encryptToolPage = "/jmtool.htm";
+  std::string codecPage = "/codec.htm";  // where the EXE to AVI tip sends for video codecs
 
   // The maker's e-mail address: the about box shows it and writes to it.
   std::string contactAddress;

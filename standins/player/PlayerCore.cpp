@@ -1,5 +1,5 @@
-// The window-free parts of the player stub: command line, protection keys,
-// MP3 block and WAV layout. See PlayerCore.h.
+// The window-free parts of the player stub: command line, MP3 block and WAV
+// layout. See PlayerCore.h.
 #include "PlayerCore.h"
 
 #include <cstdio>
@@ -28,10 +28,6 @@ bool readNumber(const std::string& s, std::size_t& i, int32_t& v) {
   return true;
 }
 
-// Scrambled images: only payloads above this size, 20 bytes at the middle.
-constexpr std::size_t kScrambleMin = 10240;
-constexpr std::size_t kScrambleBytes = 20;
-
 }  // namespace
 
 PlayerArgs parsePlayerArgs(const std::string& tail) {
@@ -50,44 +46,6 @@ PlayerArgs parsePlayerArgs(const std::string& tail) {
     }
   }
   return a;
-}
-
-KeyText editLockKeyText(int32_t key) {
-  KeyText k{};
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(key));
-  std::memcpy(k.data(), text, std::strlen(text));
-  return k;
-}
-
-KeyText passwordKeyText(const std::string& password) {
-  KeyText k{};
-  std::memcpy(k.data(), password.data(), password.size() < 20 ? password.size() : 20);
-  return k;
-}
-
-int32_t passwordValue(const std::string& password) {
-  uint32_t v = 2005;  // unsigned: the stored value wraps like the 32-bit original
-  for (std::size_t i = 0; i < password.size() && password[i] != '\0'; ++i)
-    v += uint32_t(uint8_t(password[i])) * uint32_t(i + i / 5 + 1);
-  return static_cast<int32_t>(v);
-}
-
-bool unscrambleFrameImage(std::vector<uint8_t>& image, const KeyText& key) {
-  std::size_t start = 0, length = image.size();
-  if (image.size() >= 8 && getI32(image.data()) == -1 && getI32(image.data() + 4) == -1) {
-    // The colour-level layout: mode, raw length and payload length stay clear.
-    if (image.size() < 20) return false;
-    int32_t payload = getI32(image.data() + 16);
-    if (payload < 0 || std::size_t(payload) > image.size() - 20) return false;
-    start = 20;
-    length = std::size_t(payload);
-  }
-  if (length <= kScrambleMin) return true;
-  uint8_t* p = image.data() + start;
-  for (std::size_t i = 0; i < kScrambleBytes; ++i)
-    p[length / 2 + i] ^= uint8_t(p[4 + i] ^ key[20 - i]);
-  return true;
 }
 
 bool readMp3Block(ByteSource& src, int64_t pos, int64_t limit, Mp3Block& block) {

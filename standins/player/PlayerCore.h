@@ -1,6 +1,6 @@
-// The parts of the player stub that need no window: its command line, the
-// key that undoes the scrambling of an edit-locked recording's frame images,
-// and the layout of an MP3 sound block. Kept apart from the Win32 side so the
+// The parts of the player stub that need no window: its command line and
+// the layout of an MP3 sound block (the keys of protected recordings are the
+// formats library's, ExeProtection.h). Kept apart from the Win32 side so the
 // tests reach them directly. Every length read here is checked against the
 // bytes that hold it.
 #pragma once
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ByteSource.h"
+#include "ExeProtection.h"  // the keys and the scrambling of protected recordings
 
 // What the program that runs a recording asks of its player: "nowav" (play
 // without sound, for dubbing) and "playfromto(first,last)" (trial play of a
@@ -23,21 +24,6 @@ struct PlayerArgs {
   int32_t last = 0;
 };
 PlayerArgs parsePlayerArgs(const std::string& commandTail);
-
-// The 21-byte key text of a protected recording: the key value in decimal for
-// an edit lock, the password (at most 20 bytes) for a playback password.
-using KeyText = std::array<uint8_t, 21>;
-KeyText editLockKeyText(int32_t key);
-KeyText passwordKeyText(const std::string& password);
-// 2005 + the sum of byte i x (i + i / 5 + 1): what the trailer stores for a
-// playback password.
-int32_t passwordValue(const std::string& password);
-
-// Undoes (or applies: the step is its own inverse) the scrambling of one
-// frame image, given as the bytes after its int32 length. Payloads of at most
-// 10,240 bytes were never scrambled. False when the image is too short to
-// hold the payload its header claims (left untouched).
-bool unscrambleFrameImage(std::vector<uint8_t>& image, const KeyText& key);
 
 // A packing-5 block: the PCM format that was coded, the 18-byte head of the
 // MP3 format, the seek index (skipped), then the MP3 frames.

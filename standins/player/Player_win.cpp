@@ -353,7 +353,7 @@ bool Player::applyFrame(const ExeFrame& f, bool scrambled) {
   }
   for (const ExeFrameUpdate& u : f.updates) {
     std::vector<uint8_t> image = u.image;
-    if (scrambled && !unscrambleFrameImage(image, key_)) return false;
+    if (scrambled && !scrambleFrameImage(image, key_)) return false;
     if (!decodeExeUpdateImage(image, rec_.settings.imageCodec, update_, host_)) return false;
     // The decoded picture belongs at the stored corner, which may lie left
     // of or above the picture: copy only its part inside the picture.

@@ -232,18 +232,47 @@ inline Bytes unpackSound(const Bytes& file, const ParsedExe& p) {
   return wav;
 }
 
+// A protected recording's frame image (the bytes after its length) put back:
+// the payload is the image, or for the colour-level layout (-1, -1 first)
+// the payloadLength bytes after the five leading int32; a payload of more
+// than 10,240 bytes has its 20 bytes at L / 2 XORed with payload bytes 4 to
+// 23 and key text bytes 20 down to 1 (the step undoes itself).
+inline Bytes unscramble(Bytes image, const Bytes& keyText21) {
+  std::size_t start = 0, length = image.size();
+  if (image.size() >= 20 && get32(image, 0) == -1 && get32(image, 4) == -1) {
+    start = 20;
+    length = std::size_t(get32(image, 16));
+    if (length > image.size() - 20) {
+      ADD_FAILURE() << "colour-level payload of " << length << " bytes runs past its image";
+      return image;
+    }
+  }
+  if (length <= 10240) return image;
+  uint8_t* p = image.data() + start;
+  for (std::size_t i = 0; i < 20; ++i) p[length / 2 + i] ^= uint8_t(p[4 + i] ^ keyText21.at(20 - i));
+  return image;
+}
+// The key text of an edit lock's key and of a password (21 bytes).
+inline Bytes keyTextOf(const std::string& text) {
+  Bytes k(21, 0);
+  std::copy(text.begin(), text.begin() + std::min<std::size_t>(20, text.size()), k.begin());
+  return k;
+}
+
 // Replays every frame: picture n is the canvas after frame n's updates.
-inline std::vector<Picture> replay(const ParsedExe& p) {
+// keyText21 (when not empty) unscrambles each image first.
+inline std::vector<Picture> replay(const ParsedExe& p, const Bytes& keyText21 = Bytes()) {
   std::vector<Picture> out;
   Picture canvas;
+  auto clear = [&](const Bytes& image) { return keyText21.empty() ? image : unscramble(image, keyText21); };
   for (const Frame& f : p.frames) {
     if (out.empty()) {
-      canvas = decodeImage(f.whole, p.imageCodec);
+      canvas = decodeImage(clear(f.whole), p.imageCodec);
       EXPECT_EQ(canvas.w, p.header[1]);
       EXPECT_EQ(canvas.h, p.header[2]);
     }
     for (const Update& u : f.updates) {
-      const Picture part = decodeImage(u.image, p.imageCodec);
+      const Picture part = decodeImage(clear(u.image), p.imageCodec);
       if (part.w != u.right - u.left || part.h != u.bottom - u.top || u.right <= 0 || u.bottom <= 0 ||
           u.left >= canvas.w || u.top >= canvas.h) {
         ADD_FAILURE() << "update rectangle does not fit its image or misses the picture";
@@ -257,6 +286,62 @@ inline std::vector<Picture> replay(const ParsedExe& p) {
     out.push_back(canvas);
   }
   return out;
+}
+
+// A multi-section EXE: its 68-byte tail and its sections, each also as the
+// single-section file it was (a stub of the size its own trailer names,
+// zeros here, then its bytes), which parseExe reads.
+struct Section {
+  std::string title;
+  std::size_t start = 0, end = 0;
+  int32_t ownStub = 0;
+  Bytes asSingle;
+};
+struct ParsedMulti {
+  int32_t formatTag = 0, version = 0, playerSize = 0, count = 0, editKey = 0, playKey = 0;
+  std::vector<Section> sections;
+  bool ok = false;
+};
+inline ParsedMulti parseMulti(const Bytes& file) {
+  ParsedMulti m;
+  if (file.size() < 68) {
+    ADD_FAILURE() << "too short for a multi-section tail";
+    return m;
+  }
+  const std::size_t t = file.size() - 68;
+  EXPECT_EQ(std::string(file.begin() + t + 56, file.end()), std::string("qorvimedj\0\0\0", 12));
+  m.formatTag = get32(file, t);
+  m.version = get32(file, t + 4);
+  m.playerSize = get32(file, t + 8);
+  m.count = get32(file, t + 12);
+  m.editKey = get32(file, t + 16);
+  m.playKey = get32(file, t + 20);
+  for (std::size_t i = 24; i < 56; ++i) EXPECT_EQ(file[t + i], 0) << "reserved tail byte " << i;
+  if (m.count < 1 || m.count > 50 || std::size_t(m.count) * 80 > t) {
+    ADD_FAILURE() << "section count " << m.count;
+    return m;
+  }
+  const std::size_t table = t - std::size_t(m.count) * 80;
+  std::size_t prev = std::size_t(m.playerSize);
+  for (int32_t i = 0; i < m.count; ++i) {
+    const std::size_t r = table + std::size_t(i) * 80;
+    Section s;
+    s.title = std::string(reinterpret_cast<const char*>(&file[r]));
+    s.start = std::size_t(get32(file, r + 52));
+    s.end = std::size_t(get32(file, r + 56));
+    for (std::size_t k = 60; k < 80; ++k) EXPECT_EQ(file[r + k], 0) << "reserved record byte " << k;
+    if (s.start < prev || s.end <= s.start + 48 || s.end > table) {
+      ADD_FAILURE() << "section " << i << " at [" << s.start << ", " << s.end << ") out of place";
+      return m;
+    }
+    prev = s.end;
+    s.ownStub = get32(file, s.end - 44 + 28);
+    s.asSingle.assign(std::size_t(s.ownStub), 0);
+    s.asSingle.insert(s.asSingle.end(), file.begin() + long(s.start), file.begin() + long(s.end));
+    m.sections.push_back(std::move(s));
+  }
+  m.ok = true;
+  return m;
 }
 
 inline std::vector<std::string> lines(const std::string& text) {

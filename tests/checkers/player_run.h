@@ -91,6 +91,15 @@ public:
     return int(code);
   }
   bool running() { return ok_ && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
+  // "": the player's window showed; else the text of the box it showed
+  // instead (then confirmed), or "(nothing)" when neither came within ms.
+  std::wstring playsOrSays(DWORD ms) {
+    for (const DWORD t0 = GetTickCount(); ok_ && GetTickCount() - t0 < ms; Sleep(50)) {
+      if (waitProcessWindow(pi_.dwProcessId, L"LxPlayerWindow", 1)) return std::wstring();
+      if (waitProcessWindow(pi_.dwProcessId, L"#32770", 1)) return confirmMessage();
+    }
+    return L"(nothing)";
+  }
   // The message box the player shows, waited for up to 30 s: an emulated,
   // busy machine may take that long to start a player.
   HWND promptWindow() { return ok_ ? waitProcessWindow(pi_.dwProcessId, L"#32770", 30000) : nullptr; }

@@ -340,7 +340,8 @@ TEST_F(MainCommands, HelpOfEachPageIsInTheHelpFile) {
   std::fprintf(stderr, "help.chm read\n");
   for (const wchar_t* topic : {L"(录像模式)声音.htm#VISTA内录设置", L"(录像模式)录制目标.htm#声音图像实时监控窗体",
                                L"(实战)直接录制生成方式.htm#设置“自设信息”", L"(录像模式)基本设置.htm#EXE播放设置",
-                               L"(实战)修改EXE播放设置.htm"})
+                               L"(实战)修改EXE播放设置.htm", L"(工具)EXE转AVI.htm", L"(工具)EXE转LX.htm",
+                               L"(实战)EXE加密.htm"})
     ExpectInHelpFile(chm, topic);
   // And the reader tells a missing page.
   EXPECT_TRUE(ChmPage(chm, L"(录像模式)没有这一页.htm").empty());

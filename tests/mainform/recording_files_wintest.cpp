@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "exe_writer.h"
 
 namespace {
 
@@ -50,6 +51,17 @@ std::string SingleExe(int version, int editKey, int soundCodec) {
   Put32(trailer, 28, 1000);
   trailer.replace(32, 9, "qorvimdvq");
   return std::string(1000, 'p') + settings + trailer;
+}
+// A whole recording of one frame, which the tool forms read as they open.
+std::string WholeExe() {
+  exewrite::Recipe r;
+  r.width = 8;
+  r.height = 6;
+  r.imageCodec = 1;
+  r.frames.resize(1);
+  r.frames[0].whole = exewrite::wordImage(1, 8, 6, [](int, int) { return uint16_t(0x07E0); });
+  const Bytes b = exewrite::build(r);
+  return std::string(b.begin(), b.end());
 }
 // A multi-section EXE's 68-byte tail: format 8 at +0, version +4, playerSize
 // +8, sections +12, edit key +16, "qorvimedj" and a NUL at +56.
@@ -281,7 +293,7 @@ TEST(RecordingFiles, OperationsAndGatesThroughTheMenus) {
   const std::map<std::wstring, std::string> fixtures = {
       {L"talk.lx", "talk lx"},     {L"talk1.wav", "talk 1"},     {L"talk2.wav", "talk 2"},
       {L"copy2.wav", "old copy 2"}, {L"a.avi", "an avi"},          {L"a1.wav", "a 1"},
-      {L"a.b.lx", "a.b lx"},        {L"a.b1.wav", "a.b 1"},        {L"x.exe", SingleExe(8, 0, 1)},
+      {L"a.b.lx", "a.b lx"},        {L"a.b1.wav", "a.b 1"},        {L"x.exe", WholeExe()},
       {L"x1.wav", "x 1"},           {L"r5.exe", SingleExe(5, 0, 1)}, {L"mp3.exe", SingleExe(8, 0, 5)},
       {L"multi.exe", MultiExe(8, 1)}, {L"v.wmv", "a wmv"}};
   for (const auto& f : fixtures) WriteBytes(work + f.first, f.second);
@@ -392,7 +404,7 @@ TEST(RecordingFiles, OperationsAndGatesThroughTheMenus) {
   d.Settle();
   EXPECT_TRUE(d.SawBox(u8"此EXE不是多节EXE，不能使用此功能"));
   ASSERT_TRUE(Menu(form, L"工具/EXE转成AVI"));
-  HWND exe2avi = ToolForm(run.pi.dwProcessId, L"EXE2AVI");
+  HWND exe2avi = ToolForm(run.pi.dwProcessId, L"EXE转成AVI");
   ASSERT_NE(exe2avi, nullptr) << "EXE to AVI did not open";
   EXPECT_EQ(TextOf(ControlNamed(exe2avi, L"Edit1")), work + L"x.exe");
   PostMessageW(exe2avi, WM_CLOSE, 0, 0);
@@ -405,7 +417,7 @@ TEST(RecordingFiles, OperationsAndGatesThroughTheMenus) {
   EXPECT_EQ(d.seen.back(), "save dialog");
   ASSERT_FALSE(Menu(form, L"PopupMenu2/EXE转AVI")) << "an EXE item shown for an .lx";
   ASSERT_TRUE(Menu(form, L"工具/EXE转成AVI"));
-  exe2avi = ToolForm(run.pi.dwProcessId, L"EXE2AVI");
+  exe2avi = ToolForm(run.pi.dwProcessId, L"EXE转成AVI");
   ASSERT_NE(exe2avi, nullptr);
   EXPECT_EQ(TextOf(ControlNamed(exe2avi, L"Edit1")), L"") << "an .lx is no input of EXE to AVI";
   PostMessageW(exe2avi, WM_CLOSE, 0, 0);

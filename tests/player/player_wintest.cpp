@@ -332,38 +332,6 @@ TEST(PlayerCore, ReadsItsArguments) {
   }
 }
 
-TEST(PlayerCore, KeysOfProtectedRecordings) {
-  EXPECT_EQ(passwordValue(""), 2005);
-  EXPECT_EQ(passwordValue("a"), 2005 + 'a');
-  // Weights 1, 2, 3, 4, 5, 7: the sixth byte counts seven times.
-  EXPECT_EQ(passwordValue("\x01\x01\x01\x01\x01\x01"), 2005 + 1 + 2 + 3 + 4 + 5 + 7);
-  KeyText k = editLockKeyText(12345);
-  EXPECT_EQ(std::string(k.begin(), k.begin() + 6), std::string("12345\0", 6));
-
-  // An image of exactly 10,240 payload bytes stays; one byte more is
-  // scrambled at 5,120, and undone by the same key.
-  std::vector<uint8_t> small(10240, 7), big(10241);
-  for (std::size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 13);
-  std::vector<uint8_t> s0 = small, b0 = big;
-  ASSERT_TRUE(unscrambleFrameImage(small, k));
-  EXPECT_EQ(small, s0);
-  std::vector<uint8_t> expect = big;
-  playfix::scramble(expect, "12345");
-  ASSERT_TRUE(unscrambleFrameImage(big, k));
-  EXPECT_EQ(big, expect);
-  EXPECT_NE(big[5120], b0[5120]);
-  // The colour-level layout keeps its six leading words; a payload length
-  // beyond the image is refused.
-  std::vector<uint8_t> ext(20 + 10241, 3);
-  putI32(&ext[0], -1); putI32(&ext[4], -1); putI32(&ext[16], 10241);
-  std::vector<uint8_t> payload(ext.begin() + 20, ext.end());
-  playfix::scramble(payload, "12345");
-  ASSERT_TRUE(unscrambleFrameImage(ext, k));
-  EXPECT_TRUE(std::equal(payload.begin(), payload.end(), ext.begin() + 20));
-  putI32(&ext[16], 10242);
-  EXPECT_FALSE(unscrambleFrameImage(ext, k));
-}
-
 TEST(PlayerCore, ReadsTheMp3BlockWithinItsBounds) {
   exefix::Bytes b;
   b.zeros(36);  // the two formats

@@ -124,3 +124,39 @@ TEST(ToolGates, DubbingIsGivenItsTemporaryResultAndTheProgramFolder) {
 }
 
 }  // namespace
+
+TEST(ToolGates, ProtectionUpgradeAndCaptionChecks) {
+  const char* const kTooOld = "此EXE录像版本太旧，不能使用此功能";
+  struct Row {
+    const char* name;
+    AnsiString (*check)(ExeProbes&);
+    int version, protection;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"protect a version 8", protectRefusal, 8, 0, kNone},
+      {"protect a multi-section EXE", protectRefusal, 108, 0, kNone},
+      {"protect an old one", protectRefusal, 7, 0, kNotLatestExe},
+      {"protect no recording", protectRefusal, -1, 0, kNotLatestExe},
+      {"protect a protected one", protectRefusal, 108, 2, kProtectedExe},
+      {"upgrade version 5", upgradeRefusal, 5, 0, kNone},
+      {"upgrade version 105", upgradeRefusal, 105, 0, kNone},
+      {"upgrade version 108", upgradeRefusal, 108, 0, kNone},
+      {"upgrade version 3", upgradeRefusal, 3, 0, kTooOld},
+      {"upgrade version 107", upgradeRefusal, 107, 0, kTooOld},
+      {"upgrade no recording", upgradeRefusal, -1, 0, kTooOld},
+      {"upgrade a protected one", upgradeRefusal, 8, 1, kProtectedExe},
+      {"caption of a version 8", captionRefusal, 8, 0, kNone},
+      {"caption of a version 5", captionRefusal, 5, 0, kNotLatestExe},
+      {"caption of a multi-section EXE", captionRefusal, 108, 0, kMultiSectionExe},
+      {"caption of a protected one", captionRefusal, 8, 2, kProtectedExe},
+      {"the EXE tools' own check", exeToolRefusal, 8, 0, kNone},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Probes probes;
+    probes.v = r.version;
+    probes.p = r.protection;
+    EXPECT_EQ(r.check(probes).str(), r.message);
+  }
+}
