@@ -90,7 +90,7 @@ int cornerMarkerState(int frameNumber, int framesPerSecond) {
 RangeMarkerAction rangeMarkerAction(RangeMarkerStep step, CaptureTargetKind target, bool markersAvailable,
                                     bool markersOn, bool showRange) {
   RangeMarkerAction a;
-  if (!markersAvailable || target == CaptureTargetKind::FullScreen) return a;
+  if (!markersAvailable || target == CaptureTargetKind::FullScreen || target == CaptureTargetKind::Camera) return a;
   const bool region = target == CaptureTargetKind::Region;
   switch (step) {
     case RangeMarkerStep::Start:

@@ -88,7 +88,7 @@ int cornerMarkerState(int frameNumber, int framesPerSecond);
 
 // ---- the GDI capture (Windows) --------------------------------------------
 
-enum class CaptureTargetKind { FullScreen = 1, Window = 2, Region = 3 };
+enum class CaptureTargetKind { FullScreen = 1, Window = 2, Region = 3, Camera = 4 };
 
 // What the recording control does with the corner markers at its steps.
 // markersAvailable: "录像前显示录制范围(可直接拖动调整)" is enabled (the

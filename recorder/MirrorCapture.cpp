@@ -35,3 +35,37 @@ bool MirrorCapture::capture(RecordedPicture& picture, int framesInTime) {
   picture.pixels = RecordedPicture::Pixels::ChangedRegions;
   return source_.grabChanged(picture.regions);
 }
+
+bool MirrorGrabSource::start(AnsiString& failure) {
+  failure = AnsiString();
+  if (attach_ && !attach_(failure)) return false;
+  return grabber_.mapSurface(2);
+}
+
+void MirrorGrabSource::stop() { grabber_.unmapSurface(); }
+
+bool MirrorGrabSource::grabWhole(bool first, PictureRegion& out) {
+  if (!grabber_.grabFrame(first)) return false;
+  const MirrorSurface& s = grabber_.surface();
+  out.rect = ChangedRect{0, 0, s.width, s.height};
+  out.pixels = toRgb565(grabber_.frame().data(), s.width, s.height, s.bitsPerPixel);
+  return true;
+}
+
+bool MirrorGrabSource::grabChanged(std::vector<PictureRegion>& out) {
+  std::vector<MirrorRegion> regions;
+  if (!grabber_.grabChangedRegions(regions)) return false;
+  const int bits = grabber_.surface().bitsPerPixel;
+  out.clear();
+  out.reserve(regions.size());
+  for (MirrorRegion& r : regions) {
+    PictureRegion p;
+    p.rect = r.rect;
+    if (bits == 16)
+      p.pixels = std::move(r.pixels);
+    else
+      p.pixels = toRgb565(r.pixels.data(), r.rect.right - r.rect.left, r.rect.bottom - r.rect.top, bits);
+    out.push_back(std::move(p));
+  }
+  return true;
+}

@@ -5,12 +5,15 @@
 // driver's pending list is dropped); the others are the rectangles the
 // driver reports changed since the last grab. The output stores what it is
 // handed (a whole picture as a key frame, changes as the frame's updates)
-// and never learns where it came from. The driver's client implements
-// MirrorFrameSource; this unit never touches the driver itself. Portable.
+// and never learns where it came from. MirrorGrabSource is the source over
+// the driver's client (MirrorGrab.h); this unit never touches the driver
+// itself. Portable.
 #pragma once
 
+#include <functional>
 #include <vector>
 
+#include "MirrorGrab.h"
 #include "RecordingOutput.h"
 #include "System.h"
 
@@ -31,6 +34,27 @@ public:
   virtual bool grabWhole(bool first, PictureRegion& out) = 0;
   // The rectangles changed since the last grab and their pixels.
   virtual bool grabChanged(std::vector<PictureRegion>& out) = 0;
+};
+
+// The source over the driver's client: start attaches the driver when it
+// is not (attach: false with the message to show) and maps the surface;
+// each picture brings the client's copy of the surface up to date (the
+// first of a file by copying it whole) and hands it, or the changed parts,
+// as 5-6-5.
+class MirrorGrabSource : public MirrorFrameSource {
+public:
+  using Attach = std::function<bool(AnsiString& failure)>;
+  MirrorGrabSource(MirrorGrabber& grabber, Attach attach) : grabber_(grabber), attach_(std::move(attach)) {}
+  bool start(AnsiString& failure) override;
+  void stop() override;
+  int width() const override { return grabber_.surface().width; }
+  int height() const override { return grabber_.surface().height; }
+  bool grabWhole(bool first, PictureRegion& out) override;
+  bool grabChanged(std::vector<PictureRegion>& out) override;
+
+private:
+  MirrorGrabber& grabber_;
+  Attach attach_;
 };
 
 class MirrorCapture {

@@ -1,7 +1,12 @@
 // The start's checks and the recording it plans (see RecordingPlan.h).
 #include "RecordingPlan.h"
 
+#include "CameraCapture.h"
 #include "SysUtils.h"
+
+const char* const kCameraOutputRefused =
+    "从摄像头录制视频只能选直接录制成WMV或AVI。建议用WMV格式,录像连续性比较好,如果觉得文件太大可以在WMV设置窗体里选固定码率("
+    "比特率选项可以选自动,试了如果还觉得大可以手工设置比特率)。";
 
 namespace {
 
@@ -27,6 +32,11 @@ AnsiString oddSizeQuestion(OutputChoice output) {
 RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) {
   const OutputChoice choice = r.output;
   const bool direct = choice != OutputChoice::Lx;
+  const bool camera = r.target == CaptureTargetKind::Camera;
+  // A camera's pictures go only into a direct AVI or WMV.
+  if (camera && choice != OutputChoice::DirectAvi && choice != OutputChoice::DirectWmv &&
+      choice != OutputChoice::DirectNone)
+    return refusal(kCameraOutputRefused);
   // Frame rate: any decimal number above 0 up to 50.
   double fps = 0;
   try {
@@ -89,6 +99,19 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
     capture.regionTop = y1;
     capture.width = x2 - x1;
     capture.height = y2 - y1;
+  } else if (camera) {
+    int w = 0, h = 0, bits = 0;
+    const int started = host.startCamera(header.msPerFrame, w, h, bits);
+    if (started == 0) {
+      RecordingPlan cancelled;
+      cancelled.outcome = RecordingPlan::Cancelled;
+      return cancelled;
+    }
+    if (started < 0) return refusal(cameraStartMessage(started));
+    capture.target = CaptureTargetKind::Camera;
+    capture.width = w;
+    capture.height = h;
+    capture.pixelFormat = bits == 16 ? pf16bit : bits == 24 ? pf24bit : pf32bit;
   } else {
     capture.target = CaptureTargetKind::FullScreen;
     capture.width = r.screenWidth;
@@ -116,7 +139,7 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
   }
   // The AVI takes the screen's own depth when it is true colour: its
   // compressors expect those bits, and nothing is gained by packing them.
-  if (choice == OutputChoice::DirectAvi) {
+  if (choice == OutputChoice::DirectAvi && !camera) {
     if (r.screenBits == 24) capture.pixelFormat = pf24bit;
     if (r.screenBits == 32) capture.pixelFormat = pf32bit;
     // An AVI has no cursor of its own: it is part of the picture.
@@ -133,6 +156,7 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
   options.addClickSounds = options.hasSound && r.clickSounds;
   options.clickSoundFolder = r.appDir;
   options.finishNow = !(direct && r.deferFinish);
+  options.camera = camera;
   if (host.fileExists(options.soundPath) && !host.deleteFile(options.soundPath))
     return refusal(options.soundPath + "已经存在,且无法删除");
   options.origin = TargetOrigin{capture.regionLeft, capture.regionTop};
@@ -142,15 +166,16 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
   header.height = capture.height;
   header.pixelFormat = static_cast<int32_t>(capture.pixelFormat);
   header.hasCursor = r.recordCursor ? 1 : 0;
-  capture.recordCursor = r.recordCursor;
+  // The camera's picture is the camera's alone: no cursor, no captions.
+  capture.recordCursor = r.recordCursor && !camera;
   capture.framesPerSecond = fps < 1 ? 1 : static_cast<int>(fps);
   capture.captureLayered = r.captureLayered;
   capture.showRange = r.showRange;
   // Captions go into the pictures of the direct outputs: the date and time
   // into every frame, the custom text into an AVI's (an EXE keeps it beside
   // the frames).
-  capture.drawTimeCaption = direct && r.timeCaption;
-  capture.drawCustomInfo = choice == OutputChoice::DirectAvi && r.customInfo;
+  capture.drawTimeCaption = direct && r.timeCaption && !camera;
+  capture.drawCustomInfo = choice == OutputChoice::DirectAvi && r.customInfo && !camera;
 
   ExeOutputOptions& exe = p.exe;
   exe.stubPath = r.appDir + "play.dat";
@@ -166,6 +191,7 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
   avi.quality = r.aviQuality;
   avi.clickSoundsPending = false;  // mixed by the session, as above
   avi.clickSoundFolder = r.appDir;
+  avi.camera = camera;
 
   p.outcome = RecordingPlan::Start;
   return p;

@@ -73,7 +73,14 @@ public:
   // A manual full-screen start advises on the screen's size and the frame
   // rate (once-only tips).
   virtual void showFullScreenAdvice(int screenWidth, int screenHeight, double framesPerSecond) {}
+  // A camera target: starts the camera in recording mode at the frame
+  // interval (a running preview goes over to recording); its result (1 with
+  // the frame size and depth, 0 cancelled, below 0 a failure, see
+  // cameraStartMessage).
+  virtual int startCamera(int msPerFrame, int& width, int& height, int& bitsPerPixel) { return -1; }
 };
+
+extern const char* const kCameraOutputRefused;
 
 struct RecordingPlan {
   enum Outcome { Start, Refused, Cancelled } outcome = Refused;

@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "CameraFrames.h"
 #include "SoundFitting.h"
 #include "SoundSync.h"
 #include "StopReport.h"
@@ -50,6 +51,7 @@ void RecordingSession::tickBody(bool periodic) {
   // Once the session has asked to be stopped nothing more is written: the
   // stop command may still be in the queue behind this tick.
   if ((s != RecorderState::Recording && s != RecorderState::Paused) || autoStopPending_) return;
+  if (options_.camera && !platform_.cameraRunning()) return;
   try {
     const int ms = header_.msPerFrame;
     if (periodic && pacer_.capturing()) {
@@ -57,7 +59,10 @@ void RecordingSession::tickBody(bool periodic) {
       if (options_.hasSound) {
         if (mixerCheckDue(tickCounter_, ms)) platform_.keepMixerSettings();
         if (inputLevelDue(tickCounter_, ms)) platform_.readInputLevel();
-        if (soundRunning_ && soundSyncDue(tickCounter_, ms)) {
+        if (soundRunning_ && soundSyncDue(tickCounter_, ms) && options_.camera) {
+          // The camera's pictures are due by the sound's clock from here on.
+          if (cameraClockStarted_) cameraStart_ = platform_.nowMs() - platform_.soundMs();
+        } else if (soundRunning_ && soundSyncDue(tickCounter_, ms)) {
           pacer_.setTicksToDrop(0);
           const SyncDecision d = decideSoundSync(platform_.soundMs(), framesInTime(), ms);
           if (d.skipPicture) {
@@ -90,17 +95,31 @@ void RecordingSession::tickBody(bool periodic) {
         autoStop(StopReason::Rule, AnsiString());
         return;
       case RecorderPlatform::Capture::Nothing:
+        // No camera frame waits: nothing is owed for this tick either.
+        if (options_.camera) pacer_.discardOwed();
         return;
       case RecorderPlatform::Capture::Picture:
         break;
     }
     const int framesBefore = framesInTime();
+    int frames = pacer_.takeFrames();
+    if (options_.camera) {
+      const int64_t now = platform_.nowMs();
+      if (!cameraClockStarted_) {
+        cameraClockStarted_ = true;
+        cameraStart_ = now;
+      }
+      const CameraDue due = cameraDue(now, cameraStart_, ms, framesBefore);
+      if (due.skip) return;
+      frames = due.frames;
+      if (frames > 1) pacer_.countDropped(frames - 1);
+    }
     // The output holds back room for the clicks' list as it grows.
     if (clicks_.Count() != clicksNoted_) {
       output_->noteClicks(clicks_);
       clicksNoted_ = clicks_.Count();
     }
-    if (!output_->writePicture(picture, pacer_.takeFrames())) {
+    if (!output_->writePicture(picture, frames)) {
       // A full disk is told with what became of the file, after the finish.
       diskFull_ = output_->outOfSpace();
       autoStop(StopReason::Rule, diskFull_ ? AnsiString() : AnsiString(kRecordingErrorText));
@@ -165,6 +184,9 @@ bool RecordingSession::resume() {
   }
   state_.resume();
   pacer_.resume();
+  // The camera's clock goes on where the pictures stopped.
+  if (options_.camera && cameraClockStarted_)
+    cameraStart_ = platform_.nowMs() - int64_t(framesInTime()) * header_.msPerFrame;
   return true;
 }
 
@@ -240,6 +262,7 @@ bool RecordingSession::split() {
   clicksNoted_ = 0;
   options_.soundPath = platform_.soundPathFor(*output_);
   soundStarted_ = false;  // the next tick starts the sound of the new file
+  cameraClockStarted_ = false;
   frameCheckDone_ = false;
   sizeCheckCounter_ = 0;
   pacer_.resetCounters();

@@ -60,6 +60,11 @@ public:
   // Periodic side work of the tick (input level every 3 s, mixer every 20 s).
   virtual void readInputLevel() {}
   virtual void keepMixerSettings() {}
+
+  // A camera target: whether its graph runs (a tick does nothing while it
+  // does not), and the clock (ms) its frames are due by.
+  virtual bool cameraRunning() { return true; }
+  virtual int64_t nowMs() { return 0; }
 };
 
 struct SessionOptions {
@@ -71,6 +76,10 @@ struct SessionOptions {
   AnsiString clickSoundFolder;   // where mc1.wav .. mc8.wav are
   TargetOrigin origin;           // for clicks (screen -> picture)
   bool finishNow = true;         // false: direct outputs defer their finish
+  // A camera target: its frames drive the ticks, and each picture is written
+  // as the frame the camera clock says it is due as (CameraFrames.h), kept
+  // in step with the recorded sound by moving that clock.
+  bool camera = false;
 };
 
 class RecordingSession {
@@ -161,6 +170,8 @@ private:
   bool frameCheckDone_ = false;
   int64_t sizeCheckCounter_ = 0;
   bool autoStopPending_ = false;
+  bool cameraClockStarted_ = false;
+  int64_t cameraStart_ = 0;  // when the camera's frame 0 was due
   StopReason autoReason_ = StopReason::Rule;
   AnsiString stopMessage_;
   bool finishedCleanly_ = false;

@@ -1,12 +1,17 @@
 // The checks before a scheduled recording's wait (see ScheduleChecks.h).
 #include "ScheduleChecks.h"
 
+#include "RecordingPlan.h"
 #include "SysUtils.h"
 
 const char* const kScheduleFrameRateWrong = "录像频率设置有误,请开始定时前先进行试录";
 const char* const kScheduleRangeWrong = "录像范围设置有误,请开始定时前先进行试录";
 const char* const kScheduleWindowTarget =
     "使用定时功能,'录制目标'不能使用'窗口'方式,请到'录制目标'页切换到'范围'方式";
+const char* const kScheduleCameraNotSetUp =
+    "如果要定时使用摄像头进行录像,请先连接好摄像头硬件并且确认没有其它程序占用摄像头后在'录制目标'页'摄像头'选项下的'设置'按钮进行设置,设置好后才能进行定时";
+const char* const kScheduleCameraNotice =
+    "现在要定时使用摄像头进行录像,到开始录制时如果有其它应用程序占用了摄像头或摄像头没有连接将无法开始录像,请务必注意";
 
 namespace {
 
@@ -39,6 +44,14 @@ bool rangeOk(const ScheduleChoices& c) {
 
 ScheduleCheckResult checkScheduleStart(const ScheduleChoices& c, ScheduleFiles& files) {
   ScheduleCheckResult r;
+  if (c.cameraTarget) {
+    if (c.output != OutputChoice::DirectAvi && c.output != OutputChoice::DirectWmv) {
+      r.message = kCameraOutputRefused;
+      return r;
+    }
+    if (!c.cameraConfigured) r.warning = kScheduleCameraNotSetUp;
+    r.beforeWait = kScheduleCameraNotice;
+  }
   if (!frameRateOk(c)) {
     r.message = kScheduleFrameRateWrong;
     return r;

@@ -1,9 +1,9 @@
 // What the schedule page's "开始定时" checks before a wait may begin, in the
 // order the user meets the messages: the frame rate, the range of a region
 // target, the output names, the sound side file, the window target, then the
-// two moments (with the question for a span longer than one day). The file
-// system is reached through ScheduleFiles so that the checks run natively
-// against a fake; the camera target is not checked here. Portable.
+// two moments (with the question for a span longer than one day); before
+// them all, a camera target's output. The file system is reached through
+// ScheduleFiles so that the checks run natively against a fake. Portable.
 #pragma once
 
 #include "RecordingNames.h"
@@ -23,6 +23,7 @@ struct ScheduleChoices {
   AnsiString frameRate;  // Edit9
   OutputChoice output = OutputChoice::Lx;
   bool regionTarget = false, windowTarget = false;
+  bool cameraTarget = false, cameraConfigured = false;
   AnsiString x1, y1, x2, y2;  // Edit3 to Edit6
   int screenWidth = 0, screenHeight = 0;
   AnsiString folder, name;    // Edit2, Edit1
@@ -33,6 +34,8 @@ struct ScheduleChoices {
 extern const char* const kScheduleFrameRateWrong;
 extern const char* const kScheduleRangeWrong;
 extern const char* const kScheduleWindowTarget;
+extern const char* const kScheduleCameraNotSetUp;
+extern const char* const kScheduleCameraNotice;
 
 struct ScheduleCheckResult {
   // Empty when every check passed.
@@ -40,6 +43,10 @@ struct ScheduleCheckResult {
   // The moments passed, but the span is longer than a day: the wait begins
   // only when the user confirms kScheduleLongerThanDayQuestion.
   bool askLongerThanDay = false;
+  // Shown on the way, the checks going on (a camera not set up yet).
+  AnsiString warning;
+  // Shown just before the wait begins (a camera target's notice).
+  AnsiString beforeWait;
 };
 
 // The checks before the wait, stopping at the first failure. An existing

@@ -64,6 +64,8 @@ public:
   void addOwed(int frames);
   void setTicksToDrop(int ticks);
   void discardOwed() { owed_.store(0); }
+  // Frames a camera picture stands for beyond its own: they were lost.
+  void countDropped(int frames) { dropped_.fetch_add(frames); }
 
   int msPerFrame() const { return msPerFrame_.load(); }
   int ticksToDrop() const { return toDrop_.load(); }

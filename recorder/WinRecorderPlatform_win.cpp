@@ -87,8 +87,22 @@ int64_t WinRecorderPlatform::soundMs() {
 
 bool WinRecorderPlatform::startCapture(AnsiString& failure) { return !mirror_ || mirror_->start(failure); }
 
+bool WinRecorderPlatform::cameraRunning() { return options_.camera && options_.camera->running.load(); }
+
+int64_t WinRecorderPlatform::nowMs() { return static_cast<int64_t>(GetTickCount()); }
+
 RecorderPlatform::Capture WinRecorderPlatform::capture(RecordedPicture& picture) {
   const int frames = session_ ? session_->framesInTime() : 0;
+  if (options_.camera) {
+    if (!cameraPicture_) {
+      cameraPicture_.reset(new TBitmap);
+      cameraPicture_->SetPixelFormat(options_.capture.pixelFormat);
+      cameraPicture_->SetSize(options_.capture.width, options_.capture.height);
+    }
+    if (!options_.camera->takeFrame(cameraPicture_.get())) return Capture::Nothing;
+    picture.bitmap = cameraPicture_.get();
+    return Capture::Picture;
+  }
   if (mirror_ && mirror_->active()) {
     capture_->takeCursor(picture.cursor);
     // The tick reports what is thrown as its error and stops.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "CameraCapture.h"
 #include "FrameCapture.h"
 #include "MirrorCapture.h"
 #include "RecordingSession.h"
@@ -63,6 +64,9 @@ struct WinPlatformOptions {
   // frames and changed rectangles between them.
   MirrorFrameSource* mirror = nullptr;
   int keyFrameInterval = 100;
+  // A camera target: each picture is the camera's oldest queued frame, in a
+  // bitmap of the capture's size and pixel format; not owned.
+  myshexiangtouclass* camera = nullptr;
   // Direct AVI: the still-picture watch ends a recording whose picture has
   // stayed one blank colour.
   bool watchStill = false;
@@ -103,6 +107,8 @@ public:
   int64_t freeDiskMiB() override;
   void readInputLevel() override;
   void keepMixerSettings() override;
+  bool cameraRunning() override;
+  int64_t nowMs() override;
 
   int inputLevel() const { return inputLevel_; }
   // The notice after a watched recording about its pictures, or "".
@@ -116,6 +122,7 @@ private:
   WinPlatformOptions options_;
   std::unique_ptr<GdiFrameCapture> capture_;
   std::unique_ptr<MirrorCapture> mirror_;
+  std::unique_ptr<TBitmap> cameraPicture_;
   StillPictureWatch still_;
   bool stillStopped_ = false;
   const RecordingSession* session_ = nullptr;

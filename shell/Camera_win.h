@@ -1,41 +1,32 @@
-// myshexiangtouclass: the camera target. It owns the frame hand-over event
-// "SHEXIANGTOUTONGBUEVENT" (the DirectShow thread and the GUI thread take
-// turns on the frame queue through it) and finds the first video input
-// device. Choosing a stream format and running the capture graph are not
-// part of this build: with no device configure answers -1 (no camera, as
-// under Wine), and with a device it reports the capture-graph failure -15, so
-// that nothing pretends to record a camera. Windows only.
+// The camera target on Windows: the DirectShow side of myshexiangtouclass
+// (recorder/CameraCapture.h). The first video input device of the system
+// device enumerator, its stream capabilities, SetFormat on its capture pin,
+// the graph capture filter -> sample grabber -> null renderer with the
+// grabber's buffer callback handing each frame over on DirectShow's
+// streaming thread, and the device's own property pages. The frame queue is
+// locked by the named auto-reset event "SHEXIANGTOUTONGBUEVENT". Where no
+// camera is installed (as under Wine) configure answers -1. Windows only.
 #pragma once
 
 #include <windows.h>
 
-#include <string>
+#include <memory>
 
-class TBitmap;
+#include "CameraCapture.h"
 
-class myshexiangtouclass {
+// The system's cameras through DirectShow.
+std::unique_ptr<CameraDevice> directShowCamera();
+
+// The queue's lock: the named event, auto-reset and initially signalled.
+class EventQueueLock : public CameraFrameQueue::Lock {
 public:
-  explicit myshexiangtouclass(HWND window);
-  ~myshexiangtouclass();
-  myshexiangtouclass(const myshexiangtouclass&) = delete;
-  myshexiangtouclass& operator=(const myshexiangtouclass&) = delete;
-
-  // 1 configured, 0 cancelled, -1 no camera, -10 to -20 failures.
-  int configure();
-  // 1 running; 0 or -1 from configure; other negative codes are failures.
-  int startGraph(int msPerFrame, int mode);
-  int stop();  // 1 stopped, 0 when it was not running
-  bool takeFrame(TBitmap* into);
-  bool showProperties();
-
-  int framesPerSecond = 10;
-  HWND notifyWindow = nullptr;
-  bool configured = false;
-  int width = 640, height = 480;
-  int bitsPerPixel = 0;
-  bool running = false;
-  std::wstring deviceName;  // the device found by the last configure
+  EventQueueLock();
+  ~EventQueueLock() override;
+  EventQueueLock(const EventQueueLock&) = delete;
+  EventQueueLock& operator=(const EventQueueLock&) = delete;
+  void lock() override;
+  void unlock() override;
 
 private:
-  HANDLE frameEvent_ = nullptr;
+  HANDLE event_ = nullptr;
 };

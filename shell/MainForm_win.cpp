@@ -187,6 +187,7 @@ void TMainForm::DeclareMembers(TFormBinder& b) {
   declareSoundMembers(b);
   declareOptionMembers(b);
   declareGenerateMembers(b);
+  declareDeviceMembers(b);
   LAYOUT_HANDLER(b, N1001Click);
   LAYOUT_HANDLER(b, N2001Click);
   LAYOUT_HANDLER(b, N501Click);

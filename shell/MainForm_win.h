@@ -9,7 +9,8 @@
 // RecordingFileOps_win.cpp (with RecordingFileOps and RecordingMenus), the
 // tool gates in ToolGates_win.cpp (with ToolGates); the once-only tips in
 // OnceTipsForm_win (with OnceTips); the device objects in
-// MirrorDriver_win, DisplayKeeper_win, Camera_win and Overlay_win.
+// MirrorDriver_win, DisplayKeeper_win, Camera_win and Overlay_win, and their
+// handlers in Devices_win.cpp.
 // Windows only.
 #pragma once
 
@@ -508,6 +509,33 @@ public:
   void RadioButton26Click(TObject* Sender);  // RadioButton26 to RadioButton28
   void CheckBox16Click(TObject* Sender);
   void CheckBox17Click(TObject* Sender);
+
+  // The devices (Devices_win.cpp): the mirror driver's switch, installation
+  // and help; the display acceleration's two special settings and help; the
+  // camera target's buttons, preview and frame notices; and the record-video
+  // overlay's painter. The preview draws cameraBitmap (none while no preview
+  // runs); onCameraFrame is the recording's pacing by camera frames.
+  TSpeedButton *SpeedButton14 = nullptr, *SpeedButton15 = nullptr, *SpeedButton20 = nullptr,
+               *SpeedButton25 = nullptr;
+  TRadioButton* ShexiangtouRadioButton = nullptr;
+  TBitmap* cameraBitmap = nullptr;
+  std::function<void()> onCameraFrame;
+  void declareDeviceMembers(TFormBinder& b);
+  void installDevices();
+  void CheckBox19Click(TObject* Sender);  // also CheckBox22's
+  void SpeedButton13Click(TObject* Sender);
+  void SpeedButton14Click(TObject* Sender);
+  void CheckBox21Click(TObject* Sender);
+  void CheckBox24Click(TObject* Sender);
+  void SpeedButton15Click(TObject* Sender);
+  void ShexiangtouRadioButtonClick(TObject* Sender);
+  void SpeedButton20Click(TObject* Sender);
+  void SpeedButton25Click(TObject* Sender);
+  void SpeedButton21Click(TObject* Sender);
+  void Timer1Timer(TObject* Sender);
+  // The camera's sample callback, on its streaming thread: asks for a
+  // preview frame (mode 2) or a record tick, only posting messages.
+  void notifyCameraFrame(int mode);
 
 protected:
   void DeclareMembers(TFormBinder& b) override;

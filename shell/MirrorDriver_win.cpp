@@ -3,83 +3,107 @@
 // settings read and two display-settings calls on the mirror device.
 #include "MirrorDriver_win.h"
 
+#include <cstring>
+#include <cwctype>
+
 #include "BmpHeader_win.h"
 #include "Forms.h"
 #include "SysUtils.h"
 
-namespace {
-const wchar_t kDriverString[] = L"Qorvim Mirror Driver";
-const int kRectBufferSize = 16004;  // uint32 count, then 1000 rectangles of 16 bytes
-const wchar_t kAttachKey[] =
+const wchar_t kMirrorAttachKey[] =
     L"SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current\\System\\CurrentControlSet\\Services\\VUDUVOVA";
 
-bool currentMode(DEVMODEW& mode) {
-  mode = DEVMODEW();
-  mode.dmSize = sizeof mode;
-  return EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) != FALSE;
+namespace {
+const wchar_t kDriverString[] = L"Qorvim Mirror Driver";
+
+// Opens the key, or creates it when it is not there.
+bool openOrCreate(HKEY parent, const wchar_t* name, HKEY& key) {
+  if (RegOpenKeyExW(parent, name, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) return true;
+  return RegCreateKeyExW(parent, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS;
 }
+
+class SystemMirrorDevice : public MirrorDevice {
+public:
+  bool currentMode(DEVMODEW& mode) override {
+    mode = DEVMODEW();
+    mode.dmSize = sizeof mode;
+    return EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) != FALSE;
+  }
+  bool enumDevice(DWORD index, DISPLAY_DEVICEW& device) override {
+    device = DISPLAY_DEVICEW();
+    device.cb = sizeof device;
+    return EnumDisplayDevicesW(nullptr, index, &device, 0) != FALSE;
+  }
+  LONG changeSettings(const wchar_t* name, DEVMODEW* mode, DWORD flags) override {
+    return ChangeDisplaySettingsExW(name, mode, nullptr, flags, nullptr);
+  }
+  HDC createDC(const wchar_t* name) override { return CreateDCW(L"DISPLAY", name, nullptr, nullptr); }
+  void deleteDC(HDC dc) override { DeleteDC(dc); }
+  int escape(HDC dc, int code, int inSize, const void* in, int outSize, void* out) override {
+    return ExtEscape(dc, code, inSize, static_cast<LPCSTR>(in), outSize, static_cast<LPSTR>(out));
+  }
+};
 }  // namespace
 
-mymirrorclass::mymirrorclass(uint32_t rop) : captureRop(rop) {
-  rectBuffer = new uint8_t[kRectBufferSize]();
+std::unique_ptr<MirrorDevice> systemMirrorDevice() { return std::unique_ptr<MirrorDevice>(new SystemMirrorDevice); }
+
+mymirrorclass::mymirrorclass(uint32_t rop, std::unique_ptr<MirrorDevice> device)
+    : captureRop(rop), device_(std::move(device)), grabber_(*this) {
   desktopWindow = GetDesktopWindow();
   desktopDC = GetWindowDC(desktopWindow);
-  mapMode = 0;
   probeDriver();
 }
 
 mymirrorclass::~mymirrorclass() {
-  delete[] rectBuffer;
-  if (desktopDC) ReleaseDC(desktopWindow, desktopDC);
-  if (mapMode) unmapSurface();
+  if (grabber_.mapMode()) unmapSurface();
   detachMirrorDriver();
+  if (grabDC_) DeleteDC(grabDC_);
+  if (grabBitmap_) DeleteObject(grabBitmap_);
+  if (desktopDC) ReleaseDC(desktopWindow, desktopDC);
 }
 
 bool mymirrorclass::findDevice(DISPLAY_DEVICEW& device) {
-  for (DWORD i = 0;; ++i) {
-    device = DISPLAY_DEVICEW();
-    device.cb = sizeof device;
-    if (!EnumDisplayDevicesW(nullptr, i, &device, 0)) return false;
+  for (DWORD i = 0; device_->enumDevice(i, device); ++i)
     if (wcscmp(device.DeviceString, kDriverString) == 0) return true;
-  }
+  return false;
 }
 
 bool mymirrorclass::probeDriver() {
   driverInstalled = 0;
   DEVMODEW mode;
-  if (!currentMode(mode)) return false;
+  if (!device_->currentMode(mode)) return false;
   DISPLAY_DEVICEW device;
   if (!findDevice(device)) return false;
   driverInstalled = 1;
   return true;
 }
 
-int mymirrorclass::escape(int code, int inSize, const void* in, int outSize, void* out) {
-  if (!mirrorDC) return 0;
-  return ExtEscape(mirrorDC, code, inSize, static_cast<LPCSTR>(in), outSize, static_cast<LPSTR>(out));
+void mymirrorclass::detachDevice(const wchar_t* name) {
+  DEVMODEW mode = {};
+  mode.dmSize = sizeof mode;
+  mode.dmFields = DM_BITSPERPEL;
+  mode.dmBitsPerPel = bitsPerPixel == 16 ? 32 : 16;
+  device_->changeSettings(name, &mode, CDS_UPDATEREGISTRY);
 }
 
 std::string mymirrorclass::attach() {
-  if (mirrorDC) DeleteDC(mirrorDC);
+  if (mirrorDC) device_->deleteDC(mirrorDC);
   mirrorDC = nullptr;
   DEVMODEW mode;
-  if (!currentMode(mode)) return "mirror load error1";
+  if (!device_->currentMode(mode)) return "mirror load error1";
   mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
   DISPLAY_DEVICEW device;
   if (!findDevice(device)) return "mirror load error2";
 
   std::wstring keyName(device.DeviceKey);
-  for (auto& c : keyName) c = static_cast<wchar_t>(towupper(c));
+  for (auto& c : keyName) c = static_cast<wchar_t>(std::towupper(c));
   std::wstring sub = L"DEVICE0";
-  std::size_t at = keyName.find(L"\\DEVICE");
+  const std::size_t at = keyName.find(L"\\DEVICE");
   if (at != std::wstring::npos) sub = keyName.substr(at + 1);
 
   HKEY services, deviceKey;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kAttachKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &services, nullptr) !=
-      ERROR_SUCCESS)
-    return "mirror load error3";
-  if (RegCreateKeyExW(services, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deviceKey, nullptr) !=
-      ERROR_SUCCESS) {
+  if (!openOrCreate(HKEY_LOCAL_MACHINE, kMirrorAttachKey, services)) return "mirror load error3";
+  if (!openOrCreate(services, sub.c_str(), deviceKey)) {
     RegCloseKey(services);
     return "mirror load error4";
   }
@@ -87,38 +111,41 @@ std::string mymirrorclass::attach() {
     return RegSetValueExW(deviceKey, L"Attach.ToDesktop", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on),
                           sizeof on) == ERROR_SUCCESS;
   };
-  auto fail = [&](const char* text) {
-    RegCloseKey(deviceKey);
-    RegCloseKey(services);
-    return std::string(text);
-  };
-  if (!setAttach(1)) return fail("mirror load error5");
-
-  wcsncpy(mode.dmDeviceName, L"mirror", CCHDEVICENAME);
-  std::string name = WideToCp936(device.DeviceName).c_str();
-  strncpy(deviceName, name.c_str(), sizeof deviceName - 1);
-  ChangeDisplaySettingsExW(device.DeviceName, &mode, nullptr, CDS_UPDATEREGISTRY, nullptr);
-  ChangeDisplaySettingsExW(device.DeviceName, &mode, nullptr, 0, nullptr);
-  mirrorDC = CreateDCW(L"DISPLAY", device.DeviceName, nullptr, nullptr);
-  if (!mirrorDC) return fail("mirror load error6");
-  if (!querySurface()) return fail("mirror load error7");
-  // Not attached again at the next system start.
-  if (!setAttach(0)) return fail("mirror load error8");
+  const char* failure = nullptr;
+  if (!setAttach(1)) {
+    failure = "mirror load error5";
+  } else {
+    std::wcsncpy(mode.dmDeviceName, L"mirror", CCHDEVICENAME);
+    wideDeviceName_ = device.DeviceName;
+    const std::string name = WideToCp936(device.DeviceName).c_str();
+    std::strncpy(deviceName, name.c_str(), sizeof deviceName - 1);
+    device_->changeSettings(device.DeviceName, &mode, CDS_UPDATEREGISTRY);
+    device_->changeSettings(device.DeviceName, &mode, 0);
+    mirrorDC = device_->createDC(device.DeviceName);
+    if (!mirrorDC)
+      failure = "mirror load error6";
+    else if (!querySurface())
+      failure = "mirror load error7";
+    // Never attached again at the next system start, whatever failed here.
+    if (!setAttach(0) && !failure) failure = "mirror load error8";
+    if (failure) {
+      // What the settings change attached comes off the desktop again.
+      if (mirrorDC) device_->deleteDC(mirrorDC);
+      mirrorDC = nullptr;
+      detachDevice(device.DeviceName);
+    }
+  }
   RegCloseKey(deviceKey);
   RegCloseKey(services);
-  return std::string();
+  return failure ? failure : std::string();
 }
 
 bool mymirrorclass::detachMirrorDriver() {
   if (!mirrorDC) return true;
-  DEVMODEW mode = {};
-  mode.dmSize = sizeof mode;
-  mode.dmFields = DM_BITSPERPEL;
-  mode.dmBitsPerPel = bitsPerPixel == 16 ? 32 : 16;
-  ChangeDisplaySettingsExW(Cp936ToWide(deviceName).c_str(), &mode, nullptr, CDS_UPDATEREGISTRY, nullptr);
+  detachDevice(wideDeviceName_.c_str());
   int32_t stop = 0;
-  int still = escape(MIRROR_ESC_MAP_SURFACE, sizeof stop, &stop, 0, nullptr);
-  DeleteDC(mirrorDC);
+  const int still = device_->escape(mirrorDC, MIRROR_ESC_MAP_SURFACE, sizeof stop, &stop, 0, nullptr);
+  device_->deleteDC(mirrorDC);
   mirrorDC = nullptr;
   if (still > 0) {
     ShowMessage(
@@ -130,45 +157,74 @@ bool mymirrorclass::detachMirrorDriver() {
 
 bool mymirrorclass::isAttached() { return mirrorDC && querySurface(); }
 
+void mymirrorclass::takeSurface() {
+  const MirrorSurface& s = grabber_.surface();
+  surfaceWidth = static_cast<uint32_t>(s.width);
+  surfaceHeight = s.height;
+  bitsPerPixel = static_cast<uint32_t>(s.bitsPerPixel);
+  stride = static_cast<int32_t>(s.stride());
+}
+
 bool mymirrorclass::querySurface() {
-  uint32_t reply[3] = {};
-  if (escape(MIRROR_ESC_QUERY_SURFACE, 0, nullptr, sizeof reply, reply) < 1) return false;
-  // The surface is mapped and copied by these figures: only a screen-sized
-  // surface of 16 or 32 bits is taken.
-  if (reply[0] < 1 || reply[0] > 16384 || reply[1] < 1 || reply[1] > 16384 || (reply[2] != 16 && reply[2] != 32))
-    return false;
-  surfaceWidth = reply[0];
-  surfaceHeight = static_cast<int32_t>(reply[1]);
-  bitsPerPixel = reply[2];
-  stride = static_cast<int32_t>((bitsPerPixel / 8 * surfaceWidth + 3) & ~3u);
+  if (!grabber_.querySurface()) return false;
+  takeSurface();
   return true;
 }
 
 bool mymirrorclass::mapSurface(int mode) {
-  if (mapMode || !querySurface()) return false;
-  int32_t m = mode;
-  if (escape(MIRROR_ESC_MAP_SURFACE, sizeof m, &m, 0, nullptr) <= 0) return false;
-  rectCount = 0;
-  // Bottom-up; 16 bits are 5-6-5.
-  const int32_t width = static_cast<int32_t>(surfaceWidth);
-  BitmapInfoWithMasks bi(bitsPerPixel == 16 ? BmpInfo::rgb565(width, surfaceHeight)
-                                            : BmpInfo::plain(width, surfaceHeight, bitsPerPixel));
-  frameBitmap = CreateDIBSection(desktopDC, bi.get(), DIB_RGB_COLORS, &frameBits, nullptr, 0);
-  if (!frameBitmap) {
-    int32_t stop = 0;
-    escape(MIRROR_ESC_MAP_SURFACE, sizeof stop, &stop, 0, nullptr);
-    return false;
-  }
-  mapMode = mode;
+  if (!grabber_.mapSurface(mode)) return false;
+  takeSurface();
   return true;
 }
 
-bool mymirrorclass::unmapSurface() {
-  if (!mapMode) return false;
-  if (frameBitmap) DeleteObject(frameBitmap);
-  frameBitmap = nullptr;
-  frameBits = nullptr;
-  mapMode = 0;
-  int32_t stop = 0;
-  return escape(MIRROR_ESC_MAP_SURFACE, sizeof stop, &stop, 0, nullptr) > 0;
+bool mymirrorclass::unmapSurface() { return grabber_.unmapSurface(); }
+
+bool mymirrorclass::fetchChangedRects() { return grabber_.fetchChangedRects(); }
+
+bool mymirrorclass::grabChangedRegions(std::vector<MirrorRegion>& regions) {
+  return grabber_.grabChangedRegions(regions);
 }
+
+bool mymirrorclass::grabFrame(ChangedRect& rect, const uint8_t*& pixels, bool wholeScreen) {
+  if (!grabber_.grabFrame(wholeScreen)) return false;
+  rect = ChangedRect{0, 0, grabber_.surface().width, grabber_.surface().height};
+  pixels = grabber_.frame().data();
+  return true;
+}
+
+std::vector<uint8_t> mymirrorclass::toRgb565(const ChangedRect& rect, const uint8_t* pixels) {
+  if (bitsPerPixel != 32 || !pixels) return std::vector<uint8_t>();
+  return ::toRgb565(pixels, rect.right - rect.left, rect.bottom - rect.top, 32);
+}
+
+int mymirrorclass::escape(int code, int inSize, const void* in, int outSize, void* out) {
+  if (!mirrorDC) return 0;
+  return device_->escape(mirrorDC, code, inSize, in, outSize, out);
+}
+
+bool mymirrorclass::copyScreen(const ChangedRect& r, int bits, uint8_t* pixels) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (w < 1 || h < 1 || !desktopDC) return false;
+  if (!grabBitmap_ || w != grabWidth_ || h != grabHeight_ || bits != grabDepth_) {
+    if (grabDC_) DeleteDC(grabDC_);
+    if (grabBitmap_) DeleteObject(grabBitmap_);
+    grabDC_ = nullptr;
+    grabBitmap_ = nullptr;
+    // Bottom-up rows of the surface's depth; 16 bits are 5-6-5.
+    BitmapInfoWithMasks bi(bits == 16 ? BmpInfo::rgb565(w, h) : BmpInfo::plain(w, h, bits));
+    grabBitmap_ = CreateDIBSection(desktopDC, bi.get(), DIB_RGB_COLORS, &grabBits_, nullptr, 0);
+    if (!grabBitmap_) return false;
+    grabDC_ = CreateCompatibleDC(desktopDC);
+    if (!grabDC_) return false;
+    SelectObject(grabDC_, grabBitmap_);
+    grabWidth_ = w;
+    grabHeight_ = h;
+    grabDepth_ = bits;
+  }
+  if (!BitBlt(grabDC_, 0, 0, w, h, desktopDC, r.left, r.top, SRCCOPY | captureRop)) return false;
+  GdiFlush();
+  std::memcpy(pixels, grabBits_, MirrorSurface::rowBytes(w, bits) * static_cast<std::size_t>(h));
+  return true;
+}
+
+void mymirrorclass::report(const char* text) { ShowMessage(text); }

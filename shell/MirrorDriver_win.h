@@ -1,28 +1,46 @@
 // mymirrorclass: the program's side of the mirror display driver, a display
 // driver installed separately that is attached to the desktop while it is
-// used and answers escapes about its surface. This unit finds the device,
-// attaches, detaches, queries and maps its surface; without the driver (as
-// under Wine) probeDriver answers false and attach reports its error text.
-// The grabbing of whole surfaces and changed rectangles that a recording
-// takes its pictures from is not part of it: the recorder asks for those
-// through MirrorFrameSource (recorder/MirrorCapture.h). Windows only.
+// used and answers escapes about its surface and the rectangles that
+// changed on it. This unit finds the device, attaches and detaches it
+// (through the registry flag the display settings read, which is left at 0
+// on every path so that the driver is never attached at the next system
+// start), and gives the grabber of MirrorGrab.h the driver's escapes and the
+// screen's pixels (BitBlt from the desktop). The display side (device list,
+// display settings, the device's DC and its escapes) is MirrorDevice, so
+// that tests can stand in for a driver that Wine does not have; the registry
+// is always the real one. Windows only.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
-// Escapes of the driver.
-constexpr int MIRROR_ESC_QUERY_SURFACE = 0x8003;
-constexpr int MIRROR_ESC_MAP_SURFACE = 0x8020;
-constexpr int MIRROR_ESC_CHANGED_COUNT = 0x8010;
-constexpr int MIRROR_ESC_CHANGED_RECTS = 0x8011;
+#include "MirrorGrab.h"
 
-class mymirrorclass {
+class MirrorDevice {
 public:
-  explicit mymirrorclass(uint32_t captureRop);
-  ~mymirrorclass();
+  virtual ~MirrorDevice() = default;
+  // The primary display's current settings.
+  virtual bool currentMode(DEVMODEW& mode) = 0;
+  // Display device number index; false past the last.
+  virtual bool enumDevice(DWORD index, DISPLAY_DEVICEW& device) = 0;
+  virtual LONG changeSettings(const wchar_t* deviceName, DEVMODEW* mode, DWORD flags) = 0;
+  virtual HDC createDC(const wchar_t* deviceName) = 0;
+  virtual void deleteDC(HDC dc) = 0;
+  virtual int escape(HDC dc, int code, int inSize, const void* in, int outSize, void* out) = 0;
+};
+std::unique_ptr<MirrorDevice> systemMirrorDevice();
+
+// The registry key whose sub-key's "Attach.ToDesktop" attaches the driver.
+extern const wchar_t kMirrorAttachKey[];
+
+class mymirrorclass : private MirrorPort {
+public:
+  explicit mymirrorclass(uint32_t captureRop, std::unique_ptr<MirrorDevice> device = systemMirrorDevice());
+  ~mymirrorclass() override;
   mymirrorclass(const mymirrorclass&) = delete;
   mymirrorclass& operator=(const mymirrorclass&) = delete;
 
@@ -34,6 +52,17 @@ public:
   bool querySurface();
   bool mapSurface(int mode);
   bool unmapSurface();
+  bool fetchChangedRects();
+  // The changed parts of the driver's rectangles with their pixels at the
+  // surface's depth; false when not mapped or the driver or a copy failed.
+  bool grabChangedRegions(std::vector<MirrorRegion>& regions);
+  // Brings the whole-surface copy up to date and gives it with the
+  // rectangle 0, 0, width, height.
+  bool grabFrame(ChangedRect& rect, const uint8_t*& pixels, bool wholeScreen);
+  // 32-bit pixels of the rectangle as 5-6-5 rows; empty when the surface is
+  // not 32-bit.
+  std::vector<uint8_t> toRgb565(const ChangedRect& rect, const uint8_t* pixels);
+  MirrorGrabber& grabber() { return grabber_; }
 
   uint32_t surfaceWidth = 0;
   int32_t surfaceHeight = 0;
@@ -43,16 +72,25 @@ public:
   HDC desktopDC = nullptr;
   char deviceName[1024] = {};
   HDC mirrorDC = nullptr;
-  uint8_t* rectBuffer = nullptr;  // 16004 bytes: count and up to 1000 rectangles
-  int32_t rectCount = 0;
-  int32_t mapMode = 0;
-  void* frameBits = nullptr;
-  HBITMAP frameBitmap = nullptr;
   uint32_t captureRop = 0;
   uint8_t driverInstalled = 0;
 
 private:
+  int escape(int code, int inSize, const void* in, int outSize, void* out) override;
+  bool copyScreen(const ChangedRect& rect, int bitsPerPixel, uint8_t* pixels) override;
+  void report(const char* text) override;
   // The display device whose device string names the driver.
   bool findDevice(DISPLAY_DEVICEW& device);
-  int escape(int code, int inSize, const void* in, int outSize, void* out);
+  // The settings change that takes the device off the desktop.
+  void detachDevice(const wchar_t* name);
+  void takeSurface();
+
+  std::unique_ptr<MirrorDevice> device_;
+  MirrorGrabber grabber_;
+  std::wstring wideDeviceName_;
+  // The last screen copy's DIB section, kept for a copy of the same size.
+  HBITMAP grabBitmap_ = nullptr;
+  void* grabBits_ = nullptr;
+  HDC grabDC_ = nullptr;
+  int grabWidth_ = 0, grabHeight_ = 0, grabDepth_ = 0;
 };

@@ -8,12 +8,14 @@
 #include <memory>
 
 #include "AviOutput.h"
+#include "CameraCapture.h"
 #include "CursorCapture_win.h"
 #include "DrawForm_win.h"
 #include "ExeOutput.h"
 #include "FrameCaptions.h"
 #include "Irecorder.h"
 #include "LxOutput.h"
+#include "MirrorDriver_win.h"
 #include "MonitorWindow_win.h"
 #include "OnceTipsForm_win.h"
 #include "RecordingNames.h"
@@ -54,6 +56,9 @@ public:
   void onTick() {
     if (session_) session_->onTick();
   }
+  // A camera frame waits (the camera's streaming thread): a camera target's
+  // tick, when none is queued.
+  void onCameraFrame() { pacer_.onCameraFrame(); }
   void onClick(TMessage& m);
   void onEndSession(TMessage& m);
   int queryAnswer() const { return state_.queryAnswer(); }
@@ -79,6 +84,7 @@ private:
   void setRecordingControls(bool recording);
   void afterStop();
   void releaseSession();
+  void stopCamera();
   void moveMarkers(RangeMarkerStep step);
   OutputChoice chosenOutput() const;
   RecordingRequest gather() const;
@@ -95,10 +101,12 @@ private:
   // The capturing ticks of the process: never reset, so the periodic work of
   // the tick keeps its phase from one recording to the next.
   int64_t tickCounter_ = 0;
+  std::unique_ptr<MirrorGrabSource> mirrorSource_;  // the mirror driver's pictures; outlives the platform
   std::unique_ptr<FormRecorderPlatform> platform_;
   WaitFormHost outputHost_;  // progress and messages of the direct outputs' finish
   std::unique_ptr<RecordingSession> session_;
   std::unique_ptr<RecordingSideWindows> side_;  // the platform's side work; outlives it
+  bool cameraTarget_ = false;
   UINT timerId_ = 0;
   bool periodSet_ = false;
   bool hidMainForm_ = false;
@@ -205,6 +213,27 @@ public:
   void showFullScreenAdvice(int screenWidth, int screenHeight, double framesPerSecond) override {
     ::showFullScreenAdvice(screenWidth, screenHeight, framesPerSecond);
   }
+  // A running preview goes over to the recording: its picture is no longer
+  // drawn, and the graph only changes its mode.
+  int startCamera(int msPerFrame, int& width, int& height, int& bitsPerPixel) override {
+    if (!form_.camera) return -1;
+    if (form_.SpeedButton21->Caption() != "预览") {
+      form_.SpeedButton21->SetCaption("预览");
+      form_.enableTargetControls(true);
+    }
+    const int started = form_.camera->startGraph(msPerFrame, 1);
+    if (started != 1) return started;
+    width = form_.camera->width;
+    height = form_.camera->height;
+    bitsPerPixel = form_.camera->bitsPerPixel;
+    if (form_.RadioButton1->Checked()) {
+      form_.Image1->SetBounds(form_.Image1->Left(), form_.Image1->Top(), width, height);
+      TBitmap* shown = form_.Image1->Picture()->Bitmap();
+      shown->SetPixelFormat(pf24bit);
+      shown->SetSize(width, height);
+    }
+    return started;
+  }
 
 private:
   TMainForm& form_;
@@ -218,9 +247,11 @@ RecordingRequest RecordingControl::gather() const {
   r.scheduleState = form_.scheduleState;
   r.folder = form_.Edit2->Text();
   r.name = form_.Edit1->Text();
-  r.target = form_.RadioButton8->Checked()   ? CaptureTargetKind::Window
-             : form_.RadioButton9->Checked() ? CaptureTargetKind::Region
-                                             : CaptureTargetKind::FullScreen;
+  r.target = form_.RadioButton7->Checked()            ? CaptureTargetKind::FullScreen
+             : form_.RadioButton8->Checked()            ? CaptureTargetKind::Window
+             : form_.RadioButton9->Checked()            ? CaptureTargetKind::Region
+             : form_.ShexiangtouRadioButton->Checked() ? CaptureTargetKind::Camera
+                                                       : CaptureTargetKind::FullScreen;
   r.window = form_.targetWindow;
   TEdit* const region[4] = {form_.Edit3, form_.Edit4, form_.Edit5, form_.Edit6};
   for (int i = 0; i < 4; ++i) r.regionText[i] = region[i]->Text();
@@ -273,6 +304,10 @@ void RecordingControl::start() {
   const RecordingRequest request = gather();
   FormPlanHost host(form_);
   const RecordingPlan plan = planRecording(request, host);
+  // A camera the plan started for a start that did not come about stops again.
+  if (plan.outcome != RecordingPlan::Start && request.target == CaptureTargetKind::Camera && form_.camera &&
+      form_.camera->mode() == 1)
+    form_.camera->stop();
   if (plan.outcome == RecordingPlan::Cancelled) return;
   if (plan.outcome == RecordingPlan::Refused) return refuse(plan);
 
@@ -314,13 +349,32 @@ void RecordingControl::start() {
   po.savedSoundSource = &form_.savedSoundSource;
   po.savedSoundVolume = &form_.savedSoundVolume;
   po.watchStill = choice == OutputChoice::DirectAvi;
+  cameraTarget_ = capture.target == CaptureTargetKind::Camera;
+  if (cameraTarget_) po.camera = form_.camera;
+  // A full-screen direct EXE with a lossless image codec takes its pictures
+  // from the mirror driver when its switch is on: whole pictures at the key
+  // frames, the driver's changes between them.
+  mirrorSource_.reset();
+  if (form_.mirrorDriver && form_.CheckBox19->Enabled() && form_.CheckBox19->Checked() &&
+      capture.target == CaptureTargetKind::FullScreen && choice == OutputChoice::DirectExe &&
+      plan.exe.playSettings.imageCodec > 0) {
+    mymirrorclass* mirror = form_.mirrorDriver;
+    mirrorSource_.reset(new MirrorGrabSource(mirror->grabber(), [mirror](AnsiString& why) {
+      if (mirror->isAttached()) return true;
+      why = mirror->attach().c_str();
+      return why.IsEmpty();
+    }));
+    po.mirror = mirrorSource_.get();
+    po.keyFrameInterval = plan.exe.keyFrameInterval;
+  }
   // The sound page's test recording would hold the sound input.
   if (options.hasSound) form_.endSoundTest();
   SideWindowOptions sideOptions;
   sideOptions.hasSound = options.hasSound;
   sideOptions.soundFile = options.soundPath;
   sideOptions.framesPerSecond = plan.framesPerSecond;
-  sideOptions.showMonitor = form_.CheckBox28->Checked();
+  sideOptions.showMonitor = form_.CheckBox28->Checked() && !po.mirror;
+  sideOptions.drawIntoImage1 = cameraTarget_ && form_.RadioButton1->Checked();
   sideOptions.fullScreen = capture.target == CaptureTargetKind::FullScreen;
   sideOptions.targetTop = capture.regionTop;
   sideOptions.targetBottom = capture.regionTop + capture.height;
@@ -338,6 +392,14 @@ void RecordingControl::start() {
     };
   }
   platform_.reset(new FormRecorderPlatform(po, next));
+  AnsiString captureFailure;
+  if (!platform_->startCapture(captureFailure)) {
+    platform_.reset();
+    mirrorSource_.reset();
+    side_.reset();
+    stopCamera();
+    return ::refuse(captureFailure);
+  }
   RecordingOutput* opened = output.get();
   session_.reset(
       new RecordingSession(plan.header, std::move(output), *platform_, options, state_, pacer_, tickCounter_));
@@ -347,6 +409,8 @@ void RecordingControl::start() {
     if (why.IsEmpty()) why = "创建文件失败:" + outputPath;
     session_.reset();
     platform_.reset();
+    mirrorSource_.reset();
+    stopCamera();
     return ::refuse(why);
   }
 
@@ -371,7 +435,8 @@ void RecordingControl::start() {
     hidMainForm_ = true;
   }
   setRecordingControls(true);
-  if (!startTimer(plan.header.msPerFrame)) {
+  // A camera's frames pace its recording: no timer.
+  if (!cameraTarget_ && !startTimer(plan.header.msPerFrame)) {
     // No tick will ever come: the recording is ended at once rather than
     // left running with nothing that could stop it.
     ShowMessage("设置定时器失败");
@@ -452,8 +517,14 @@ void RecordingControl::stop() {
   if (stopped) afterStop();
 }
 
+void RecordingControl::stopCamera() {
+  if (cameraTarget_ && form_.camera) form_.camera->stop();
+  cameraTarget_ = false;
+}
+
 void RecordingControl::afterStop() {
   killTimer();
+  stopCamera();
   // Stops the recording itself decided on close the board too.
   form_.closeDrawingBoard();
   setClickCapture(false);
@@ -545,6 +616,7 @@ void RecordingControl::onEndSession(TMessage& m) {
   form_.closeDrawingBoard();
   session_->endSession();
   killTimer();
+  stopCamera();
   setClickCapture(false);
   releaseSession();
 }
@@ -555,6 +627,7 @@ void RecordingControl::releaseSession() {
   form_.captureBitmap = nullptr;
   session_.reset();
   platform_.reset();
+  mirrorSource_.reset();
   side_.reset();
   closeMonitorWindow();
 }
@@ -605,6 +678,7 @@ void installRecordingControl(TMainForm& form) {
   form.onHotKey = [control](TMessage& m) { control->onHotKey(m); };
   form.onRecordTick = [control](TMessage&) { control->onTick(); };
   form.onHookClick = [control](TMessage& m) { control->onClick(m); };
+  form.onCameraFrame = [control] { control->onCameraFrame(); };
   form.onEndSession = [control](TMessage& m) { control->onEndSession(m); };
   form.onQueryRecordState = [control](TMessage& m) { m.Result = control->queryAnswer(); };
   form.recordingState = &control->state();

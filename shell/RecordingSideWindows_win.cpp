@@ -27,4 +27,8 @@ void RecordingSideWindows::pictureTaken(const SideTick& tick, TBitmap* picture) 
                       options_.targetBottom);
   }
   if (tick.monitorDue && picture) refreshMonitorWindow(main_, *picture);
+  if (options_.drawIntoImage1 && picture) {
+    main_.Image1->Canvas()->Draw(0, 0, *picture);
+    main_.Image1->Invalidate();
+  }
 }

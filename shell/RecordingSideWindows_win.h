@@ -17,6 +17,7 @@ struct SideWindowOptions {
   bool showMonitor = false;     // CheckBox28
   bool fullScreen = true;
   int targetTop = 0, targetBottom = 0;  // screen lines of a window or region target
+  bool drawIntoImage1 = false;  // a camera's pictures shown in the main window ("录像时显示本软件")
 };
 
 class RecordingSideWindows : public RecordingSideWork {

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "CameraCapture.h"
 #include "Schedule.h"
 #include "ScheduleChecks.h"
 #include "StopRules.h"
@@ -64,6 +65,9 @@ void ScheduleControl::buttonClick() {
   c.output = chosenOutput(form_);
   c.regionTarget = form_.RadioButton9->Checked();
   c.windowTarget = form_.RadioButton8->Checked();
+  c.cameraTarget = !form_.RadioButton7->Checked() && !c.regionTarget && !c.windowTarget &&
+                   form_.ShexiangtouRadioButton->Checked();
+  c.cameraConfigured = form_.camera && form_.camera->configured;
   c.x1 = form_.Edit3->Text();
   c.y1 = form_.Edit4->Text();
   c.x2 = form_.Edit5->Text();
@@ -77,6 +81,7 @@ void ScheduleControl::buttonClick() {
   c.now = systemScheduleClock().now();
   WinScheduleFiles files;
   const ScheduleCheckResult r = checkScheduleStart(c, files);
+  if (!r.warning.IsEmpty()) ShowMessage(r.warning);
   if (!r.message.IsEmpty()) {
     ShowMessage(r.message);
     return;
@@ -89,6 +94,7 @@ void ScheduleControl::buttonClick() {
     ShowMessage(kScheduleTimesWrong);
     return;
   }
+  if (!r.beforeWait.IsEmpty()) ShowMessage(r.beforeWait);
   if (!form_.setScheduleState(1)) schedule_.cancel();
 }
 

@@ -150,6 +150,7 @@ const std::vector<SettingsRow>& settingsRows() {
          if (f.CheckBox21->Checked()) return;
          f.CheckBox24->SetChecked(s.flag(L::cameraSpecialSetting));
          if (f.CheckBox24->Checked()) {
+           f.CheckBox25->SetEnabled(true);
            f.CheckBox25->SetChecked(true);
            if (f.displayKeeper) f.displayKeeper->disableDirectDraw();
          }

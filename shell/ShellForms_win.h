@@ -5,6 +5,7 @@
 
 #include "AboutForm_win.h"
 #include "AtimeForm_win.h"
+#include "CapsetForm_win.h"
 #include "CornerMarkers_win.h"
 #include "ExeToolForms_win.h"
 #include "Forms.h"
@@ -34,7 +35,6 @@ VIDORRA_SHELL_FORM(TASFSetForm);
 VIDORRA_SHELL_FORM(TASFWaitForm);
 VIDORRA_SHELL_FORM(TDWmvForm);
 VIDORRA_SHELL_FORM(TWMVhcForm);
-VIDORRA_SHELL_FORM(TCapsetForm);
 
 // The tools the main window's menus open with a file: until each tool
 // brings its controls, the form holds what its menu gate gives it (the
@@ -96,4 +96,3 @@ extern TWMVhcForm* WMVhcForm;
 extern TAtimeForm* AtimeForm;
 extern TLylyxzForm* LylyxzForm;
 extern TVistaskForm* VistaskForm;
-extern TCapsetForm* CapsetForm;

@@ -97,6 +97,8 @@ void TMainForm::FormClose(TObject* Sender, TCloseAction& Action) {
   displayKeeper = nullptr;
   delete camera;
   camera = nullptr;
+  delete cameraBitmap;
+  cameraBitmap = nullptr;
   restoreXvidStatusWindow();
 }
 

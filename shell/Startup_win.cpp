@@ -320,7 +320,7 @@ void TMainForm::FormCreate(TObject* Sender) {
   scheduleState = 0;
   shutdownAfterRecording = 0;
   disableXvidStatusWindow();
-  camera = new myshexiangtouclass(Handle());
+  installDevices();
   overlay = nullptr;
 }
 

@@ -104,6 +104,9 @@ BENCHMARK(BM_ExeToAvi1000Frames)->Unit(benchmark::kMillisecond);
 // About 200 MB: 80-frame recordings of 64 KB noise images (every one of
 // them scrambled), written once.
 std::filesystem::path bigExe() {
+  // The 600 MB of the big file and its copies go when the program ends.
+  static const bool cleaned = (std::atexit([] { std::filesystem::remove_all(benchDir()); }), true);
+  (void)cleaned;
   const auto path = benchDir() / "big.exe";
   if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 190000000) return path;
   exewrite::Recipe r;

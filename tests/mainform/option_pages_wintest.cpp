@@ -4,9 +4,9 @@
 // or tip, the controls enabled, the control checked); the generate page's
 // sound source written into the selected .lx and never into an EXE; the
 // AVI compressor's dialog answered with full frames, after which the next
-// direct AVI is uncompressed (read by ffprobe); and the set.dat lines the
-// close writes. Windows (Wine), a display, ffprobe and ImageMagick's import
-// needed.
+// direct AVI is uncompressed (read by ffprobe); the camera target's buttons
+// without a camera; and the set.dat lines the close writes. Windows (Wine),
+// a display, ffprobe and ImageMagick's import needed.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -32,6 +32,7 @@ const char* const kRecordThenGenerate =
     u8"先录制再生成是旧版本遗留功能，已经不建议使用，也没有必要使用。一般都应该选中直接录制生成。";
 const char* const kWmvMissing = u8"此电脑上还没有安装wmv支持文件,本软件的wmv格式功能无法使用";
 const char* const kLayered = u8"选中此选项会占用更多的资源,录制时光标可能会闪(播放时不会),建议有需要时再选中";
+const char* const kNoCamera = u8"未发现摄像头设备";
 
 void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -334,6 +335,39 @@ TEST(OptionPages, EachControlsEffectTheSoundSourceTheCompressorAndTheLinesWritte
     }());
     EXPECT_EQ(run.tips.size(), tips + (*row.tip ? 1 : 0));
     if (*row.tip && run.tips.size() > tips) EXPECT_EQ(run.tips.back(), row.tip);
+  }
+
+  // The camera target without a camera (as under Wine): its tip, then the
+  // set-up's message; the properties ask for the set-up first; the preview
+  // finds no camera either and stays off; full screen takes the camera's
+  // buttons away again. The record-video overlay found no overlay at the
+  // first show and said nothing.
+  {
+    u.Menu(L"E1/N15");
+    auto step = [&](const wchar_t* control, std::size_t newBoxes, std::size_t newTips) {
+      SCOPED_TRACE(Utf8(control));
+      const std::size_t boxes = run.boxes.size(), tips = run.tips.size();
+      u.Click(control);
+      u.Until([&] { return run.boxes.size() >= boxes + newBoxes && run.tips.size() >= tips + newTips; });
+      u.Settle();
+      EXPECT_EQ(run.boxes.size(), boxes + newBoxes);
+      EXPECT_EQ(run.tips.size(), tips + newTips);
+    };
+    step(L"ShexiangtouRadioButton", 1, 1);
+    EXPECT_EQ(run.boxes.back(), kNoCamera);
+    EXPECT_EQ(run.tips.back().substr(0, std::strlen(u8"注意事项")), u8"注意事项");
+    EXPECT_TRUE(u.Enabled(L"SpeedButton20") && u.Enabled(L"SpeedButton25") && u.Enabled(L"SpeedButton21"));
+    EXPECT_FALSE(u.Enabled(L"SpeedButton1") || u.Enabled(L"SpeedButton2"));
+    step(L"SpeedButton20", 1, 0);
+    EXPECT_EQ(run.boxes.back(), kNoCamera);
+    step(L"SpeedButton25", 1, 0);
+    EXPECT_EQ(run.boxes.back(), u8"请先按设置按钮进行设置");
+    step(L"SpeedButton21", 1, 1);
+    EXPECT_EQ(run.boxes.back(), kNoCamera);
+    EXPECT_EQ(Utf8(TextOf(u.Control(L"SpeedButton21"))), u8"预览");
+    step(L"RadioButton7", 0, 0);
+    EXPECT_FALSE(u.Enabled(L"SpeedButton20") || u.Enabled(L"SpeedButton25") || u.Enabled(L"SpeedButton21"));
+    for (const std::string& tip : run.tips) EXPECT_EQ(tip.find(u8"要录制的视频可能已经打开"), std::string::npos) << tip;
   }
 
   // The sound source of the selected .lx: 2, 3, then 1 at byte 32; the

@@ -6,7 +6,12 @@
 // refused while it records); the once-only tips until they are dismissed,
 // over two runs; every page chosen by its tab and photographed, and in the
 // same run the frame preview at each zoom with its caption and the frame
-// pictures. Boxes, dialogs and tips are read and answered from this process;
+// pictures; without the devices Wine lacks, the mirror driver's installation
+// offered only before Vista (refused by the speed gate, or its dialog on a
+// slow screen), the special display setting for video writing its level and
+// the level to restore, restoring it when unticked and at the next start
+// after a kill, and writing nothing from Vista on. Boxes, dialogs and tips
+// are read and answered from this process;
 // Windows (Wine), a display and xdotool needed.
 #include <gtest/gtest.h>
 
@@ -60,6 +65,54 @@ struct WindowsVersion {
 };
 
 const char* const kHelpMissing = u8"装入帮助系统失败";
+const char* const kFastEnough = u8"本电脑录屏速度已足够快,没必要使用此功能";
+const char* const kRestoredAtStart =
+    u8"上次进行特殊设置后因为特殊原因没有能够恢复原先设置,下面恢复回进行特殊设置前的状态,屏幕可能会闪一下,这是正常现象";
+
+// The display driver's key that the device map names, under
+// HKEY_LOCAL_MACHINE, where the acceleration level and the level to restore
+// ("qorvimv") are kept; empty when the map names none.
+std::wstring DisplayDriverKey() {
+  HKEY map;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\VIDEO", 0, KEY_READ, &map) != ERROR_SUCCESS) return L"";
+  wchar_t text[512] = {};
+  DWORD size = sizeof text - sizeof(wchar_t);
+  const LONG rc = RegQueryValueExW(map, L"\\Device\\Video0", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(map);
+  std::wstring path = rc == ERROR_SUCCESS ? text : L"";
+  const std::wstring prefix = L"\\REGISTRY\\MACHINE\\";
+  return _wcsnicmp(path.c_str(), prefix.c_str(), prefix.size()) == 0 ? path.substr(prefix.size()) : L"";
+}
+// A DWORD of that key; -1 when absent.
+long DriverValue(const std::wstring& key, const wchar_t* name) {
+  HKEY k;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return -1;
+  DWORD v = 0, size = sizeof v, type = 0;
+  const LONG rc = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
+  RegCloseKey(k);
+  return rc == ERROR_SUCCESS && type == REG_DWORD ? long(v) : -1;
+}
+// Puts the two values back as they were when made, whatever the test left.
+struct DriverValuesKept {
+  std::wstring key;
+  long level, kept;
+  explicit DriverValuesKept(std::wstring k)
+      : key(std::move(k)), level(DriverValue(key, L"Acceleration.Level")), kept(DriverValue(key, L"qorvimv")) {}
+  ~DriverValuesKept() {
+    HKEY k;
+    if (key.empty() || RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS) return;
+    const std::pair<const wchar_t*, long> values[] = {{L"Acceleration.Level", level}, {L"qorvimv", kept}};
+    for (const auto& v : values) {
+      if (v.second < 0) {
+        RegDeleteValueW(k, v.first);
+      } else {
+        const DWORD d = DWORD(v.second);
+        RegSetValueExW(k, v.first, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&d), sizeof d);
+      }
+    }
+    RegCloseKey(k);
+  }
+};
 
 struct FailureRow {
   const char* name;
@@ -114,9 +167,54 @@ TEST_P(StartupFailures, EachRowShowsItsMessageAndEndsWithItsCode) {
   const bool xp = GetParam() != nullptr;
   EXPECT_FALSE(enabled(L"CheckBox19"));
   EXPECT_EQ(enabled(L"SpeedButton13"), xp);
+  const std::wstring driverKey = DisplayDriverKey();
+  DriverValuesKept keptValues(driverKey);
   if (!xp) {
     EXPECT_FALSE(enabled(L"CheckBox21"));
     EXPECT_FALSE(enabled(L"CheckBox24"));
+  } else {
+    // The installer is offered before Vista: a screen captured within 30 ms
+    // needs none; a slower one (an emulated machine's) opens the dialog,
+    // which is closed again.
+    const DWORD pid = first.pi.dwProcessId;
+    PostMessageW(ControlNamed(first.mainForm, L"SpeedButton13"), BM_CLICK, 0, 0);
+    first.Pump(20000, [&] { return first.Saw(kFastEnough) || VisibleWindowTitled(pid, L"安装qorvim mirror driver"); });
+    HWND setup = VisibleWindowTitled(pid, L"安装qorvim mirror driver");
+    EXPECT_TRUE(first.Saw(kFastEnough) || setup);
+    std::printf("the installation: %s\n", setup ? "its dialog (a slow screen)" : "refused by the speed gate");
+    if (setup) {
+      PostMessageW(setup, WM_CLOSE, 0, 0);
+      first.Pump(10000, [&] { return !IsWindow(setup) || !IsWindowVisible(setup); });
+    }
+    // "启用特殊设置确保能够录到视频": level 3 with the level to restore beside
+    // it, restored when unticked.
+    ASSERT_FALSE(driverKey.empty());
+    ASSERT_TRUE(enabled(L"CheckBox24"));
+    const long initial = DriverValue(driverKey, L"Acceleration.Level") < 0 ? 0 : DriverValue(driverKey, L"Acceleration.Level");
+    PostMessageW(ControlNamed(first.mainForm, L"CheckBox24"), BM_CLICK, 0, 0);
+    first.Pump(20000, [&] { return DriverValue(driverKey, L"qorvimv") >= 0; });
+    EXPECT_EQ(DriverValue(driverKey, L"Acceleration.Level"), initial < 3 ? 3 : initial);
+    EXPECT_EQ(DriverValue(driverKey, L"qorvimv"), initial);
+    EXPECT_TRUE(enabled(L"CheckBox25"));
+    // Unticked: restored at once where the display mode could be set again
+    // for the change; where it could not (as under Wine) the change is not
+    // in force yet and the next start restores it.
+    PostMessageW(ControlNamed(first.mainForm, L"CheckBox24"), BM_CLICK, 0, 0);
+    first.Pump(10000, [&] { return DriverValue(driverKey, L"qorvimv") < 0; });
+    if (DriverValue(driverKey, L"qorvimv") < 0) {
+      EXPECT_EQ(DriverValue(driverKey, L"Acceleration.Level"), initial);
+    } else {
+      std::printf("the display mode could not be set: the next start restores the level\n");
+      EXPECT_EQ(DriverValue(driverKey, L"qorvimv"), initial);
+    }
+    EXPECT_FALSE(enabled(L"CheckBox25"));
+    // Ticked again and the program killed: the next start restores.
+    PostMessageW(ControlNamed(first.mainForm, L"CheckBox24"), BM_CLICK, 0, 0);
+    first.Pump(20000, [&] { return DriverValue(driverKey, L"qorvimv") >= 0; });
+  }
+  if (!xp) {
+    // Nothing is written where the level is not the program's.
+    EXPECT_EQ(DriverValue(driverKey, L"qorvimv"), keptValues.kept);
   }
   ProgramRun second;
   second.besideAnother = true;
@@ -124,6 +222,19 @@ TEST_P(StartupFailures, EachRowShowsItsMessageAndEndsWithItsCode) {
   EXPECT_TRUE(second.exited);
   EXPECT_EQ(second.exitCode, 1u);
   EXPECT_TRUE(second.Saw(u8"你已经打开了一个Vidorra，不能同时打开两个"));
+  if (xp) {
+    TerminateProcess(first.pi.hProcess, 9);
+    first.PumpUntilExit(10000);
+    ProgramRun third;
+    ASSERT_TRUE(third.Start(folder));
+    ASSERT_NE(third.mainForm, nullptr);
+    EXPECT_TRUE(third.Saw(kRestoredAtStart));
+    EXPECT_EQ(DriverValue(driverKey, L"qorvimv"), -1);
+    PostMessageW(third.mainForm, WM_CLOSE, 0, 0);
+    third.PumpUntilExit(20000);
+    EXPECT_EQ(third.exitCode, 0u);
+    return;
+  }
   PostMessageW(first.mainForm, WM_CLOSE, 0, 0);
   first.PumpUntilExit(20000);
   EXPECT_TRUE(first.exited);

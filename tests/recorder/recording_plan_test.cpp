@@ -19,8 +19,16 @@ struct FakeHost : RecordingPlanHost {
   bool windowThere = true;
   PlanRect window{10, 20, 310, 220};
   PlanAnswer answer = PlanAnswer::Yes;
-  std::vector<std::string> calls;  // in order: "tip", "advice WxH@fps", "ask", "delete <path>"
+  std::vector<std::string> calls;  // in order: "tip", "advice WxH@fps", "ask", "delete <path>", "camera <ms>"
   std::string question;
+  int cameraResult = 1, cameraWidth = 320, cameraHeight = 240, cameraBits = 24;
+  int startCamera(int ms, int& w, int& h, int& bits) override {
+    calls.push_back("camera " + std::to_string(ms));
+    w = cameraWidth;
+    h = cameraHeight;
+    bits = cameraBits;
+    return cameraResult;
+  }
 
   void showStopKeyTip() override { calls.push_back("tip"); }
   void showFullScreenAdvice(int w, int h, double fps) override {
@@ -430,3 +438,60 @@ TEST(RecordingPlan, AcceptedStart) {
 }
 
 }  // namespace
+
+TEST(RecordingPlan, CameraTarget) {
+  // Only a direct AVI (or WMV) takes a camera's pictures; that refusal comes
+  // before every other check.
+  for (OutputChoice out : {OutputChoice::Lx, OutputChoice::DirectExe}) {
+    RecordingRequest r = baseRequest();
+    r.target = CaptureTargetKind::Camera;
+    r.output = out;
+    r.frameRateText = "abc";
+    FakeHost h;
+    const RecordingPlan p = planRecording(r, h);
+    EXPECT_EQ(p.outcome, RecordingPlan::Refused);
+    EXPECT_EQ(p.message.str(), text(kCameraOutputRefused));
+    EXPECT_TRUE(h.calls.empty());
+  }
+  struct Row {
+    int result, bits;
+    RecordingPlan::Outcome outcome;
+    const char* message;
+    TPixelFormat format;
+  } rows[] = {
+      {1, 24, RecordingPlan::Start, "", pf24bit},
+      {1, 16, RecordingPlan::Start, "", pf16bit},
+      {1, 32, RecordingPlan::Start, "", pf32bit},
+      {1, 12, RecordingPlan::Start, "", pf32bit},
+      {0, 24, RecordingPlan::Cancelled, "", pf24bit},
+      {-1, 24, RecordingPlan::Refused, "未发现摄像头设备", pf24bit},
+      {-91, 24, RecordingPlan::Refused,
+       "开始录制失败,可能是在摄像头视频格式设置窗体中没有将像数深度设置成RGB24或YUV2或I420造成的,请重新设置", pf24bit},
+      {-107, 24, RecordingPlan::Refused, "意外错误:-107", pf24bit},
+  };
+  for (const Row& row : rows) {
+    RecordingRequest r = baseRequest();
+    r.target = CaptureTargetKind::Camera;
+    r.output = OutputChoice::DirectAvi;
+    r.frameRateText = "10";
+    r.screenBits = 32;
+    r.timeCaption = r.customInfo = true;
+    FakeHost h;
+    h.cameraResult = row.result;
+    h.cameraBits = row.bits;
+    const RecordingPlan p = planRecording(r, h);
+    ASSERT_EQ(p.outcome, row.outcome) << row.result;
+    EXPECT_EQ(h.calls, (std::vector<std::string>{"tip", "camera 100"})) << row.result;
+    if (row.outcome == RecordingPlan::Refused) {
+      EXPECT_EQ(p.message.str(), text(row.message));
+    }
+    if (row.outcome != RecordingPlan::Start) continue;
+    EXPECT_EQ(p.header.captureTarget, 4);
+    EXPECT_EQ(p.header.width * 1000 + p.header.height, 320240);
+    EXPECT_EQ(p.header.pixelFormat, int(row.format)) << row.bits;
+    EXPECT_TRUE(p.session.camera);
+    EXPECT_TRUE(p.avi.camera);
+    // The camera's own picture: no cursor or captions drawn into it.
+    EXPECT_FALSE(p.capture.drawCursorIntoPicture || p.capture.drawTimeCaption || p.capture.drawCustomInfo);
+  }
+}

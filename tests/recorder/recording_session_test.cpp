@@ -72,6 +72,11 @@ struct FakePlatform : RecorderPlatform {
   int64_t freeDiskMiB() override { return freeMiB; }
   int levelReads = 0;
   void readInputLevel() override { ++levelReads; }
+  // a camera target's graph and clock
+  bool cameraOn = true;
+  int64_t now = 0;
+  bool cameraRunning() override { return cameraOn; }
+  int64_t nowMs() override { return now; }
   // what is shown beside the recording: the frames before each written picture
   std::vector<int> written;
   void pictureWritten(const RecordedPicture& p, int framesBefore) override {
@@ -91,7 +96,8 @@ struct Rig {
   bool soundFollowsTime = false;  // the fake sound server records in real time
   std::unique_ptr<RecordingSession> session;
 
-  explicit Rig(int msPerFrame, bool sound = false, TargetOrigin origin = {}, TStreamOpener open = nullptr)
+  explicit Rig(int msPerFrame, bool sound = false, TargetOrigin origin = {}, TStreamOpener open = nullptr,
+               bool camera = false)
       : msPerFrame(msPerFrame) {
     LxHeader h{};
     h.captureTarget = 3;
@@ -105,6 +111,7 @@ struct Rig {
     o.soundPath = dir.path("r1.wav");
     o.framesPerSecond = 1000.0 / msPerFrame;
     o.origin = origin;
+    o.camera = camera;
     session = std::make_unique<RecordingSession>(
         h, std::make_unique<LxOutput>(dir.path("r.lx"), nullptr, open), platform, o, state, pacer, tickCounter);
   }
@@ -113,6 +120,13 @@ struct Rig {
     const int before = posted;
     if (soundFollowsTime && platform.starts > 0) platform.ms += msPerFrame;
     session->pacer().onTimer();
+    if (posted > before) session->onTick();
+  }
+  // A camera frame at the platform's clock, as the camera's thread tells it.
+  void cameraFrame(int64_t at) {
+    platform.now = at;
+    const int before = posted;
+    session->pacer().onCameraFrame();
     if (posted > before) session->onTick();
   }
   lxcheck::ParsedLx file() { return parseLx(readAll(dir.file("r.lx"))); }
@@ -399,3 +413,41 @@ TEST(RecordingSession, TheSecondRecordingGoesOnWithTheProcesssTickCount) {
 }
 
 }  // namespace
+
+TEST(RecordingSession, CameraPicturesStandForTheFramesTheyAreDueAs) {
+  Rig rig(100, false, {}, nullptr, true);
+  ASSERT_TRUE(rig.session->start());
+  rig.cameraFrame(1000);  // frame 0: the camera's clock starts here
+  rig.cameraFrame(1100);
+  EXPECT_EQ(rig.session->framesInTime(), 2);
+  // Half a second later: the picture also stands for the three frames missed.
+  rig.cameraFrame(1500);
+  EXPECT_EQ(rig.session->framesInTime(), 6);
+  EXPECT_EQ(rig.session->pacer().droppedTicks(), 3);
+  rig.cameraFrame(1510);  // one ahead of the clock: still written
+  EXPECT_EQ(rig.session->framesInTime(), 7);
+  rig.cameraFrame(1520);  // two ahead: skipped
+  EXPECT_EQ(rig.session->framesInTime(), 7);
+  // No frame waiting, or the graph stopped: nothing written.
+  rig.platform.next = RecorderPlatform::Capture::Nothing;
+  rig.cameraFrame(1700);
+  rig.platform.next = RecorderPlatform::Capture::Picture;
+  rig.platform.cameraOn = false;
+  const int captures = rig.platform.captures;
+  rig.cameraFrame(1800);
+  EXPECT_EQ(rig.platform.captures, captures);
+  rig.platform.cameraOn = true;
+  // A pause of two seconds costs no frames: the clock goes on where the
+  // pictures stopped.
+  ASSERT_TRUE(rig.session->pause());
+  rig.platform.now = 3800;
+  ASSERT_TRUE(rig.session->resume());
+  rig.cameraFrame(3900);
+  EXPECT_EQ(rig.session->framesInTime(), 8);
+  rig.cameraFrame(4000);
+  EXPECT_EQ(rig.session->framesInTime(), 9);
+  for (int t = 4100; t <= 5000; t += 100) rig.cameraFrame(t);
+  ASSERT_TRUE(rig.session->requestStop());
+  const lxcheck::ParsedLx lx = rig.file();
+  EXPECT_EQ(lx.frameLines.size(), 19u);
+}

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "RecordingPlan.h"
 #include "ScheduleChecks.h"
 
 namespace {
@@ -170,6 +171,41 @@ TEST(ScheduleChecks, TheFirstFailingCheckGivesItsMessage) {
     EXPECT_EQ(std::string(r.message.c_str()), row.message);
     EXPECT_EQ(r.askLongerThanDay, row.ask);
     if (hadSound) EXPECT_EQ(files.present.count("C:\\rec\\录像11.wav") != 0, row.soundLeft);
+    EXPECT_TRUE(r.warning.IsEmpty());
+    EXPECT_TRUE(r.beforeWait.IsEmpty());
+  }
+}
+
+// A camera target: only into a direct AVI or WMV, before any other check; a
+// camera not set up yet is warned of and the checks go on; the notice comes
+// before the wait.
+TEST(ScheduleChecks, CameraTarget) {
+  struct CameraRow {
+    OutputChoice output;
+    bool configured;
+    const char* frameRate;
+    std::string message, warning, beforeWait;
+  } rows[] = {
+      {OutputChoice::Lx, true, "x", kCameraOutputRefused, "", ""},
+      {OutputChoice::DirectExe, false, "5", kCameraOutputRefused, "", ""},
+      {OutputChoice::DirectAvi, true, "5", "", "", kScheduleCameraNotice},
+      {OutputChoice::DirectWmv, false, "5", "", kScheduleCameraNotSetUp, kScheduleCameraNotice},
+      {OutputChoice::DirectAvi, false, "x", kRate, kScheduleCameraNotSetUp, kScheduleCameraNotice},
+  };
+  for (const CameraRow& row : rows) {
+    ScheduleChoices c = passing();
+    c.regionTarget = false;
+    c.cameraTarget = true;
+    c.cameraConfigured = row.configured;
+    c.output = row.output;
+    c.frameRate = row.frameRate;
+    FakeFiles files;
+    const ScheduleCheckResult r = checkScheduleStart(c, files);
+    EXPECT_EQ(std::string(r.message.c_str()), row.message) << int(row.output);
+    EXPECT_EQ(std::string(r.warning.c_str()), row.warning) << int(row.output);
+    if (row.message.empty()) {
+      EXPECT_EQ(std::string(r.beforeWait.c_str()), row.beforeWait);
+    }
   }
 }
 
