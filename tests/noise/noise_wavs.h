@@ -18,6 +18,7 @@ enum class Kind { Tone, Quiet, Noise };
 struct Segment {
   Kind kind;
   double seconds;
+  int amplitude = 0;  // a tone's own, instead of the file's
 };
 
 inline void put16(Bytes& b, int v) {
@@ -45,9 +46,11 @@ inline Bytes header(int rate, int bits, int64_t dataBytes, int channels = 1) {
   return h;
 }
 
-// The samples of the segments: Tone alternates silence +/- amplitude,
-// Quiet is the silence value, Noise wanders within +/- noise of it.
-inline Bytes wav(int rate, int bits, const std::vector<Segment>& segments, int amplitude = -1, int noise = 1) {
+// The samples of the segments: Tone is a square wave of silence +/- amplitude
+// changing every `period` samples, Quiet is the silence value, Noise
+// wanders within +/- noise of it.
+inline Bytes wav(int rate, int bits, const std::vector<Segment>& segments, int amplitude = -1, int noise = 1,
+                 int period = 1) {
   if (amplitude < 0) amplitude = bits == 8 ? 60 : 12000;
   const int silence = bits == 8 ? 128 : 0;
   std::vector<int> samples;
@@ -56,7 +59,8 @@ inline Bytes wav(int rate, int bits, const std::vector<Segment>& segments, int a
     const int64_t n = int64_t(std::llround(s.seconds * rate));
     for (int64_t i = 0; i < n; ++i) {
       int v = silence;
-      if (s.kind == Kind::Tone) v = silence + ((samples.size() & 1) ? -amplitude : amplitude);
+      const int a = s.amplitude ? s.amplitude : amplitude;
+      if (s.kind == Kind::Tone) v = silence + (((samples.size() / size_t(period)) & 1) ? -a : a);
       if (s.kind == Kind::Noise) {
         seed = seed * 1103515245u + 12345u;
         v = silence + int((seed >> 16) % uint32_t(2 * noise + 1)) - noise;
