@@ -112,12 +112,14 @@ ExeRewriteStatus reencodePictures(ByteSource& src, ExeRecording& rec, BufferedOu
   out.write(lead.data(), lead.size());
   const int32_t frames = rec.header.frameCount;
   progress.begin(ExeSettingsText::kWorking, frames);
-  std::vector<int64_t> offsets(std::size_t(frames), -1);
+  // The header's count is only believed as far as records are read: the
+  // list grows with them, never sized from the count up front.
+  std::vector<int64_t> offsets;
   std::vector<uint8_t> record;
   ExeFrame checked;
   for (int32_t i = 0; i < frames; ++i) {
     if (i > 0 && !progress.at(i)) return ExeRewriteStatus::Cancelled;
-    offsets[std::size_t(i)] = out.position() - h;
+    offsets.push_back(out.position() - h);
     // The walker checks the whole record first; its bytes are then taken
     // apart again to copy what stays and re-encode the images.
     const int64_t start = rec.framePosition();
