@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "Classes.h"
+#include "ExeSettingsRewrite.h"
+#include "NewOutput.h"
+#include "NoiseEditorForm_win.h"
 #include "SettingsFile.h"
 #include "SysUtils.h"
+#include "WaitForm_win.h"
 
 namespace {
 
@@ -19,6 +23,23 @@ const char* const kLossySoundLimits =
     "声音转成有损压缩后得到的EXE不支持以下操作:转成flash 转成asf 转成avi 转成lx EXE截取 EXE合成,如有需要请保存原来文件";
 const char* const kRewriteFailed = "转换声音压缩方式失败";
 const char* const kRewriteDone = "转换声音压缩方式成功,新文件被保存为";
+
+// A path made whole against the current folder, as Windows compares names.
+AnsiString fullPath(const AnsiString& path) {
+  const std::wstring w = Cp936ToWide(path);
+  wchar_t buffer[4096];
+  const DWORD n = GetFullPathNameW(w.c_str(), 4096, buffer, nullptr);
+  return n > 0 && n < 4096 ? WideToCp936(std::wstring(buffer, n)) : path;
+}
+
+// The system's temporary folder + name.
+AnsiString tempFile(const char* name) {
+  wchar_t folder[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+  AnsiString path = n > 0 && n <= MAX_PATH ? WideToCp936(folder) : AnsiString();
+  if (!path.IsEmpty() && path[path.Length()] != '\\') path = path + "\\";
+  return path + name;
+}
 
 }  // namespace
 
@@ -200,7 +221,9 @@ void TEXESetForm::saveRecodedExe() {
   saveDialog->Filter = "*.exe|*.exe";
   if (!saveDialog->Execute()) return;
   const AnsiString target = saveDialog->FileName;
-  if (target.LowerCase() == sourceExePath.LowerCase()) {
+  // The same file in another case or spelling would be overwritten by the
+  // stub while it is read.
+  if (sameFilePath(fullPath(target), fullPath(sourceExePath))) {
     ShowMessage(kSameAsSource);
     return;
   }
@@ -216,10 +239,35 @@ void TEXESetForm::saveRecodedExe() {
   Close();
 }
 
-// The recoding of an existing EXE into a new file (its pictures and sound
-// packed again) is a unit of its own that is not in this program yet: until
-// it is, no file is written and the user is told the conversion failed.
-bool TEXESetForm::rewriteExe(const AnsiString&, const AnsiString&, const ExePlaySettings&) { return false; }
+bool TEXESetForm::rewriteExe(const AnsiString& source, const AnsiString& target, const ExePlaySettings& settings) {
+  if (!MainForm) return false;
+  ExeSettingsRewrite job;
+  job.sourcePath = source;
+  job.targetPath = target;
+  job.stubPath = MainForm->appDir + "play.dat";
+  job.tempWav = tempFile("qorvcw.wav");
+  job.settings = settings;
+  job.trailerTemplate = MainForm->exeTrailer;
+  job.removeNoise = [](const AnsiString& wavPath) {
+    if (WaitForm && WaitForm->Visible()) renewWaitForm();
+    std::unique_ptr<TQuzaoyinForm> editor(new TQuzaoyinForm(MainForm));
+    editor->fileName = wavPath;
+    editor->ShowModal();
+    return editor->accepted == 1;
+  };
+  ExeJobProgress progress;
+  progress.stage = [](const AnsiString& label, int maximum) { showWaitForm(label, maximum); };
+  progress.relabel = [](const AnsiString& label) {
+    if (!WaitForm || !WaitForm->Visible()) return;
+    WaitForm->Label1->SetCaption(label);
+    WaitForm->Repaint();
+  };
+  progress.step = [](int position) { return waitFormStep(position); };
+  WaitFormHost host;
+  const ExeRewriteStatus status = rewriteExeSettings(job, host, progress);
+  if (WaitForm && WaitForm->Visible()) renewWaitForm();
+  return status == ExeRewriteStatus::Done;
+}
 
 void TEXESetForm::Button1Click(TObject*) {
   accepted = 0;

@@ -207,6 +207,10 @@ public:
   void EXE5Click(TObject* Sender);
   void N46Click(TObject* Sender);
   void EXE9Click(TObject* Sender);
+  // "修改EXE播放设置" (EXE1, EXE2; ExeSettingsCommand_win.cpp): the selected
+  // EXE's playback settings in TEXESetForm, written back in place, or a new
+  // EXE when its pictures or sound are to be packed again.
+  void EXE1Click(TObject* Sender);
   // The sound of the EXE open in source, standing at its SoundTrackBlock,
   // written out as a WAV fitted to the pictures (ExeSound), with the
   // progress window's label "正在解压缩声音" when it is shown. 1 or -1.

@@ -12,6 +12,7 @@
 #include "Forms.h"
 #include "GuideForm_win.h"
 #include "InfoForm_win.h"
+#include "NoiseSettingsForm_win.h"
 #include "OnceTipsForm_win.h"
 #include "PlayForm_win.h"
 #include "SelDirForm_win.h"
@@ -29,7 +30,6 @@ VIDORRA_SHELL_FORM(TExeForm);
 VIDORRA_SHELL_FORM(TAvihcForm);
 VIDORRA_SHELL_FORM(TMakeFlashForm);
 VIDORRA_SHELL_FORM(TASFSetForm);
-VIDORRA_SHELL_FORM(TQzysetForm);
 VIDORRA_SHELL_FORM(TASFWaitForm);
 VIDORRA_SHELL_FORM(TDWmvForm);
 VIDORRA_SHELL_FORM(TWMVhcForm);

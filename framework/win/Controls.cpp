@@ -370,6 +370,11 @@ void TControl::DefaultHandler(TMessage& m) {
 }
 
 void TControl::WndProc(TMessage& m) {
+  static const UINT robotCursor = RegisterWindowMessageW(L"VidorraRobotCursor");
+  if (m.Msg == robotCursor) {
+    m.Result = cursor_ + 1;
+    return;
+  }
   switch (m.Msg) {
     case WM_COMMAND:
       if (m.LParam) {
@@ -462,8 +467,8 @@ void TControl::WndProc(TMessage& m) {
       break;
     case WM_SETCURSOR:
       if (cursor_ != crDefault && reinterpret_cast<HWND>(m.WParam) == hwnd_ && LOWORD(m.LParam) == HTCLIENT) {
-        // IDC_ARROW, IDC_ARROW, IDC_HAND, IDC_CROSS, IDC_IBEAM, IDC_WAIT
-        static const WORD kCursors[] = {32512, 32512, 32649, 32515, 32513, 32514};
+        // IDC_ARROW, IDC_ARROW, IDC_HAND, IDC_CROSS, IDC_IBEAM, IDC_WAIT, IDC_SIZEWE
+        static const WORD kCursors[] = {32512, 32512, 32649, 32515, 32513, 32514, 32644};
         ::SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(kCursors[cursor_])));
         m.Result = TRUE;
         return;
@@ -553,6 +558,7 @@ bool TControl::SetProperty(const AnsiString& n, const TLayoutValue& v) {
     const AnsiString& c = v.AsIdent();
     if (c == "crHandPoint") cursor_ = crHandPoint;
     else if (c == "crCross") cursor_ = crCross;
+    else if (c == "crHSplit") cursor_ = crHSplit;
     else if (c == "crDefault" || c == "crArrow") cursor_ = crDefault;
     else throw ELayoutError("layout line " + IntToStr(v.line) + ": unknown cursor " + c);
   } else if (n == "Align") {

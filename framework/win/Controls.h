@@ -132,7 +132,11 @@ const TColor clNavy = 0x800000, clMaroon = 0x000080, clGreen = 0x008000, clOlive
 TColor LayoutColor(const TLayoutValue& v);
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
-enum TCursor { crDefault = 0, crArrow = 1, crHandPoint = 2, crCross = 3, crIBeam = 4, crHourGlass = 5 };
+// crHSplit: the left-right arrows of a splitter, shown over an edge that a
+// drag moves sideways.
+enum TCursor { crDefault = 0, crArrow = 1, crHandPoint = 2, crCross = 3, crIBeam = 4, crHourGlass = 5, crHSplit = 6 };
+// A control answers the registered message "VidorraRobotCursor" with its
+// cursor + 1, so that tests in another process can see which one it shows.
 
 // --- controls -------------------------------------------------------------
 LRESULT CALLBACK FrameworkWndProc(HWND, UINT, WPARAM, LPARAM);

@@ -1,0 +1,402 @@
+// "修改EXE播放设置" and the noise-removal editor in one run of Vidorra.exe,
+// driven from outside as a user drives them (the file list, the menus, the
+// settings form, the editor's picture), over recordings the test writes from
+// the layout tables behind the real stub:
+//   a multi-section EXE refused before the form;
+//   codec 3 to 2 with sound 1 to 2 (sound first, K > 0: after it K' < 0,
+//     the same pictures and fitted WAV);
+//   MP3 sound, its frames left for check_direct_mp3.sh (ffmpeg on Linux);
+//   noise removal: the two quiet stretches the editor finds drawn where the
+//     WAV's layout puts them, the second deleted by its box, and on OK the new
+//     EXE's sound is the source but for the first stretch, gated.
+// Windows (Wine), a display.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+
+#include "../convert/exe_scene.h"
+#include "../noise/noise_wavs.h"
+#include "Mp3DriverInstall.h"
+#include "ProgramRun.h"
+#include "exe_checker.h"
+#include "exe_writer.h"
+#include "scene_run.h"
+
+namespace {
+
+using namespace program;
+
+std::wstring OutPath(const std::string& name) { return WinePath((std::string(NOISE_OUT) + "/" + name).c_str()); }
+
+void WriteBytes(const std::wstring& path, const Bytes& b) {
+  std::ofstream f(path.c_str(), std::ios::binary);
+  f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Colours as the screen gives them (0xRRGGBB).
+constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBand = 0xE6E6E6, kWave = 0x969696;
+
+struct Session {
+  ProgramRun& run;
+  HWND main;
+  DWORD pid() const { return run.pi.dwProcessId; }
+
+  void Select(const std::wstring& name) {
+    HWND list = ControlNamed(main, L"FileListBox1");
+    const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    LRESULT index = -1;
+    for (LRESULT i = 0; i < n && index < 0; ++i) {
+      wchar_t t[MAX_PATH] = {};
+      if (SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0) < MAX_PATH) SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(t));
+      if (name == t) index = i;
+    }
+    ASSERT_GE(index, 0) << "not in the list: " << Utf8(name);
+    SendMessageW(list, LB_SETCURSEL, WPARAM(index), 0);
+    SendMessageTimeoutW(main, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), LPARAM(list), SMTO_NORMAL,
+                        60000, nullptr);
+  }
+  // Answers the program's dialogs until done() holds or the time is up: a
+  // file dialog gets the next of run.fileAnswers (once), a question (a
+  // replace prompt) Yes, a box OK with its text kept in run.boxes.
+  void Pump(DWORD ms, const std::function<bool()>& done) {
+    const DWORD until = GetTickCount() + ms;
+    while (int(until - GetTickCount()) > 0) {
+      if (WaitForSingleObject(run.pi.hProcess, 100) == WAIT_OBJECT_0) return;
+      bool acted = false;
+      // MP3 packing asks for the bit rate: the highest.
+      if (HWND b = VisibleWindowTitled(pid(), L"选择流式声音比特率")) {
+        HWND list = ControlNamed(b, L"ListBox1");
+        const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        SendMessageW(list, LB_SETCURSEL, WPARAM(n - 1), 0);
+        PostMessageW(ControlNamed(b, L"Button2"), BM_CLICK, 0, 0);
+        for (int i = 0; i < 200 && IsWindowVisible(b); ++i) Sleep(25);
+        continue;
+      }
+      for (HWND w : Dialogs()) {
+        if (HWND name = FileNameBox(w)) {
+          if (answered_.count(w)) continue;
+          answered_.insert(w);
+          std::wstring answer;
+          if (!run.fileAnswers.empty()) {
+            answer = run.fileAnswers.front();
+            run.fileAnswers.erase(run.fileAnswers.begin());
+          }
+          if (!answer.empty())
+            SendMessageTimeoutW(name, WM_SETTEXT, 0, LPARAM(answer.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
+          PostMessageW(w, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
+        } else if (GetDlgItem(w, IDYES)) {
+          PostMessageW(w, WM_COMMAND, IDYES, 0);
+        } else {
+          const std::wstring text = BoxText(w);
+          if (text.empty()) continue;
+          run.boxes.push_back(Utf8(text));
+          PostMessageW(w, WM_COMMAND, IDOK, 0);
+        }
+        acted = true;
+        for (int i = 0; i < 60 && IsWindow(w) && IsWindowVisible(w) && !FileNameBox(w); ++i) Sleep(50);
+        break;
+      }
+      if (!acted && done()) return;
+    }
+  }
+  struct DialogQuery {
+    DWORD pid;
+    std::vector<HWND> found;
+  };
+  static BOOL CALLBACK CollectDialog(HWND w, LPARAM p) {
+    auto* q = reinterpret_cast<DialogQuery*>(p);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == q->pid && IsWindowVisible(w) && ClassOf(w) == L"#32770") q->found.push_back(w);
+    return TRUE;
+  }
+  // The process's visible dialogs and boxes, topmost first.
+  std::vector<HWND> Dialogs() const {
+    DialogQuery q{pid(), {}};
+    EnumWindows(CollectDialog, LPARAM(&q));
+    return q.found;
+  }
+  std::set<HWND> answered_;
+
+  HWND WaitForm(const wchar_t* title, DWORD ms = 120000) {
+    HWND w = nullptr;
+    Pump(ms, [&] {
+      w = VisibleWindowTitled(pid(), title);
+      return w && ClassOf(w) == L"VidorraForm" && IsWindowEnabled(w);
+    });
+    return w;
+  }
+  // Until the window has gone and the main window takes input again.
+  bool WaitGone(HWND w, DWORD ms = 300000) {
+    Pump(ms, [&] { return (!IsWindow(w) || !IsWindowVisible(w)) && IsWindowEnabled(main); });
+    return !IsWindowVisible(w);
+  }
+  // Opens the settings of the selected file through a menu.
+  HWND Settings(const std::wstring& file, const wchar_t* menu = L"编辑/修改EXE播放设置") {
+    Select(file);
+    EXPECT_TRUE(ChooseMenu(main, menu)) << Utf8(menu);
+    return WaitForm(L"EXE播放设置");
+  }
+  // The boxes the program showed from here on.
+  std::size_t Mark() const { return run.boxes.size(); }
+  std::vector<std::string> Since(std::size_t mark) const {
+    return std::vector<std::string>(run.boxes.begin() + long(mark), run.boxes.end());
+  }
+};
+
+void Click(HWND form, const wchar_t* name) { PostMessageW(ControlNamed(form, name), BM_CLICK, 0, 0); }
+
+bool Same(const std::vector<execheck::Picture>& a, const std::vector<execheck::Picture>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].w != b[i].w || a[i].h != b[i].h || a[i].px != b[i].px) return false;
+  return true;
+}
+
+// The fixture's sound fitted to its pictures' time as the program does: cut
+// or padded with the mean of the first samples, to an even length.
+Bytes Fitted(const Bytes& wav, int64_t ms, int byteRate) {
+  std::size_t want = std::size_t(float(double(byteRate * ms) * 0.001));
+  want -= want % 2;
+  Bytes out(wav.begin(), wav.begin() + 44);
+  const std::size_t have = wav.size() - 44;
+  out.insert(out.end(), wav.begin() + 44, wav.begin() + 44 + long(std::min(want, have)));
+  if (want > have) {
+    uint64_t sum = 0;
+    const std::size_t n = std::min<std::size_t>(have, 10000);
+    for (std::size_t i = 0; i < n; ++i) sum += wav[44 + i];
+    out.insert(out.end(), want - have, uint8_t(sum / n));
+  }
+  for (int i = 0; i < 4; ++i) {
+    out[4 + i] = uint8_t(uint32_t(want + 36) >> (8 * i));
+    out[40 + i] = uint8_t(uint32_t(want) >> (8 * i));
+  }
+  return out;
+}
+
+// The MP3 frames of a packing-5 block: PCM format, coded format, the seek
+// index (framesPerEntry, count, count + 1 offsets), dataLength, the frames.
+Bytes Mp3Frames(const Bytes& file, const execheck::ParsedExe& p) {
+  std::size_t at = p.soundStart + 36 + 4;
+  if (p.soundEnd > file.size() || at + 4 > p.soundEnd) return Bytes();
+  const int32_t count = get32(file, at);
+  if (count < 0 || std::size_t(count) >= (p.soundEnd - at) / 4) return Bytes();
+  at += 4 + 4 * std::size_t(count + 1);
+  if (at + 4 > p.soundEnd) return Bytes();
+  const int32_t n = get32(file, at);
+  at += 4;
+  if (n <= 0 || std::size_t(n) != p.soundEnd - at) return Bytes();
+  return Bytes(file.begin() + long(at), file.begin() + long(at) + n);
+}
+
+// The editor's image on the screen, and the mouse posted to it at its own
+// coordinates.
+struct Picture {
+  HWND image;
+  RECT r{};
+  explicit Picture(HWND editor) : image(ControlNamed(editor, L"Image1")) { GetWindowRect(image, &r); }
+  uint32_t at(int x, int y) const {
+    const std::vector<uint32_t> px = scene::grabScreen(r.left + x, r.top + y, 1, 1);
+    return px.empty() ? 0x123456 : px[0] & 0xFFFFFF;
+  }
+  void click(int x, int y) const {
+    const LPARAM at = MAKELPARAM(x, y);
+    PostMessageW(image, WM_MOUSEMOVE, 0, at);
+    PostMessageW(image, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(image, WM_LBUTTONUP, 0, at);
+  }
+};
+
+}  // namespace
+
+TEST(NoiseRewrite, TheSettingsOfExistingExesAndTheNoiseEditor) {
+  const DWORD started = GetTickCount();
+  mp3driver::KeepState keep{MP3ACM_PATH};
+  ASSERT_TRUE(mp3driver::install(MP3ACM_PATH));
+  DeleteFileW(OutPath("rewrite_mp3.mp3").c_str());
+  DeleteFileW(OutPath("program_mp3.txt").c_str());
+
+  ProgramFolder folder;
+  const Bytes stub = readAll(WinePath(PLAY_DAT));
+  std::vector<std::string> lines(132, "0");
+  lines[6] = "1";
+  lines[38] = Utf8(folder.work());
+  folder.WriteSettings(lines);
+  const std::wstring work = folder.work();
+
+  auto make = [&](exewrite::Recipe e) {
+    e.stub = stub;
+    return exewrite::build(e);
+  };
+  // codec: five frames of 40 x 30, codec 3, raw sound first (K > 0).
+  scene::Recipe rc;
+  rc.soundPacking = 1;
+  rc.soundFirst = true;
+  rc.keyFrame = 3;
+  const Bytes codec = make(scene::recipe(rc));
+  // noise: 6 s of 8-bit sound at 8,000 Hz: tones around two noisy pauses,
+  // [1, 2.2) and [3.7, 4.7) s; 60 frames of 100 ms.
+  const std::vector<noisewav::Segment> segments = {{noisewav::Kind::Tone, 1.0, 15},
+                                                   {noisewav::Kind::Noise, 1.2},
+                                                   {noisewav::Kind::Tone, 1.5, 35},
+                                                   {noisewav::Kind::Noise, 1.0},
+                                                   {noisewav::Kind::Tone, 1.3, 15}};
+  const Bytes noiseWav = noisewav::wav(8000, 8, segments, 15, 1, 16);
+  ASSERT_EQ(noiseWav.size(), 44u + 48000u);
+  scene::Recipe rn;
+  rn.frames = 60;
+  exewrite::Recipe en = scene::recipe(rn);
+  en.soundPacking = 1;
+  en.wav = noiseWav;
+  const Bytes noise = make(en);
+  // Refused before the form: three sections.
+  std::vector<Bytes> parts;
+  for (std::size_t sz : {64u, 80u}) {
+    scene::Recipe r;
+    r.stubSize = sz;
+    parts.push_back(scene::build(r));
+  }
+  const Bytes m3 = exewrite::buildMulti(stub, parts, {64, 80});
+  for (auto [name, bytes] : std::initializer_list<std::pair<const wchar_t*, const Bytes*>>{
+           {L"codec.exe", &codec}, {L"noise.exe", &noise}, {L"m3.exe", &m3}})
+    WriteBytes(work + name, *bytes);
+
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(folder));
+  ASSERT_NE(run.mainForm, nullptr) << (run.boxes.empty() ? "" : run.boxes.back());
+  Session s{run, run.mainForm, {}};
+  SetForegroundWindow(s.main);
+  const DWORD up = GetTickCount();
+
+  // ---- refused before the form ---------------------------------------------------------
+  {
+    const std::size_t mark = s.Mark();
+    s.Select(L"m3.exe");
+    ASSERT_TRUE(ChooseMenu(s.main, L"编辑/修改EXE播放设置"));
+    s.Pump(60000, [&] { return s.Since(mark).size() == 1; });
+    EXPECT_EQ(s.Since(mark), std::vector<std::string>{u8"此EXE是合成多节EXE，不能使用此功能"});
+    EXPECT_EQ(VisibleWindowTitled(s.pid(), L"EXE播放设置"), nullptr);
+  }
+
+  // ---- new files from codec.exe, through the file list's menu ---------------------------
+  const std::wstring ok = L"转换声音压缩方式成功,新文件被保存为";
+  struct Change {
+    const char* name;
+    std::vector<const wchar_t*> clicks;
+    std::wstring target;
+    std::vector<std::string> said;  // after the save dialog
+  };
+  const Change changes[] = {
+      {"codec 2, sound 2", {L"RadioButton11", L"RadioButton10"}, L"c2.exe", {Utf8(ok) + Utf8(work) + "c2.exe"}},
+      {"MP3",
+       {L"RadioButton13"},
+       L"mp3.exe",
+       {u8"声音转成有损压缩后得到的EXE不支持以下操作:转成flash 转成asf 转成avi 转成lx EXE截取 EXE合成,如有需要请保存原来文件",
+        Utf8(ok) + Utf8(work) + "mp3.exe"}},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    HWND form = s.Settings(L"codec.exe", L"PopupMenu2/修改EXE播放设置");
+    ASSERT_NE(form, nullptr);
+    for (const wchar_t* b : c.clicks) Click(form, b);
+    const std::size_t mark = s.Mark();
+    run.fileAnswers = {work + c.target};
+    Click(form, L"Button2");
+    s.Pump(120000, [&] {
+      const auto said = s.Since(mark);
+      return !said.empty() && said.back() == c.said.back();
+    });
+    EXPECT_EQ(s.Since(mark), c.said);
+    EXPECT_TRUE(s.WaitGone(form, 60000));
+    ASSERT_TRUE(Exists(work + c.target));
+  }
+  EXPECT_EQ(readAll(work + L"codec.exe"), codec) << "the source is never touched";
+  {
+    const Bytes out = readAll(work + L"c2.exe");
+    const execheck::ParsedExe p = execheck::parseExe(out);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.imageCodec, 2);
+    EXPECT_EQ(p.soundCodec, 2);
+    EXPECT_LT(p.dataStart, 0) << "K' < 0";
+    EXPECT_TRUE(Same(scene::pictures(out), scene::pictures(codec, true)));
+    EXPECT_EQ(execheck::unpackSound(out, p), Fitted(exewrite::wav(rc.wavBytes), 500, 11025));
+    const std::vector<std::string> l = execheck::lines(p.frameListText);
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(std::stoul(l[3]), p.frames[3].offset - p.pictures) << "the key frame's record";
+  }
+  {
+    const Bytes out = readAll(work + L"mp3.exe");
+    const execheck::ParsedExe p = execheck::parseExe(out);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.soundCodec, 5);
+    EXPECT_TRUE(Same(scene::pictures(out), scene::pictures(codec, true)));
+    const Bytes mp3 = Mp3Frames(out, p);
+    ASSERT_FALSE(mp3.empty());
+    WriteBytes(OutPath("rewrite_mp3.mp3"), mp3);
+    const std::string manifest = "rewrite_mp3.mp3 11025 5512\n";
+    WriteBytes(OutPath("program_mp3.txt"), Bytes(manifest.begin(), manifest.end()));
+  }
+  const DWORD rewritesDone = GetTickCount();
+
+  // ---- noise removal: the editor from the settings form's check box ----------------------
+  const std::size_t editMark = s.Mark();
+  HWND form = s.Settings(L"noise.exe");
+  ASSERT_NE(form, nullptr);
+  Click(form, L"CheckBox16");
+  run.fileAnswers = {work + L"n1.exe"};
+  Click(form, L"Button2");
+  HWND editor = s.WaitForm(L"去噪音", 120000);
+  ASSERT_NE(editor, nullptr);
+  Picture pic(editor);
+  auto band = [&](int x) { return pic.at(x, 125); };
+  // 100 bytes a pixel, the axis at 150, 8-bit level 128; stretches at
+  // [8000, 17600) and [29600, 37600): x 80 .. 176 and 296 .. 376.
+  s.Pump(20000, [&] { return band(128) == kBand; });
+  EXPECT_EQ(band(128), kBand);
+  EXPECT_EQ(band(336), kBand);
+  EXPECT_EQ(pic.at(128, 110), kWhite) << "the band is 60 pixels high";
+  EXPECT_EQ(pic.at(40, 120), kWave) << "the first tone's columns: 15 levels at 2.93 pixels each";
+  EXPECT_EQ(pic.at(600, 150), kRed) << "the axis past the data";
+  EXPECT_EQ(pic.at(364, 128), kRed) << "the delete box's left side at x(end) + 1 - 13";
+  EXPECT_EQ(pic.at(369, 128), kRed) << "its diagonals' crossing";
+
+  // The second stretch deleted by its box.
+  pic.click(369, 128);
+  s.Pump(10000, [&] { return band(336) != kBand; });
+  EXPECT_NE(band(336), kBand);
+  EXPECT_EQ(band(128), kBand);
+
+  Click(editor, L"Button2");
+  s.Pump(120000, [&] { return !IsWindowVisible(form); });
+  EXPECT_EQ(s.Since(editMark), std::vector<std::string>{Utf8(ok) + Utf8(work) + "n1.exe"});
+  const DWORD noiseDone = GetTickCount();
+  {
+    // The packed sound: the source but for the one stretch left, [8000,
+    // 17600) (silence inside, ramps at its ends).
+    const Bytes out = readAll(work + L"n1.exe");
+    const execheck::ParsedExe p = execheck::parseExe(out);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(get32(out, out.size() - 224 + 100), 1) << "denoise stored";
+    const Bytes wav = execheck::unpackSound(out, p);
+    ASSERT_EQ(wav.size(), noiseWav.size());
+    int outside = 0, loud = 0;
+    for (std::size_t i = 0; i < 48000; ++i) {
+      if ((i < 8000 - 300 || i >= 17600 + 250) && wav[44 + i] != noiseWav[44 + i]) ++outside;
+      if (i >= 8000 + 250 && i < 17600 - 300 && wav[44 + i] != 128) ++loud;
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(loud, 0);
+    EXPECT_NE(wav, noiseWav);
+  }
+
+  ChooseMenu(s.main, L"文件/退出");
+  run.PumpUntilExit(60000);
+  std::printf("noise_rewrite: program up %.1f s, rewrites %.1f s, noise editor %.1f s, whole %.1f s\n",
+              (up - started) / 1000.0, (rewritesDone - up) / 1000.0, (noiseDone - rewritesDone) / 1000.0,
+              (GetTickCount() - started) / 1000.0);
+}
