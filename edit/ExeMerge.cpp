@@ -26,47 +26,6 @@ struct Input {
   ExeRecording rec;
 };
 
-struct WavFormat {
-  int32_t byteRate = 0, sampleRate = 0;
-  int channels = 0, bits = 0;
-  bool operator==(const WavFormat& o) const {
-    return byteRate == o.byteRate && sampleRate == o.sampleRate && channels == o.channels && bits == o.bits;
-  }
-};
-
-bool readWav(const AnsiString& path, WavFormat& f, uint8_t* header44) {
-  try {
-    TFileStream in(path, fmOpenRead | fmShareDenyNone);
-    uint8_t h[kWavHeaderSize];
-    if (in.Read(h, int(kWavHeaderSize)) != int(kWavHeaderSize)) return false;
-    f.byteRate = getI32(h + 28);
-    f.sampleRate = getI32(h + 24);
-    f.channels = int16_t(getU16(h + 22));
-    f.bits = int16_t(getU16(h + 34));
-    if (header44) std::copy(h, h + kWavHeaderSize, header44);
-    return true;
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
-void appendFile(TStream& out, const AnsiString& path, int64_t from) {
-  TFileStream in(path, fmOpenRead | fmShareDenyNone);
-  int64_t n = in.Size() - from;
-  if (n <= 0) return;
-  n -= n % 2;
-  copyStreamRange(in, from, n, out, nullptr);
-}
-
-void appendSilence(TStream& out, int64_t n, int bits) {
-  std::vector<uint8_t> block(102400, uint8_t(bits == 8 ? 128 : 0));
-  for (int64_t left = n; left > 0;) {
-    const int k = int(left < int64_t(block.size()) ? left : int64_t(block.size()));
-    out.WriteBuffer(block.data(), k);
-    left -= k;
-  }
-}
-
 struct TempFiles {
   std::vector<AnsiString> paths;
   ~TempFiles() {
@@ -190,7 +149,7 @@ EditResult mergeExeRecordings(const ExeMergeRequest& r, FormatsHost& host, const
       Input& in = inputs[std::size_t(i)];
       if (in.rec.soundStart < 0) continue;
       progress.label("正在合成声音");
-      if (unpackRecordingSound(*in.src, in.rec, r.unpackWav, host) == 1 && readWav(r.unpackWav, ref, refHeader)) {
+      if (unpackRecordingSound(*in.src, in.rec, r.unpackWav, host) == 1 && readWavFormat(r.unpackWav, ref, refHeader)) {
         s = i;
       } else {
         host.showMessage("读取声音失败");
@@ -205,7 +164,7 @@ EditResult mergeExeRecordings(const ExeMergeRequest& r, FormatsHost& host, const
       TStream& w = joined.stream();
       int from = 0;
       if (s == 0) {
-        appendFile(w, r.unpackWav, 0);
+        appendWavBytes(w, r.unpackWav, 0);
         from = 1;
       } else {
         w.WriteBuffer(refHeader, int(kWavHeaderSize));
@@ -217,14 +176,14 @@ EditResult mergeExeRecordings(const ExeMergeRequest& r, FormatsHost& host, const
         if (in.rec.soundStart >= 0 && !failed[std::size_t(i)]) {
           WavFormat f;
           DeleteFile(r.unpackWav);
-          if (unpackRecordingSound(*in.src, in.rec, r.unpackWav, quiet) == 1 && readWav(r.unpackWav, f, nullptr)) {
+          if (unpackRecordingSound(*in.src, in.rec, r.unpackWav, quiet) == 1 && readWavFormat(r.unpackWav, f, nullptr)) {
             own = i == s || f == ref;
           } else {
             host.showMessage("读取声音失败");
           }
         }
         if (own)
-          appendFile(w, r.unpackWav, kWavHeaderSize);
+          appendWavBytes(w, r.unpackWav, kWavHeaderSize);
         else
           appendSilence(w, silenceBytes(playingMs(in.rec), ref.byteRate), ref.bits);
       }

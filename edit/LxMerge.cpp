@@ -25,48 +25,6 @@ void putLE32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-// The four fields of a side file's format that must match the reference's.
-struct WavFormat {
-  int32_t byteRate = 0, sampleRate = 0;
-  int16_t channels = 0, bits = 0;
-  bool operator==(const WavFormat& o) const {
-    return byteRate == o.byteRate && sampleRate == o.sampleRate && channels == o.channels && bits == o.bits;
-  }
-};
-bool readWavFormat(const AnsiString& path, WavFormat& f, uint8_t* header44 = nullptr) {
-  try {
-    TFileStream in(path, fmOpenRead | fmShareDenyNone);
-    uint8_t h[kWavHeaderSize];
-    if (in.Read(h, int(kWavHeaderSize)) != int(kWavHeaderSize)) return false;
-    f.byteRate = getI32(h + 28);
-    f.sampleRate = getI32(h + 24);
-    f.channels = int16_t(getU16(h + 22));
-    f.bits = int16_t(getU16(h + 34));
-    if (header44) std::copy(h, h + kWavHeaderSize, header44);
-    return true;
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
-// Appends the file's bytes from `from` to its end, their count made even.
-void appendWav(TStream& out, const AnsiString& path, int64_t from) {
-  TFileStream in(path, fmOpenRead | fmShareDenyNone);
-  int64_t n = in.Size() - from;
-  if (n <= 0) return;
-  n -= n % 2;
-  copyStreamRange(in, from, n, out, nullptr);
-}
-
-void appendSilence(TStream& out, int64_t n, int bits) {
-  std::vector<uint8_t> block(102400, uint8_t(bits == 8 ? 128 : 0));
-  for (int64_t left = n; left > 0;) {
-    const int k = int(left < int64_t(block.size()) ? left : int64_t(block.size()));
-    out.WriteBuffer(block.data(), k);
-    left -= k;
-  }
-}
-
 }  // namespace
 
 MergeAddCheck checkLxMergeAddition(bool listEmpty, const LxHeader& reference, const LxHeader& added) {
@@ -255,7 +213,7 @@ EditResult mergeLxRecordings(const std::vector<AnsiString>& paths, const LxHeade
       TStream& s = side.stream();
       int from = 0;
       if (b == 0) {
-        appendWav(s, lxSoundSideFileName(inputs[0].path, inputs[0].kind), 0);
+        appendWavBytes(s, lxSoundSideFileName(inputs[0].path, inputs[0].kind), 0);
         from = 1;
       } else {
         s.WriteBuffer(refHeader, int(kWavHeaderSize));
@@ -270,7 +228,7 @@ EditResult mergeLxRecordings(const std::vector<AnsiString>& paths, const LxHeade
         const AnsiString wav = lxSoundSideFileName(in.path, in.kind);
         WavFormat f;
         if (readWavFormat(wav, f) && (i == b || f == ref)) {
-          appendWav(s, wav, kWavHeaderSize);
+          appendWavBytes(s, wav, kWavHeaderSize);
         } else {
           appendSilence(s, silenceBytes(int64_t(in.lx.header.frameCount) * in.lx.header.msPerFrame, ref.byteRate),
                         ref.bits);

@@ -1,11 +1,13 @@
 // Slicing a WAV by time (see WavSlice.h).
 #include "WavSlice.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "ByteReader.h"
 #include "Classes.h"
+#include "EditJob.h"
 #include "ExtendedMath.h"
 #include "SysUtils.h"
 #include "WavHelpers.h"
@@ -17,6 +19,39 @@ void putLE32(uint8_t* p, uint32_t v) {
 }
 
 }  // namespace
+
+bool readWavFormat(const AnsiString& path, WavFormat& f, uint8_t* header44) {
+  try {
+    TFileStream in(path, fmOpenRead | fmShareDenyNone);
+    uint8_t h[kWavHeaderSize];
+    if (in.Read(h, int(kWavHeaderSize)) != int(kWavHeaderSize)) return false;
+    f.byteRate = getI32(h + 28);
+    f.sampleRate = getI32(h + 24);
+    f.channels = int16_t(getU16(h + 22));
+    f.bits = int16_t(getU16(h + 34));
+    if (header44) std::copy(h, h + kWavHeaderSize, header44);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+void appendWavBytes(TStream& out, const AnsiString& path, int64_t from) {
+  TFileStream in(path, fmOpenRead | fmShareDenyNone);
+  int64_t n = in.Size() - from;
+  if (n <= 0) return;
+  n -= n % 2;
+  copyStreamRange(in, from, n, out, nullptr);
+}
+
+void appendSilence(TStream& out, int64_t n, int bits) {
+  std::vector<uint8_t> block(102400, uint8_t(bits == 8 ? 128 : 0));
+  for (int64_t left = n; left > 0;) {
+    const int k = int(left < int64_t(block.size()) ? left : int64_t(block.size()));
+    out.WriteBuffer(block.data(), k);
+    left -= k;
+  }
+}
 
 int64_t silenceBytes(int64_t ms, int32_t byteRate) {
   if (ms <= 0 || byteRate < 1) return 0;

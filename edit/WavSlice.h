@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "Classes.h"
 #include "System.h"
 
 // Writes destination = source's 44-byte header, then the source's bytes from
@@ -25,3 +26,23 @@ bool sliceWavFile(const AnsiString& source, const AnsiString& destination, int64
 // trunc(ms x 0.001 x byteRate) rounded down to even; 0 for a negative time
 // or a byte rate below 1.
 int64_t silenceBytes(int64_t ms, int32_t byteRate);
+
+// The four fields of a WAV's format (+28 byte rate, +24 sample rate, +22
+// channels, +34 bits) that the tracks of a join must share.
+struct WavFormat {
+  int32_t byteRate = 0, sampleRate = 0;
+  int16_t channels = 0, bits = 0;
+  bool operator==(const WavFormat& o) const {
+    return byteRate == o.byteRate && sampleRate == o.sampleRate && channels == o.channels && bits == o.bits;
+  }
+};
+
+// Reads the format of the WAV at path, and its 44-byte header into header44
+// when given. False when the file cannot be opened or is shorter than that.
+bool readWavFormat(const AnsiString& path, WavFormat& f, uint8_t* header44 = nullptr);
+
+// Appends the file's bytes from `from` to its end, their count made even.
+void appendWavBytes(TStream& out, const AnsiString& path, int64_t from);
+
+// Appends n bytes of silence for samples of `bits` bits (128 for 8 bits).
+void appendSilence(TStream& out, int64_t n, int bits);
