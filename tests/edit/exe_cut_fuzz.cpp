@@ -1,7 +1,7 @@
 // libFuzzer target: the EXE cut editor over an arbitrary file read as an
 // EXE recording. The first two bytes choose the head and tail (-1 .. 62),
 // the third whether the source's sound is there as a WAV (bit 0) and the
-// progress step that closes the window (the rest; 0: never); the rest is
+// progress step that closes the window (the rest, from 1; 0: never); the rest is
 // the recording. Pictures above a quarter megapixel are left out to keep
 // the runs short.
 //
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   q.cutWav = dir.path("exejqjqtmp.wav");
   ExeJobProgress progress;
   const int stopAt = choice >> 1;
-  progress.step = [&](int position) { return position != stopAt; };
+  progress.step = [&](int position) { return stopAt == 0 || position != stopAt - 1; };
   const EditResult r = cutExeRecording(q, host, progress);
   editfuzz::abortIf(editfuzz::exists(dir.file("exejqjqtmp.wav")), "the temporary WAV stayed");
   if (r != EditResult::Done) {

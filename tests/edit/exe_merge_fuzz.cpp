@@ -2,7 +2,7 @@
 // recording with a second recording: a scene of its picture size and codec
 // when it has one the scene can draw, else the same file again. The first
 // byte chooses the order (bit 0: the fuzzed file first) and the progress
-// step that closes the window (the rest; 0: never); the rest is the
+// step that closes the window (the rest, from 1; 0: never); the rest is the
 // recording. Pictures above a quarter megapixel are left out to keep the
 // runs short. A merge that does not finish leaves neither the output nor a
 // temporary WAV; a finished one reads through the EXE checker with the
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   q.joinedWav = dir.path("exehcallwavtmp.wav");
   ExeJobProgress progress;
   const int stopAt = choice >> 3;
-  progress.step = [&](int position) { return position != stopAt; };
+  progress.step = [&](int position) { return stopAt == 0 || position != stopAt - 1; };
   SilentHost host;
   const EditResult r = mergeExeRecordings(q, host, progress);
   editfuzz::abortIf(editfuzz::exists(dir.file("exehcwavtmp.wav")) || editfuzz::exists(dir.file("exehcallwavtmp.wav")),

@@ -1,7 +1,7 @@
 // libFuzzer target: the .lx cut over an arbitrary file read as an .lx
 // recording. The first two bytes choose the range (-1 .. 62 each, so empty
 // and reversed ranges come too), the third whether a sound side file is
-// there (bit 0) and the progress step that closes the window (the rest; 0:
+// there (bit 0) and the progress step that closes the window (the rest, from 1; 0:
 // never); the rest is the recording. A cut that does not finish leaves
 // neither the target nor a side file of it; a finished one reads through
 // the .lx checker with one index line a frame of the range.
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ExeJobProgress progress;
   const int stopAt = choice >> 1;
-  progress.step = [&](int position) { return position != stopAt; };
+  progress.step = [&](int position) { return stopAt == 0 || position != stopAt - 1; };
   SilentHost host;
   const EditResult r = cutLxRecording(dir.path("src.lx"), selStart, selEnd, dir.path("cut.lx"), host, progress);
   if (r != EditResult::Done) {

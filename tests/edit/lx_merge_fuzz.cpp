@@ -1,8 +1,8 @@
 // libFuzzer target: the .lx merge of an arbitrary file read as an .lx
-// recording with a sound recording of its picture size. The first byte
+// recording with a well-formed recording of its picture size. The first byte
 // chooses the order (bit 0: the fuzzed file first), whether the good one
 // has cursor blocks (bit 1) and a sound side file (bit 2), and the progress
-// step that closes the window (the rest; 0: never); the rest is the
+// step that closes the window (the rest, from 1; 0: never); the rest is the
 // recording. A merge that does not finish leaves neither the result nor a
 // side file of it; a finished one reads through the .lx checker with one
 // index line a frame of the two.
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!readLxHeaderFile(inputs[0], reference)) return 0;
   ExeJobProgress progress;
   const int stopAt = choice >> 3;
-  progress.step = [&](int position) { return position != stopAt; };
+  progress.step = [&](int position) { return stopAt == 0 || position != stopAt - 1; };
   SilentHost host;
   const EditResult result = mergeLxRecordings(inputs, reference, dir.path("m.lx"), host, progress);
   if (result != EditResult::Done) {

@@ -1,7 +1,7 @@
 // libFuzzer target: the sections of an arbitrary file read as a
 // multi-section EXE listed and one extracted. The first byte chooses the
 // section (-1 .. 14) and the second the progress step that closes the
-// window (0: never); the rest is the file. An extraction that does not
+// window (from 1; 0: never); the rest is the file. An extraction that does not
 // finish leaves no target; a finished one reads through the EXE checker
 // behind the new stub.
 #include <cstddef>
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ExeTrailer templ;
   templ.playerSize = 48;
   ExeJobProgress progress;
-  progress.step = [&](int position) { return position != stopAt; };
+  progress.step = [&](int position) { return stopAt == 0 || position != stopAt - 1; };
   AnsiString reason;
   const int r = extractExeSection(dir.path("multi.exe"), index, dir.path("one.exe"), dir.path("play.dat"), templ,
                                   reason, progress);
