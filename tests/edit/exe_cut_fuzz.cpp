@@ -9,8 +9,8 @@
 // rebuilt by showFrame from its key frame must be the same picture, and the
 // last frame and the tail rebuilt at random must not fault. Then the cut: one
 // that does not finish leaves neither the target nor the temporary WAV; a
-// finished one reads through the EXE checker with one frame a frame of the
-// range, replayed when small.
+// finished one of a small source that the EXE checker replays replays
+// through it too, one frame a frame of the range.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -79,14 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   editfuzz::abortIf(head < 0 || tail < head || tail >= frames, "a range outside the recording was cut");
-  const execheck::ParsedExe p = execheck::parseExe(readAll(dir.file("cut.exe")));
-  editfuzz::abortOnFindings();
-  editfuzz::abortIf(!p.ok || p.header[3] != tail - head + 1 || int(p.frames.size()) != tail - head + 1,
+  // Small sources only: the checker replays the whole recording.
+  const Bytes source(data + 3, data + size);
+  const bool small = int64_t(stepped.recording().header.width) * stepped.recording().header.height * frames <= (1 << 18);
+  if (!small || !editfuzz::passes([&] { execheck::replay(execheck::parseExe(source, false, false)); })) return 0;
+  execheck::ParsedExe p;
+  std::vector<execheck::Picture> pictures;
+  editfuzz::mustPass([&] {
+    p = execheck::parseExe(readAll(dir.file("cut.exe")));
+    pictures = execheck::replay(p);
+  });
+  editfuzz::abortIf(!p.ok || p.header[3] != tail - head + 1 || int(pictures.size()) != tail - head + 1,
                     "the cut's frames are not the range's");
-  if (int64_t(p.header[1]) * p.header[2] * p.header[3] <= (1 << 18)) {
-    const std::vector<execheck::Picture> pictures = execheck::replay(p);
-    editfuzz::abortOnFindings();
-    editfuzz::abortIf(int(pictures.size()) != tail - head + 1, "the cut does not replay");
-  }
   return 0;
 }

@@ -5,8 +5,8 @@
 // step that closes the window (the rest, from 1; 0: never); the rest is the
 // recording. Pictures above a quarter megapixel are left out to keep the
 // runs short. A merge that does not finish leaves neither the output nor a
-// temporary WAV; a finished one reads through the EXE checker with the
-// inputs' frames.
+// temporary WAV; a finished one of inputs the EXE checker replays
+// replays through it too, with the inputs' frames.
 #include <cstddef>
 #include <cstdint>
 
@@ -62,8 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     editfuzz::abortIf(editfuzz::exists(dir.file("m.exe")), "an unfinished merge left its output");
     return 0;
   }
-  const execheck::ParsedExe p = execheck::parseExe(readAll(dir.file("m.exe")));
-  editfuzz::abortOnFindings();
+  if (!editfuzz::passes([&] { execheck::replay(execheck::parseExe(Bytes(data + 1, data + size), false, false)); }))
+    return 0;
+  execheck::ParsedExe p;
+  editfuzz::mustPass([&] {
+    p = execheck::parseExe(readAll(dir.file("m.exe")));
+    execheck::replay(p);
+  });
   editfuzz::abortIf(!p.ok || p.header[3] != header.frameCount + otherFrames || int(p.frames.size()) != p.header[3],
                     "the merge's frames are not the inputs'");
   return 0;

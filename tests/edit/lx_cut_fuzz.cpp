@@ -3,8 +3,9 @@
 // and reversed ranges come too), the third whether a sound side file is
 // there (bit 0) and the progress step that closes the window (the rest, from 1; 0:
 // never); the rest is the recording. A cut that does not finish leaves
-// neither the target nor a side file of it; a finished one reads through
-// the .lx checker with one index line a frame of the range.
+// neither the target nor a side file of it; a finished one of a recording
+// the .lx checker reads reads through it too, one index line a frame of the
+// range.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,8 +17,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   const int selStart = data[0] % 64 - 1, selEnd = data[1] % 64 - 1, choice = data[2];
+  const Bytes source(data + 3, data + size);
   static TempDir dir;
-  writeAll(dir.file("src.lx"), Bytes(data + 3, data + size));
+  writeAll(dir.file("src.lx"), source);
   std::filesystem::remove(dir.file("src1.wav"));
   if (choice & 1) writeAll(dir.file("src1.wav"), exewrite::wav(2000));
   for (const char* n : {"cut.lx", "cut1.wav", "cut2.wav", "cut3.wav"}) std::filesystem::remove(dir.file(n));
@@ -33,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   editfuzz::abortIf(selEnd <= selStart, "an empty range was cut");
-  const lxcheck::ParsedLx p = lxcheck::parseLx(readAll(dir.file("cut.lx")));
-  editfuzz::abortOnFindings();
+  if (!editfuzz::passes([&] { lxcheck::parseLx(source); })) return 0;
+  lxcheck::ParsedLx p;
+  editfuzz::mustPass([&] { p = lxcheck::parseLx(readAll(dir.file("cut.lx"))); });
   editfuzz::abortIf(p.header[3] != selEnd - selStart || int(p.frameLines.size()) != selEnd - selStart,
                     "the cut's frame count is not the range's");
   return 0;

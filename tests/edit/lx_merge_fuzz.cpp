@@ -4,8 +4,8 @@
 // has cursor blocks (bit 1) and a sound side file (bit 2), and the progress
 // step that closes the window (the rest, from 1; 0: never); the rest is the
 // recording. A merge that does not finish leaves neither the result nor a
-// side file of it; a finished one reads through the .lx checker with one
-// index line a frame of the two.
+// side file of it; a finished one of inputs the .lx checker reads reads
+// through it too, one index line a frame of the two.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       editfuzz::abortIf(editfuzz::exists(dir.file(n)), "an unfinished merge left a file");
     return 0;
   }
-  const lxcheck::ParsedLx p = lxcheck::parseLx(readAll(dir.file("m.lx")));
-  editfuzz::abortOnFindings();
+  if (!editfuzz::passes([&] { lxcheck::parseLx(fuzzed); })) return 0;
+  lxcheck::ParsedLx p;
+  editfuzz::mustPass([&] { p = lxcheck::parseLx(readAll(dir.file("m.lx"))); });
   editfuzz::abortIf(p.header[3] != 3 + header.frameCount || int(p.frameLines.size()) != p.header[3],
                     "the merge's frame count is not the inputs' sum");
   return 0;

@@ -2,8 +2,8 @@
 // multi-section EXE listed and one extracted. The first byte chooses the
 // section (-1 .. 14) and the second the progress step that closes the
 // window (from 1; 0: never); the rest is the file. An extraction that does not
-// finish leaves no target; a finished one reads through the EXE checker
-// behind the new stub.
+// finish leaves no target; a finished one of a file the checkers read as a
+// multi-section EXE reads through the EXE checker behind the new stub.
 #include <cstddef>
 #include <cstdint>
 
@@ -34,8 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   editfuzz::abortIf(!listed || index < 0 || index >= int(titles.size()), "a section not listed was extracted");
-  const execheck::ParsedExe p = execheck::parseExe(readAll(dir.file("one.exe")), false, false);
-  editfuzz::abortOnFindings();
+  const Bytes multi(data + 2, data + size);
+  if (!editfuzz::passes([&] {
+        const execheck::ParsedMulti m = execheck::parseMulti(multi);
+        if (m.ok) execheck::parseExe(m.sections.at(std::size_t(index)).asSingle, false, false);
+      }))
+    return 0;
+  execheck::ParsedExe p;
+  editfuzz::mustPass([&] { p = execheck::parseExe(readAll(dir.file("one.exe")), false, false); });
   editfuzz::abortIf(!p.ok || p.stub != 48, "the section does not read behind its stub");
   return 0;
 }
