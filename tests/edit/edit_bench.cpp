@@ -5,8 +5,8 @@
 //     from key frame 0 through 99 frames of rectangles; beside FFmpeg
 //     decoding the same 100 pictures from ZMBV with a key picture every 100.
 //   BM_LxCut500MB / BM_Cp500MB  cutting all but the last frame out of an
-//     .lx recording of about 500 MB (frame records of 64 KB noise images)
-//     into a new recording, beside cp copying the same file in the same run.
+//     .lx recording of about 500 MB (frame records of noise pictures) into
+//     a new recording, beside cp copying the same file in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -96,9 +96,10 @@ void BM_ShowFrameBeforeKey1024x768(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowFrameBeforeKey1024x768)->Unit(benchmark::kMillisecond);
 
-// About 500 MB: 8000 frame records of 64 KB noise images (eight distinct
-// ones in turn), written once from the records of a small recording.
-constexpr int kBigFrames = 8000;
+// About 500 MB: 5400 frame records of 256 x 128 noise pictures (stored
+// images of about 94 KB; eight distinct ones in turn), written once from the
+// records of a small recording.
+constexpr int kBigFrames = 5400;
 std::filesystem::path bigLx() {
   // The 1.5 GB of the big file, its cut and its copy go when the program ends.
   static const bool cleaned = (std::atexit([] { std::filesystem::remove_all(benchDir()); }), true);
