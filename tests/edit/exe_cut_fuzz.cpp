@@ -25,7 +25,7 @@ namespace {
 
 bool samePicture(TBitmap& a, TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat()) return false;
-  const int rowBytes = a.Width() * (a.PixelFormat() == pf16bit ? 2 : a.PixelFormat() == pf24bit ? 3 : 4);
+  const int rowBytes = (a.Width() * a.BitsPerPixel() + 7) / 8;
   for (int y = 0; y < a.Height(); ++y)
     if (std::memcmp(a.ScanLine(y), b.ScanLine(y), std::size_t(rowBytes)) != 0) return false;
   return true;

@@ -4,15 +4,14 @@
 // there (bit 0) and the progress step that closes the window (the rest, from 1; 0:
 // never); the rest is the recording. A cut that does not finish leaves
 // neither the target nor a side file of it; a finished one of a recording
-// the .lx checker reads reads through it too, one index line a frame of the
-// range.
+// the .lx checker reads, its index lines naming the records it walks, reads
+// so too, one index line a frame of the range.
 #include <cstddef>
 #include <cstdint>
 
 #include "LxCut.h"
+#include "edit_fixtures.h"
 #include "edit_fuzz.h"
-#include "exe_writer.h"
-#include "lx_checker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
@@ -35,9 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   editfuzz::abortIf(selEnd <= selStart, "an empty range was cut");
-  if (!editfuzz::passes([&] { lxcheck::parseLx(source); })) return 0;
+  if (!editfuzz::passes([&] { editfix::lineRecords(lxcheck::parseLx(source)); })) return 0;
   lxcheck::ParsedLx p;
-  editfuzz::mustPass([&] { p = lxcheck::parseLx(readAll(dir.file("cut.lx"))); });
+  editfuzz::mustPass([&] {
+    p = lxcheck::parseLx(readAll(dir.file("cut.lx")));
+    editfix::lineRecords(p);
+  });
   editfuzz::abortIf(p.header[3] != selEnd - selStart || int(p.frameLines.size()) != selEnd - selStart,
                     "the cut's frame count is not the range's");
   return 0;

@@ -4,8 +4,9 @@
 // has cursor blocks (bit 1) and a sound side file (bit 2), and the progress
 // step that closes the window (the rest, from 1; 0: never); the rest is the
 // recording. A merge that does not finish leaves neither the result nor a
-// side file of it; a finished one of inputs the .lx checker reads reads
-// through it too, one index line a frame of the two.
+// side file of it; a finished one of inputs the .lx checker reads, their
+// index lines naming the records it walks, reads so too, one index line a
+// frame of the two.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,9 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       editfuzz::abortIf(editfuzz::exists(dir.file(n)), "an unfinished merge left a file");
     return 0;
   }
-  if (!editfuzz::passes([&] { lxcheck::parseLx(fuzzed); })) return 0;
+  if (!editfuzz::passes([&] { editfix::lineRecords(lxcheck::parseLx(fuzzed)); })) return 0;
   lxcheck::ParsedLx p;
-  editfuzz::mustPass([&] { p = lxcheck::parseLx(readAll(dir.file("m.lx"))); });
+  editfuzz::mustPass([&] {
+    p = lxcheck::parseLx(readAll(dir.file("m.lx")));
+    editfix::lineRecords(p);
+  });
   editfuzz::abortIf(p.header[3] != 3 + header.frameCount || int(p.frameLines.size()) != p.header[3],
                     "the merge's frame count is not the inputs' sum");
   return 0;

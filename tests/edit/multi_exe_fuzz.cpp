@@ -35,6 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   editfuzz::abortIf(!listed || index < 0 || index >= int(titles.size()), "a section not listed was extracted");
   const Bytes multi(data + 2, data + size);
+  // The checker rebuilds each section behind a stub of the size its own
+  // trailer names: sections that name more than 16 MiB are left out.
+  if (multi.size() >= 68) {
+    const std::size_t t = multi.size() - 68;
+    const int32_t count = get32(multi, t + 12);
+    for (int32_t i = 0; i < count && i < 50 && std::size_t(count) * 80 <= t; ++i) {
+      const std::size_t end = uint32_t(get32(multi, t - std::size_t(count - i) * 80 + 56));
+      if (end >= 44 && end <= multi.size() && uint32_t(get32(multi, end - 44 + 28)) > (1u << 24)) return 0;
+    }
+  }
   if (!editfuzz::passes([&] {
         const execheck::ParsedMulti m = execheck::parseMulti(multi);
         if (m.ok) execheck::parseExe(m.sections.at(std::size_t(index)).asSingle, false, false);
