@@ -1,9 +1,9 @@
 // libFuzzer target: the EXE cut editor over an arbitrary file read as an
 // EXE recording. The first two bytes choose the head and tail (-1 .. 62),
 // the third whether the source's sound is there as a WAV (bit 0) and the
-// progress step that closes the window (the rest, from 1; 0: never); the rest is
-// the recording. Pictures above a quarter megapixel are left out to keep
-// the runs short.
+// progress step that closes the window (the rest, from 1; 0: never); the
+// rest is the recording. Pictures above a quarter megapixel are left out to
+// keep the runs short.
 //
 // The walker first: the opening frames stepped one after another and each
 // rebuilt by showFrame from its key frame must be the same picture, and the

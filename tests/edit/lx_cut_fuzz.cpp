@@ -1,8 +1,8 @@
 // libFuzzer target: the .lx cut over an arbitrary file read as an .lx
 // recording. The first two bytes choose the range (-1 .. 62 each, so empty
 // and reversed ranges come too), the third whether a sound side file is
-// there (bit 0) and the progress step that closes the window (the rest, from 1; 0:
-// never); the rest is the recording. A cut that does not finish leaves
+// there (bit 0) and the progress step that closes the window (the rest,
+// from 1; 0: never); the rest is the recording. A cut that does not finish leaves
 // neither the target nor a side file of it; a finished one of a recording
 // the .lx checker reads, its index lines naming the records it walks, reads
 // so too, one index line a frame of the range.
