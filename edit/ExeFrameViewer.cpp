@@ -17,6 +17,21 @@ bool ExeFrameViewer::open(ByteSource& src) {
   for (std::size_t i = 1; i < keys.size(); ++i)
     if (keys[i].first <= keys[i - 1].first || keys[i].second <= keys[i - 1].second || keys[i].first >= h.frameCount)
       return false;
+  // A listed key frame must be the record the walk from frame 0 reaches at
+  // its number: one that names another record would show a picture no
+  // replay shows. The walk skips the images. Key frames past a frame that
+  // does not read are dropped, as the frames there cannot be shown anyway.
+  std::size_t verified = 0;
+  ExeFrame f;
+  while (verified < keys.size()) {
+    if (rec_.nextFrameNumber() == keys[verified].first) {
+      if (rec_.framePosition() != rec_.pictureStart + keys[verified].second) return false;
+      ++verified;
+    } else if (!rec_.readFrame(f, false)) {
+      break;
+    }
+  }
+  rec_.keyFrames.resize(verified);
   return true;
 }
 
@@ -32,6 +47,12 @@ void ExeFrameViewer::newPicture() {
 
 bool ExeFrameViewer::draw(const ExeFrameUpdate& u) {
   if (!decodeExeUpdateImage(u.image, rec_.settings.imageCodec, image_, host_)) return false;
+  // An image short of its rectangle is damage: the part it leaves would show
+  // whatever was drawn before, which showFrame does not draw when a later
+  // rectangle covers it (nor before a key frame).
+  if (image_.Width() - u.imageX() < u.rect.right - u.rect.left ||
+      image_.Height() - u.imageY() < u.rect.bottom - u.rect.top)
+    return false;
   drawExeUpdate(picture_, u, image_);
   ++decoded_;
   return true;

@@ -11,8 +11,10 @@
 //
 // The recording is checked when opened: the layout (ExeRecording), a
 // picture codec the program writes (0 to 3), a key-frame list that starts
-// at frame 0 and runs forward; a listed key frame that turns out not to
-// hold a whole picture is passed over for the one before it. Portable.
+// at frame 0, runs forward and names the records a walk from frame 0 finds
+// at those frames; a listed key frame that turns out not to hold a whole
+// picture is passed over for the one before it, and an image that does not
+// cover its rectangle is damage. Portable.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 #include "WavSlice.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,15 +37,24 @@ bool readWavFormat(const AnsiString& path, WavFormat& f, uint8_t* header44) {
   }
 }
 
+// A joined WAV keeps within the signed 32-bit sizes of its header: a part
+// that would take it past them (the playing time of a damaged header can
+// come to years) is refused before a byte of it is written.
+static void checkWavRoom(TStream& out, int64_t n) {
+  if (n > int64_t(INT32_MAX) - out.Position()) throw EWriteError("a WAV past 2 GiB");
+}
+
 void appendWavBytes(TStream& out, const AnsiString& path, int64_t from) {
   TFileStream in(path, fmOpenRead | fmShareDenyNone);
   int64_t n = in.Size() - from;
   if (n <= 0) return;
   n -= n % 2;
+  checkWavRoom(out, n);
   copyStreamRange(in, from, n, out, nullptr);
 }
 
 void appendSilence(TStream& out, int64_t n, int bits) {
+  checkWavRoom(out, n);
   std::vector<uint8_t> block(102400, uint8_t(bits == 8 ? 128 : 0));
   for (int64_t left = n; left > 0;) {
     const int k = int(left < int64_t(block.size()) ? left : int64_t(block.size()));

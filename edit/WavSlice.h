@@ -42,6 +42,8 @@ struct WavFormat {
 bool readWavFormat(const AnsiString& path, WavFormat& f, uint8_t* header44 = nullptr);
 
 // Appends the file's bytes from `from` to its end, their count made even.
+// Both appenders raise EWriteError, writing nothing, when the stream would
+// grow past 2 GiB (the WAV header's signed 32-bit sizes).
 void appendWavBytes(TStream& out, const AnsiString& path, int64_t from);
 
 // Appends n bytes of silence for samples of `bits` bits (128 for 8 bits).

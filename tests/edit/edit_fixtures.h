@@ -74,7 +74,7 @@ inline std::vector<lxcheck::Record> lineRecords(const lxcheck::ParsedLx& p) {
     while (i < p.records.size() && p.records[i].offset != at) ++i;
     if (i == p.records.size()) {
       ADD_FAILURE() << "index line " << line << " names no record";
-      out.push_back(lxcheck::Record{0, -1});
+      out.push_back(lxcheck::Record{0, -1, 0, 0, {}, {}});
       continue;
     }
     out.push_back(p.records[i]);

@@ -7,6 +7,7 @@
 // sound sliced; refusals, damage and cancels leave no output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ExeCut.h"
@@ -108,6 +109,39 @@ TEST(ExeFrameViewer, UpdatesPaintedOverAreNotDecoded) {
   EXPECT_LT(v.lastDecoded(), v.lastGathered());
   ASSERT_TRUE(v.showFrame(4));
   EXPECT_EQ(v.lastDecoded(), 1) << "the key frame alone";
+}
+
+TEST(ExeFrameViewer, DamageThatNoReplayShowsIsRefused) {
+  scene::Recipe r;
+  r.frames = 8;
+  r.keyFrame = 4;
+  {
+    SCOPED_TRACE("a key-frame list naming frame 4's whole picture as frame 5");
+    Bytes exe = scene::build(r);
+    const std::string key = "160\r\n4\r\n";
+    const auto at = std::search(exe.begin(), exe.end(), key.begin(), key.end());
+    ASSERT_NE(at, exe.end());
+    at[5] = '5';
+    SpanSource src(exe);
+    SilentHost host;
+    ExeFrameViewer v(host);
+    EXPECT_FALSE(v.open(src));
+  }
+  {
+    SCOPED_TRACE("frame 2's image a row short of its rectangle");
+    exewrite::Recipe e = scene::recipe(r);
+    exewrite::Update& u = e.frames[2].updates.at(0);
+    u.image = scene::image(r, u.left, u.top, u.right, u.bottom - 1, 2);
+    const Bytes exe = exewrite::build(e);
+    SpanSource src(exe);
+    SilentHost host;
+    ExeFrameViewer v(host);
+    ASSERT_TRUE(v.open(src));
+    ASSERT_TRUE(v.showFrame(1));
+    EXPECT_FALSE(v.stepFrame(2));
+    EXPECT_FALSE(v.showFrame(2));
+    EXPECT_TRUE(v.showFrame(4)) << "the key frame after it";
+  }
 }
 
 TEST(ExeCut, ReplaysAsTheSourcesFramesHeadToTail) {

@@ -141,6 +141,22 @@ TEST(LxMerge, SoundJoinedWithSilence) {
   }
 }
 
+TEST(LxMerge, SilenceBeyondAWavIsRefusedBeforeItIsWritten) {
+  // The second input's header claims 50 frames of 100,000,000 ms: its
+  // silence would take the side file past the WAV's 32-bit sizes.
+  TempDir dir;
+  LxRecipe a, b;
+  b.msPerFrame = 100000000;
+  writeAll(dir.file("a.lx"), editfix::lx(a));
+  writeAll(dir.file("b.lx"), editfix::lx(b));
+  writeAll(dir.file("a1.wav"), exewrite::wav(3000));
+  std::vector<std::string> said;
+  EXPECT_EQ(merge(dir, {"a.lx", "b.lx"}, "m.lx", &said), EditResult::Failed);
+  EXPECT_EQ(said, std::vector<std::string>{"写文件失败," + dir.file("m1.wav")});
+  EXPECT_FALSE(FileExists(dir.path("m.lx")));
+  EXPECT_FALSE(FileExists(dir.path("m1.wav")));
+}
+
 TEST(LxMerge, AddingAndCounting) {
   LxHeader ref{};
   ref.width = 24;
