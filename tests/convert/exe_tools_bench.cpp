@@ -17,13 +17,14 @@
 #include "ExeFromLx.h"
 #include "ExeProtect.h"
 #include "ExeToAvi.h"
+#include "bench_exe.h"
 #include "bench_screen.h"
 #include "exe_writer.h"
 #include "lx_writer.h"
 
 namespace {
 
-constexpr int kFrames = 1000, kPictures = 16, kW = 1024, kH = 768;
+constexpr int kFrames = 1000;
 
 std::filesystem::path benchDir() {
   const auto dir = std::filesystem::temp_directory_path() / "vidorra_exe_tools_bench";
@@ -31,53 +32,9 @@ std::filesystem::path benchDir() {
   return dir;
 }
 
-// The generator's EXE of the benchmark screen, in memory.
-Bytes benchExe() {
-  std::vector<lxwrite::Record> records;
-  TBitmap b;
-  b.SetPixelFormat(pf16bit);
-  b.SetSize(kW, kH);
-  for (int t = 0; t < kPictures; ++t) {
-    paintBenchScreen(b, t);
-    lxwrite::Record r;
-    r.bmp = lxwrite::bmp565(kW, kH, [&](int x, int y) { return getU16(b.ScanLine(y) + 2 * x); });
-    r.cursorBlock = true;
-    r.x = 100 + t;
-    r.y = 200;
-    r.icon = lxwrite::solidIcon(0x102030);
-    records.push_back(std::move(r));
-  }
-  std::vector<int> lines;
-  for (int i = 0; i < kFrames; ++i) lines.push_back(i % kPictures);
-  lxwrite::Header h;
-  h.width = kW;
-  h.height = kH;
-  h.hasCursor = 1;
-  const Bytes lx = lxwrite::build(h, records, lines);
-  TMemoryStream in;
-  in.WriteBuffer(lx.data(), int(lx.size()));
-  LxHeader header;
-  readLxHeader(lx.data(), header);
-  TStringList index, mouse;
-  readLxFrameIndex(in, index);
-  readLxMouseList(in, mouse);
-  ExeFromLxOptions o;
-  o.keyFrameInterval = 100;
-  o.msPerFrame = 100;
-  o.playSettings.imageCodec = 3;
-  TMemoryStream out;
-  const Bytes stub(4096, 'S');
-  out.WriteBuffer(stub.data(), int(stub.size()));
-  o.trailer.playerSize = int32_t(stub.size());
-  SilentHost host;
-  int64_t at = 0;
-  writeExeSoundHead(out, AnsiString(), 1, host, at);
-  generateExeFromLx(in, header, index, mouse, o, out, host);
-  return out.Bytes();
-}
 
 void BM_ExeToAvi1000Frames(benchmark::State& state) {
-  const Bytes exe = benchExe();
+  const Bytes exe = benchScreenExe(1000);
   SilentHost host;
   TStringList mouse;
   AviDib dib;
