@@ -213,7 +213,8 @@ public:
   void SpeedButton14Click(TObject* Sender);
   void Dispatch(TMessage& Message) override;
 
-  // The frames, as the Part names them; each draws Image1 and the bar.
+  // The frames shown: a key frame, any frame rebuilt from the key frame before
+  // it, the next frame of a step or of the preview; each draws Image1 and the bar.
   bool showKeyFrame(int key, bool drawCursor);
   bool showFrame(int n, bool drawCursor, bool showProgress);
   bool stepFrame(int n);
