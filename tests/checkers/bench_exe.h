@@ -1,8 +1,8 @@
-// The EXE the benchmarks of the EXE tools and editors read: the generator's
-// own output over an .lx of the benchmark screen's 16 pictures in turn
-// (1024 x 768, 16-bit, a cursor block each), image codec 3, a whole picture
-// every 100 frames, no sound, behind a 4 KB stub. Empty when the generator
-// fails.
+// The recordings the benchmarks of the EXE generator, the EXE tools and the
+// editors read: an .lx of the benchmark screen's 16 pictures in turn (1024 x
+// 768, 16-bit, a cursor block each), and the generator's own EXE of it (image
+// codec 3, a whole picture every 100 frames, no sound, behind a 4 KB stub;
+// empty when the generator fails).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "bench_screen.h"
 #include "lx_writer.h"
 
-inline Bytes benchScreenExe(int frames) {
+inline Bytes benchScreenLx(int frames) {
   constexpr int kPictures = 16, kW = 1024, kH = 768;
   std::vector<lxwrite::Record> records;
   TBitmap b;
@@ -35,7 +35,11 @@ inline Bytes benchScreenExe(int frames) {
   h.width = kW;
   h.height = kH;
   h.hasCursor = 1;
-  const Bytes lx = lxwrite::build(h, records, lines);
+  return lxwrite::build(h, records, lines);
+}
+
+inline Bytes benchScreenExe(int frames) {
+  const Bytes lx = benchScreenLx(frames);
   TMemoryStream in;
   in.WriteBuffer(lx.data(), int(lx.size()));
   LxHeader header;

@@ -11,39 +11,14 @@
 #include <string>
 
 #include "ExeFromLx.h"
-#include "bench_screen.h"
-#include "lx_writer.h"
+#include "bench_exe.h"
 
 namespace {
 
-constexpr int kFrames = 1000, kPictures = 16, kW = 1024, kH = 768;
-
-Bytes benchRecording() {
-  std::vector<lxwrite::Record> records;
-  TBitmap b;
-  b.SetPixelFormat(pf16bit);
-  b.SetSize(kW, kH);
-  for (int t = 0; t < kPictures; ++t) {
-    paintBenchScreen(b, t);
-    lxwrite::Record r;
-    r.bmp = lxwrite::bmp565(kW, kH, [&](int x, int y) { return getU16(b.ScanLine(y) + 2 * x); });
-    r.cursorBlock = true;
-    r.x = 100 + t;
-    r.y = 200;
-    r.icon = lxwrite::solidIcon(0x102030);
-    records.push_back(std::move(r));
-  }
-  std::vector<int> lines;
-  for (int i = 0; i < kFrames; ++i) lines.push_back(i % kPictures);
-  lxwrite::Header h;
-  h.width = kW;
-  h.height = kH;
-  h.hasCursor = 1;
-  return lxwrite::build(h, records, lines);
-}
+constexpr int kFrames = 1000;
 
 void BM_ExeFromLx1000Frames(benchmark::State& state) {
-  const Bytes lx = benchRecording();
+  const Bytes lx = benchScreenLx(kFrames);
   TMemoryStream in;
   in.WriteBuffer(lx.data(), int(lx.size()));
   LxHeader header;
