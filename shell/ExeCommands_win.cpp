@@ -13,7 +13,6 @@
 #include "CaptionDialogs.h"
 #include "ExeCaptionFile.h"
 #include "ExeContainer.h"
-#include "ExeSound.h"
 #include "ExeToolForms_win.h"
 #include "ExeTools.h"
 #include "InfoForm_win.h"
@@ -125,13 +124,4 @@ void TMainForm::EXE9Click(TObject*) {
   d.setCorner(customInfo.corner);
   d.frameWidth = 0;
   d.frameHeight = 0;
-}
-
-int TMainForm::unpackSoundTrack(const AnsiString& wavPath, TStream& source, int packing) {
-  if (WaitForm && WaitForm->Visible()) {
-    WaitForm->Label1->SetCaption("正在解压缩声音");
-    WaitForm->Repaint();
-  }
-  WaitFormHost host;
-  return unpackExeSoundTrack(wavPath, source, packing, host);
 }

@@ -211,10 +211,6 @@ public:
   // EXE's playback settings in TEXESetForm, written back in place, or a new
   // EXE when its pictures or sound are to be packed again.
   void EXE1Click(TObject* Sender);
-  // The sound of the EXE open in source, standing at its SoundTrackBlock,
-  // written out as a WAV fitted to the pictures (ExeSound), with the
-  // progress window's label "正在解压缩声音" when it is shown. 1 or -1.
-  int unpackSoundTrack(const AnsiString& wavPath, TStream& source, int packing);
 
   void Dispatch(TMessage& Message) override;
 
@@ -316,14 +312,12 @@ public:
   // recording runs (none otherwise); the TPixelFormat of captured pictures,
   // chosen at the first show from the screen's depth (the direct AVI takes a
   // true-colour screen's own); the pixel format of the selected recording's
-  // frames (3 or 5, the recording browser's); the codec dialog's one-element
-  // option array; and the corner markers of window and region targets, none
+  // frames (3 or 5, the recording browser's); and the corner markers of window and region targets, none
   // until target selection brings them (a flashing frame marks the range).
   TStream* recordStream = nullptr;
   TBitmap* captureBitmap = nullptr;
   uint8_t capturePixelFormat = 0;
   uint8_t filePixelFormat = 0;
-  AviCompressValues* aviCompressOptionsPtr = &aviCompressOptions;
   CornerMarkers* cornerMarkers = nullptr;
   // Moves a corner caption (customInfo.corner 1-4) to its place on a
   // picture of that size, and measures its text.
