@@ -25,26 +25,70 @@ inline uint32_t channel(int32_t sum) {
   return static_cast<uint32_t>(v > 255 ? 255 : v);
 }
 
-// One row of pixels from its terms, each pixel's blue, green and red bytes
-// and a zero: a loop the compiler can run on several pixels at once.
-void packRow(const int32_t* l, const int32_t* b, const int32_t* g, const int32_t* r, uint8_t* out, int w) {
+// The frame converters give exactly channel()'s bytes, on 16-bit numbers
+// so that the compiler can work on eight pixels at once. Every sum is
+// luma(y) + term, with luma(y) = 76309 y once the -76309 * 16 is moved into
+// the chroma term, and 76309 y = 65536 y + 10773 y. Split each side into
+// its high half (floor) and low 16 bits:
+//   (L + C) >> 16 = Lh + Ch + carry of (Ll + Cl),
+// where Lh = y + (10773 y >> 16) and Ll = 10773 y mod 65536 (one 16 x 16
+// multiplication, both halves of its product), and the carry is the wrapped
+// low sum coming out below Cl.
+constexpr int32_t kLumaOffset = -76309 * 16;
+
+// One chroma term of each pixel of a row, split into halves.
+struct TermRow {
+  std::vector<int16_t> high;
+  std::vector<uint16_t> low;
+  explicit TermRow(int w) : high(std::size_t(w)), low(std::size_t(w)) {}
+  void setPair(int x, int32_t term) {
+    term += kLumaOffset;
+    high[std::size_t(x)] = high[std::size_t(x) + 1] = static_cast<int16_t>(term >> 16);
+    low[std::size_t(x)] = low[std::size_t(x) + 1] = static_cast<uint16_t>(term & 0xFFFF);
+  }
+};
+
+// The chroma terms of a row; each pair of pixels shares its U and V.
+struct ChromaRow {
+  TermRow b, g, r;
+  explicit ChromaRow(int w) : b(w), g(w), r(w) {}
+  void setPair(int x, int u, int v) {
+    b.setPair(x, blueOf(u));
+    g.setPair(x, greenOf(u, v));
+    r.setPair(x, redOf(v));
+  }
+};
+
+inline int16_t channel16(int16_t lumaHigh, uint16_t lumaLow, int16_t termHigh, uint16_t termLow) {
+  const uint16_t lowSum = static_cast<uint16_t>(lumaLow + termLow);
+  int16_t v = static_cast<int16_t>(lumaHigh + termHigh + (lowSum < termLow ? 1 : 0));
+  v = v < 0 ? 0 : v;
+  return v > 255 ? 255 : v;
+}
+
+// One row of pixels from its luma bytes and chroma terms: blue, green, red
+// and a zero byte each, stored as two 16-bit halves (blue and green, red
+// and zero) in the machine's order, which is little-endian on every target.
+void packRow(const uint8_t* __restrict ys, const ChromaRow& c, uint16_t* __restrict out, int w) {
+  const int16_t* __restrict bh = c.b.high.data();
+  const int16_t* __restrict gh = c.g.high.data();
+  const int16_t* __restrict rh = c.r.high.data();
+  const uint16_t* __restrict bl = c.b.low.data();
+  const uint16_t* __restrict gl = c.g.low.data();
+  const uint16_t* __restrict rl = c.r.low.data();
   for (int x = 0; x < w; ++x) {
-    const uint32_t p = channel(l[x] + b[x]) | channel(l[x] + g[x]) << 8 | channel(l[x] + r[x]) << 16;
-    std::memcpy(out + 4 * x, &p, 4);
+    const uint16_t y = ys[x];
+    const uint16_t lumaLow = static_cast<uint16_t>(y * 10773u);
+    const int16_t lumaHigh = static_cast<int16_t>(y + static_cast<uint16_t>((uint32_t(y) * 10773u) >> 16));
+    const uint16_t b = static_cast<uint16_t>(channel16(lumaHigh, lumaLow, bh[x], bl[x]));
+    const uint16_t g = static_cast<uint16_t>(channel16(lumaHigh, lumaLow, gh[x], gl[x]));
+    out[2 * x] = static_cast<uint16_t>(b | g << 8);
+    out[2 * x + 1] = static_cast<uint16_t>(channel16(lumaHigh, lumaLow, rh[x], rl[x]));
   }
 }
 
-// The terms of a row: luma per pixel, chroma per pair given to both.
-struct RowTerms {
-  std::vector<int32_t> l, b, g, r;
-  explicit RowTerms(int w) : l(std::size_t(w)), b(std::size_t(w)), g(std::size_t(w)), r(std::size_t(w)) {}
-  void chromaPair(int x, int u, int v) {
-    b[std::size_t(x)] = b[std::size_t(x) + 1] = blueOf(u);
-    g[std::size_t(x)] = g[std::size_t(x) + 1] = greenOf(u, v);
-    r[std::size_t(x)] = r[std::size_t(x) + 1] = redOf(v);
-  }
-  void pack(uint8_t* out, int w) const { packRow(l.data(), b.data(), g.data(), r.data(), out, w); }
-};
+// A 32-bit picture's row as the 16-bit halves packRow writes.
+uint16_t* halves(TBitmap& into, int row) { return reinterpret_cast<uint16_t*>(into.ScanLine(row)); }
 
 bool fits32(const TBitmap& into, int width, int height) {
   return width > 0 && height > 0 && into.PixelFormat() == pf32bit && into.Width() == width &&
@@ -56,15 +100,16 @@ bool convertYuy2(const uint8_t* f, std::size_t size, int w, int h, TBitmap& into
   const std::size_t rowBytes = std::size_t(w) * 2;
   if (size < rowBytes * std::size_t(h)) return false;
   if (w % 4) return true;
-  RowTerms t(w);
+  ChromaRow c(w);
+  std::vector<uint8_t> ys(static_cast<std::size_t>(w));
   for (int i = 0; i < h; ++i) {
     const uint8_t* s = f + std::size_t(i) * rowBytes;
     for (int x = 0; x < w; x += 2, s += 4) {
-      t.l[std::size_t(x)] = luma(s[0]);
-      t.l[std::size_t(x) + 1] = luma(s[2]);
-      t.chromaPair(x, s[1], s[3]);
+      ys[std::size_t(x)] = s[0];
+      ys[std::size_t(x) + 1] = s[2];
+      c.setPair(x, s[1], s[3]);
     }
-    t.pack(into.ScanLine(i), w);
+    packRow(ys.data(), c, halves(into, i), w);
   }
   return true;
 }
@@ -77,17 +122,14 @@ bool convertI420(const uint8_t* f, std::size_t size, int w, int h, TBitmap& into
   if (w % 4) return true;
   const uint8_t* uPlane = f + lumaBytes;
   const uint8_t* vPlane = uPlane + cw * ch;
-  RowTerms t(w);
-  for (int i = 0; i < h; ++i) {
-    // Each chroma row serves two luma rows.
-    if (i % 2 == 0) {
-      const uint8_t* us = uPlane + std::size_t(i / 2) * cw;
-      const uint8_t* vs = vPlane + std::size_t(i / 2) * cw;
-      for (int x = 0; x < w; x += 2) t.chromaPair(x, us[x / 2], vs[x / 2]);
-    }
-    const uint8_t* ys = f + std::size_t(i) * std::size_t(w);
-    for (int x = 0; x < w; ++x) t.l[std::size_t(x)] = luma(ys[x]);
-    t.pack(into.ScanLine(i), w);
+  ChromaRow c(w);
+  // Each chroma row serves a pair of luma rows (the last row alone when the
+  // height is odd).
+  for (int i = 0; i < h; i += 2) {
+    const uint8_t* us = uPlane + std::size_t(i / 2) * cw;
+    const uint8_t* vs = vPlane + std::size_t(i / 2) * cw;
+    for (int x = 0; x < w; x += 2) c.setPair(x, us[x / 2], vs[x / 2]);
+    for (int k = i; k < i + 2 && k < h; ++k) packRow(f + std::size_t(k) * std::size_t(w), c, halves(into, k), w);
   }
   return true;
 }
