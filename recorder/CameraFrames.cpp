@@ -36,26 +36,31 @@ inline uint32_t channel(int32_t sum) {
 // low sum coming out below Cl.
 constexpr int32_t kLumaOffset = -76309 * 16;
 
-// One chroma term of each pixel of a row, split into halves.
-struct TermRow {
-  std::vector<int16_t> high;
-  std::vector<uint16_t> low;
-  explicit TermRow(int w) : high(std::size_t(w)), low(std::size_t(w)) {}
-  void setPair(int x, int32_t term) {
-    term += kLumaOffset;
-    high[std::size_t(x)] = high[std::size_t(x) + 1] = static_cast<int16_t>(term >> 16);
-    low[std::size_t(x)] = low[std::size_t(x) + 1] = static_cast<uint16_t>(term & 0xFFFF);
-  }
-};
-
-// The chroma terms of a row; each pair of pixels shares its U and V.
+// The chroma terms of a row, each pixel's split into halves; each pair of
+// pixels shares its U and V.
 struct ChromaRow {
-  TermRow b, g, r;
-  explicit ChromaRow(int w) : b(w), g(w), r(w) {}
-  void setPair(int x, int u, int v) {
-    b.setPair(x, blueOf(u));
-    g.setPair(x, greenOf(u, v));
-    r.setPair(x, redOf(v));
+  std::vector<int16_t> high[3];  // blue, green, red
+  std::vector<uint16_t> low[3];
+  explicit ChromaRow(int w) {
+    for (int c = 0; c < 3; ++c) high[c].resize(std::size_t(w)), low[c].resize(std::size_t(w));
+  }
+  // From the U and V bytes of `pairs` pairs.
+  void set(const uint8_t* __restrict u, const uint8_t* __restrict v, int pairs) {
+    split(u, v, pairs, high[0].data(), low[0].data(), high[1].data(), low[1].data(), high[2].data(), low[2].data());
+  }
+  static void split(const uint8_t* __restrict u, const uint8_t* __restrict v, int pairs, int16_t* __restrict bh,
+                    uint16_t* __restrict bl, int16_t* __restrict gh, uint16_t* __restrict gl, int16_t* __restrict rh,
+                    uint16_t* __restrict rl) {
+    for (int p = 0; p < pairs; ++p) {
+      const int32_t b = blueOf(u[p]) + kLumaOffset, g = greenOf(u[p], v[p]) + kLumaOffset,
+                    r = redOf(v[p]) + kLumaOffset;
+      bh[2 * p] = bh[2 * p + 1] = static_cast<int16_t>(b >> 16);
+      bl[2 * p] = bl[2 * p + 1] = static_cast<uint16_t>(b & 0xFFFF);
+      gh[2 * p] = gh[2 * p + 1] = static_cast<int16_t>(g >> 16);
+      gl[2 * p] = gl[2 * p + 1] = static_cast<uint16_t>(g & 0xFFFF);
+      rh[2 * p] = rh[2 * p + 1] = static_cast<int16_t>(r >> 16);
+      rl[2 * p] = rl[2 * p + 1] = static_cast<uint16_t>(r & 0xFFFF);
+    }
   }
 };
 
@@ -70,12 +75,9 @@ inline int16_t channel16(int16_t lumaHigh, uint16_t lumaLow, int16_t termHigh, u
 // and a zero byte each, stored as two 16-bit halves (blue and green, red
 // and zero) in the machine's order, which is little-endian on every target.
 void packRow(const uint8_t* __restrict ys, const ChromaRow& c, uint16_t* __restrict out, int w) {
-  const int16_t* __restrict bh = c.b.high.data();
-  const int16_t* __restrict gh = c.g.high.data();
-  const int16_t* __restrict rh = c.r.high.data();
-  const uint16_t* __restrict bl = c.b.low.data();
-  const uint16_t* __restrict gl = c.g.low.data();
-  const uint16_t* __restrict rl = c.r.low.data();
+  const int16_t *__restrict bh = c.high[0].data(), *__restrict gh = c.high[1].data(),
+                 *__restrict rh = c.high[2].data();
+  const uint16_t *__restrict bl = c.low[0].data(), *__restrict gl = c.low[1].data(), *__restrict rl = c.low[2].data();
   for (int x = 0; x < w; ++x) {
     const uint16_t y = ys[x];
     const uint16_t lumaLow = static_cast<uint16_t>(y * 10773u);
@@ -101,15 +103,19 @@ bool convertYuy2(const uint8_t* f, std::size_t size, int w, int h, TBitmap& into
   if (size < rowBytes * std::size_t(h)) return false;
   if (w % 4) return true;
   ChromaRow c(w);
-  std::vector<uint8_t> ys(static_cast<std::size_t>(w));
+  // Each row's bytes Y0 U Y1 V ... parted into its Y, U and V.
+  std::vector<uint8_t> parted(std::size_t(w) * 2);
+  uint8_t *__restrict ys = parted.data(), *__restrict us = ys + w, *__restrict vs = us + w / 2;
   for (int i = 0; i < h; ++i) {
-    const uint8_t* s = f + std::size_t(i) * rowBytes;
-    for (int x = 0; x < w; x += 2, s += 4) {
-      ys[std::size_t(x)] = s[0];
-      ys[std::size_t(x) + 1] = s[2];
-      c.setPair(x, s[1], s[3]);
+    const uint8_t* __restrict s = f + std::size_t(i) * rowBytes;
+    for (int p = 0; p < w / 2; ++p) {
+      ys[2 * p] = s[4 * p];
+      us[p] = s[4 * p + 1];
+      ys[2 * p + 1] = s[4 * p + 2];
+      vs[p] = s[4 * p + 3];
     }
-    packRow(ys.data(), c, halves(into, i), w);
+    c.set(us, vs, w / 2);
+    packRow(ys, c, halves(into, i), w);
   }
   return true;
 }
@@ -128,7 +134,7 @@ bool convertI420(const uint8_t* f, std::size_t size, int w, int h, TBitmap& into
   for (int i = 0; i < h; i += 2) {
     const uint8_t* us = uPlane + std::size_t(i / 2) * cw;
     const uint8_t* vs = vPlane + std::size_t(i / 2) * cw;
-    for (int x = 0; x < w; x += 2) c.setPair(x, us[x / 2], vs[x / 2]);
+    c.set(us, vs, w / 2);
     for (int k = i; k < i + 2 && k < h; ++k) packRow(f + std::size_t(k) * std::size_t(w), c, halves(into, k), w);
   }
   return true;
