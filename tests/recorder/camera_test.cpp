@@ -75,7 +75,8 @@ TEST(CameraConvert, FramesGiveYuvToBgrForEveryYuv) {
     for (int by = 0; by < 128; ++by)
       for (int bx = 0; bx < 128; ++bx) {
         const int block = by * 128 + bx;
-        for (int d = 0; d < 4; ++d) i420[std::size_t(2 * by + d / 2) * 256 + 2 * bx + d % 2] = uint8_t(block % 64 * 4 + d);
+        for (int d = 0; d < 4; ++d)
+          i420[std::size_t(2 * by + d / 2) * 256 + 2 * bx + d % 2] = uint8_t(block % 64 * 4 + d);
         i420[65536 + by * 128 + bx] = uint8_t(u);
         i420[65536 + 16384 + by * 128 + bx] = uint8_t(block / 64);
       }
