@@ -25,26 +25,72 @@ inline uint32_t channel(int32_t sum) {
   return static_cast<uint32_t>(v > 255 ? 255 : v);
 }
 
-// One row of pixels from its terms, each pixel's blue, green and red bytes
-// and a zero: a loop the compiler can run on several pixels at once.
-void packRow(const int32_t* l, const int32_t* b, const int32_t* g, const int32_t* r, uint8_t* out, int w) {
+// The frame converters give exactly channel()'s bytes, on 16-bit numbers
+// so that the compiler can work on eight pixels at once. Every sum is
+// luma(y) + term, with luma(y) = 76309 y once the -76309 * 16 is moved into
+// the chroma term, and 76309 y = 65536 y + 10773 y. Split each side into
+// its high half (floor) and low 16 bits:
+//   (L + C) >> 16 = Lh + Ch + carry of (Ll + Cl),
+// where Lh = y + (10773 y >> 16) and Ll = 10773 y mod 65536 (one 16 x 16
+// multiplication, both halves of its product), and the carry is the wrapped
+// low sum coming out below Cl.
+constexpr int32_t kLumaOffset = -76309 * 16;
+
+// The chroma terms of a row, each pixel's split into halves; each pair of
+// pixels shares its U and V.
+struct ChromaRow {
+  std::vector<int16_t> high[3];  // blue, green, red
+  std::vector<uint16_t> low[3];
+  explicit ChromaRow(int w) {
+    for (int c = 0; c < 3; ++c) high[c].resize(std::size_t(w)), low[c].resize(std::size_t(w));
+  }
+  // From the U and V bytes of `pairs` pairs.
+  void set(const uint8_t* __restrict u, const uint8_t* __restrict v, int pairs) {
+    split(u, v, pairs, high[0].data(), low[0].data(), high[1].data(), low[1].data(), high[2].data(), low[2].data());
+  }
+  static void split(const uint8_t* __restrict u, const uint8_t* __restrict v, int pairs, int16_t* __restrict bh,
+                    uint16_t* __restrict bl, int16_t* __restrict gh, uint16_t* __restrict gl, int16_t* __restrict rh,
+                    uint16_t* __restrict rl) {
+    for (int p = 0; p < pairs; ++p) {
+      const int32_t b = blueOf(u[p]) + kLumaOffset, g = greenOf(u[p], v[p]) + kLumaOffset,
+                    r = redOf(v[p]) + kLumaOffset;
+      bh[2 * p] = bh[2 * p + 1] = static_cast<int16_t>(b >> 16);
+      bl[2 * p] = bl[2 * p + 1] = static_cast<uint16_t>(b & 0xFFFF);
+      gh[2 * p] = gh[2 * p + 1] = static_cast<int16_t>(g >> 16);
+      gl[2 * p] = gl[2 * p + 1] = static_cast<uint16_t>(g & 0xFFFF);
+      rh[2 * p] = rh[2 * p + 1] = static_cast<int16_t>(r >> 16);
+      rl[2 * p] = rl[2 * p + 1] = static_cast<uint16_t>(r & 0xFFFF);
+    }
+  }
+};
+
+inline int16_t channel16(int16_t lumaHigh, uint16_t lumaLow, int16_t termHigh, uint16_t termLow) {
+  const uint16_t lowSum = static_cast<uint16_t>(lumaLow + termLow);
+  int16_t v = static_cast<int16_t>(lumaHigh + termHigh + (lowSum < termLow ? 1 : 0));
+  v = v < 0 ? 0 : v;
+  return v > 255 ? 255 : v;
+}
+
+// One row of pixels from its luma bytes and chroma terms: blue, green, red
+// and a zero byte each, stored as two 16-bit halves (blue and green, red
+// and zero) in the machine's order, which is little-endian on every target.
+void packRow(const uint8_t* __restrict ys, const ChromaRow& c, uint16_t* __restrict out, int w) {
+  const int16_t *__restrict bh = c.high[0].data(), *__restrict gh = c.high[1].data(),
+                 *__restrict rh = c.high[2].data();
+  const uint16_t *__restrict bl = c.low[0].data(), *__restrict gl = c.low[1].data(), *__restrict rl = c.low[2].data();
   for (int x = 0; x < w; ++x) {
-    const uint32_t p = channel(l[x] + b[x]) | channel(l[x] + g[x]) << 8 | channel(l[x] + r[x]) << 16;
-    std::memcpy(out + 4 * x, &p, 4);
+    const uint16_t y = ys[x];
+    const uint16_t lumaLow = static_cast<uint16_t>(y * 10773u);
+    const int16_t lumaHigh = static_cast<int16_t>(y + static_cast<uint16_t>((uint32_t(y) * 10773u) >> 16));
+    const uint16_t b = static_cast<uint16_t>(channel16(lumaHigh, lumaLow, bh[x], bl[x]));
+    const uint16_t g = static_cast<uint16_t>(channel16(lumaHigh, lumaLow, gh[x], gl[x]));
+    out[2 * x] = static_cast<uint16_t>(b | g << 8);
+    out[2 * x + 1] = static_cast<uint16_t>(channel16(lumaHigh, lumaLow, rh[x], rl[x]));
   }
 }
 
-// The terms of a row: luma per pixel, chroma per pair given to both.
-struct RowTerms {
-  std::vector<int32_t> l, b, g, r;
-  explicit RowTerms(int w) : l(std::size_t(w)), b(std::size_t(w)), g(std::size_t(w)), r(std::size_t(w)) {}
-  void chromaPair(int x, int u, int v) {
-    b[std::size_t(x)] = b[std::size_t(x) + 1] = blueOf(u);
-    g[std::size_t(x)] = g[std::size_t(x) + 1] = greenOf(u, v);
-    r[std::size_t(x)] = r[std::size_t(x) + 1] = redOf(v);
-  }
-  void pack(uint8_t* out, int w) const { packRow(l.data(), b.data(), g.data(), r.data(), out, w); }
-};
+// A 32-bit picture's row as the 16-bit halves packRow writes.
+uint16_t* halves(TBitmap& into, int row) { return reinterpret_cast<uint16_t*>(into.ScanLine(row)); }
 
 bool fits32(const TBitmap& into, int width, int height) {
   return width > 0 && height > 0 && into.PixelFormat() == pf32bit && into.Width() == width &&
@@ -56,15 +102,20 @@ bool convertYuy2(const uint8_t* f, std::size_t size, int w, int h, TBitmap& into
   const std::size_t rowBytes = std::size_t(w) * 2;
   if (size < rowBytes * std::size_t(h)) return false;
   if (w % 4) return true;
-  RowTerms t(w);
+  ChromaRow c(w);
+  // Each row's bytes Y0 U Y1 V ... parted into its Y, U and V.
+  std::vector<uint8_t> parted(std::size_t(w) * 2);
+  uint8_t *__restrict ys = parted.data(), *__restrict us = ys + w, *__restrict vs = us + w / 2;
   for (int i = 0; i < h; ++i) {
-    const uint8_t* s = f + std::size_t(i) * rowBytes;
-    for (int x = 0; x < w; x += 2, s += 4) {
-      t.l[std::size_t(x)] = luma(s[0]);
-      t.l[std::size_t(x) + 1] = luma(s[2]);
-      t.chromaPair(x, s[1], s[3]);
+    const uint8_t* __restrict s = f + std::size_t(i) * rowBytes;
+    for (int p = 0; p < w / 2; ++p) {
+      ys[2 * p] = s[4 * p];
+      us[p] = s[4 * p + 1];
+      ys[2 * p + 1] = s[4 * p + 2];
+      vs[p] = s[4 * p + 3];
     }
-    t.pack(into.ScanLine(i), w);
+    c.set(us, vs, w / 2);
+    packRow(ys, c, halves(into, i), w);
   }
   return true;
 }
@@ -77,17 +128,14 @@ bool convertI420(const uint8_t* f, std::size_t size, int w, int h, TBitmap& into
   if (w % 4) return true;
   const uint8_t* uPlane = f + lumaBytes;
   const uint8_t* vPlane = uPlane + cw * ch;
-  RowTerms t(w);
-  for (int i = 0; i < h; ++i) {
-    // Each chroma row serves two luma rows.
-    if (i % 2 == 0) {
-      const uint8_t* us = uPlane + std::size_t(i / 2) * cw;
-      const uint8_t* vs = vPlane + std::size_t(i / 2) * cw;
-      for (int x = 0; x < w; x += 2) t.chromaPair(x, us[x / 2], vs[x / 2]);
-    }
-    const uint8_t* ys = f + std::size_t(i) * std::size_t(w);
-    for (int x = 0; x < w; ++x) t.l[std::size_t(x)] = luma(ys[x]);
-    t.pack(into.ScanLine(i), w);
+  ChromaRow c(w);
+  // Each chroma row serves a pair of luma rows (the last row alone when the
+  // height is odd).
+  for (int i = 0; i < h; i += 2) {
+    const uint8_t* us = uPlane + std::size_t(i / 2) * cw;
+    const uint8_t* vs = vPlane + std::size_t(i / 2) * cw;
+    c.set(us, vs, w / 2);
+    for (int k = i; k < i + 2 && k < h; ++k) packRow(f + std::size_t(k) * std::size_t(w), c, halves(into, k), w);
   }
   return true;
 }

@@ -14,6 +14,8 @@
 //   hands over YUY2 frames: its length follows the camera clock and each
 //   stored picture is a fed frame as converted (the AVI is left for
 //   check_camera_avi.sh, where ffprobe and ffmpeg read it);
+// - the camera's preview: 预览 on the main window over the stand-in camera
+//   shows its picture in Image1, read back from the screen;
 // - the overlay over a stand-in DirectDraw: colour key or clipper, the YUY2
 //   fallback, locks asked again while the display still draws, the painter
 //   showing the picture at the given place and hiding it while minimised.
@@ -21,10 +23,13 @@
 // display and ImageMagick's import needed.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>  // before windows.h, as the main form's header needs it
 #include <windows.h>
 #include <vfw.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -38,6 +43,7 @@
 #include "CapsetForm_win.h"
 #include "ExeOutput.h"
 #include "Forms.h"
+#include "MainForm_win.h"
 #include "MirrorCapture.h"
 #include "MirrorDriver_win.h"
 #include "Overlay_win.h"
@@ -461,6 +467,7 @@ public:
   std::atomic<bool> running{false};
   std::atomic<int> fed{0};
   int width = 64, height = 48;
+  int still = -1;  // when 0 or more, every frame handed over is that frame
 
   ~StandInCamera() override { stopGraph(); }
   int openDevice(AnsiString& n) override {
@@ -492,7 +499,7 @@ public:
     running = true;
     producer = std::thread([this] {
       while (running) {
-        const std::vector<uint8_t> f = Frame(fed.load(), width, height);
+        const std::vector<uint8_t> f = Frame(still >= 0 ? still : fed.load(), width, height);
         sink(f.data(), f.size());
         ++fed;
         Sleep(30);
@@ -746,6 +753,137 @@ TEST(Camera, DirectAviFollowsTheCameraClock) {
   Bytes topDown;
   for (int y = 47; y >= 0; --y) topDown.insert(topDown.end(), first.begin() + y * 256, first.begin() + (y + 1) * 256);
   writeAll(out + "\\camera_first.bgra", topDown);
+}
+
+// The start-up checks of a main window made inside the test: every check
+// passes, nothing is started, registered or loaded.
+class QuietStartup : public StartupEnv {
+public:
+  void showMessage(const AnsiString&) override {}
+  bool askOkCancel(const AnsiString&, const AnsiString&) override { return false; }
+  bool probeWmvRuntime() override { return true; }
+  bool loadWmvLibrary() override { return false; }
+  bool wmvInstallerExists() override { return false; }
+  void runWmvInstaller() override {}
+  bool isVistaOrLater() override { return false; }
+  bool canWriteMachineRegistry() override { return true; }
+  bool hasMp3Codec() override { return true; }
+  bool mp3CodecFilesPresent() override { return true; }
+  bool runMp3Repair() override { return false; }
+  bool acquireInstanceMutex() override { return true; }
+  bool recorderServerExists() override { return true; }
+  bool staleServerRunning() override { return false; }
+  bool endStaleServer(int) override { return true; }
+  bool isRecorderServerRegistered() override { return true; }
+  void runRecorderServer(const char*) override {}
+  void markRecorderServerRegistered() override {}
+  void writeLocalServerPath() override {}
+  void initCom() override {}
+  bool createRecorder() override { return true; }
+  void createStopEvent() override {}
+  HookLoad loadHookLibraries() override { return HookLoad::ok; }
+  void startMouseHelper() override {}
+  bool loadHelp() override { return true; }
+};
+
+// Image1 as the screen shows it, blue, green and red of each pixel, top row
+// first: one copy of the screen (a pixel at a time would ask X for each).
+std::vector<uint8_t> ShownImage(TImage* image, int w, int h) {
+  POINT at = {0, 0};
+  ClientToScreen(static_cast<HWND>(image->Handle()), &at);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HBITMAP b = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(mem, b);
+  BitBlt(mem, 0, 0, w, h, screen, at.x, at.y, SRCCOPY);
+  GdiFlush();
+  std::vector<uint8_t> px;
+  const uint8_t* p = static_cast<const uint8_t*>(bits);
+  for (int i = 0; i < w * h; ++i, p += 4) px.insert(px.end(), p, p + 3);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(b);
+  ReleaseDC(nullptr, screen);
+  return px;
+}
+
+TEST(Camera, PreviewShowsTheCameraInImage1) {
+  TRecordingDialogHook boxes;
+  TMainForm::startupEnvFactory = [](TMainForm&) { return std::unique_ptr<StartupEnv>(new QuietStartup); };
+  auto* form = new TMainForm(nullptr);
+  MainForm = form;
+  // The form's camera is the stand-in, its frames told to the form as the
+  // DirectShow camera's are.
+  auto* device = new StandInCamera;
+  const int w = 160, h = 120;
+  device->formats = {{w, h, 1, nullptr}};
+  device->width = w;
+  device->height = h;
+  device->still = 7;
+  struct Accept : CameraChooser {
+    bool choose(const AnsiString&, const mysxtgsclass&, AnsiString& f, int& cw, int& ch) override {
+      f = "YUY2";
+      cw = 160;
+      ch = 120;
+      return true;
+    }
+  } chooser;
+  delete form->camera;
+  form->camera = new myshexiangtouclass(std::unique_ptr<CameraDevice>(device), &chooser);
+  form->camera->notify = [form](int mode) { form->notifyCameraFrame(mode); };
+  form->SetBounds(0, 0, form->Width(), form->Height());
+  form->Show();
+  form->PageControl2->SetActivePageIndex(1);  // 录制目标
+  ASSERT_TRUE(Pump(15000, [&] { return IsWindowVisible(static_cast<HWND>(form->SpeedButton21->Handle())) != FALSE; }));
+
+  // 摄像头 sets the camera up through the chooser; 预览 starts it. The
+  // first show's own boxes (hot keys taken, and so on) are not the camera's.
+  const std::size_t shownBoxes = boxes.boxes.size();
+  PostMessageW(static_cast<HWND>(form->ShexiangtouRadioButton->Handle()), BM_CLICK, 0, 0);
+  ASSERT_TRUE(Pump(15000, [&] { return form->camera->configured; }));
+  PostMessageW(static_cast<HWND>(form->SpeedButton21->Handle()), BM_CLICK, 0, 0);
+  ASSERT_TRUE(Pump(15000, [&] { return form->SpeedButton21->Caption() == "停止预览"; }));
+  EXPECT_EQ(form->Image1->Width() * 1000 + form->Image1->Height(), w * 1000 + h);
+
+  // The stand-in's frame as converted, within the conversion's 1 of each
+  // channel (the screen may keep fewer bits: then within its step).
+  const std::vector<uint8_t> f = StandInCamera::Frame(7, w, h);
+  std::vector<uint8_t> expected;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &f[(std::size_t(y) * w + (x & ~1)) * 2];
+      uint8_t b, g, r;
+      yuvToBgr(p[x & 1 ? 2 : 0], p[1], p[3], b, g, r);
+      expected.insert(expected.end(), {b, g, r});
+    }
+  HDC dc = GetDC(nullptr);
+  const int tolerance = GetDeviceCaps(dc, BITSPIXEL) >= 24 ? 1 : 8;
+  ReleaseDC(nullptr, dc);
+  int worst = 255;
+  const bool shown = Pump(15000, [&] {
+    const std::vector<uint8_t> seen = ShownImage(form->Image1, w, h);
+    worst = 0;
+    for (std::size_t i = 0; i < seen.size(); ++i) worst = std::max(worst, std::abs(int(seen[i]) - int(expected[i])));
+    return worst <= tolerance;
+  });
+  EXPECT_TRUE(shown) << "Image1 differs from the camera's picture by up to " << worst;
+  EXPECT_GT(device->fed.load(), 0);
+  Shoot("camera-preview");
+
+  // 停止预览: the camera stops, the button says 预览 again.
+  PostMessageW(static_cast<HWND>(form->SpeedButton21->Handle()), BM_CLICK, 0, 0);
+  ASSERT_TRUE(Pump(15000, [&] { return form->SpeedButton21->Caption() == "预览"; }));
+  EXPECT_FALSE(form->camera->running.load());
+  EXPECT_EQ(boxes.boxes.size(), shownBoxes);
+  form->Hide();
+  Pump(300, [] { return false; });
 }
 
 // ---- the overlay -----------------------------------------------------------------------

@@ -60,6 +60,44 @@ TBitmap* picture32(TBitmap& b, int w, int h, uint8_t fill) {
   return &b;
 }
 
+// The frame converters give yuvToBgr's bytes for every Y, U and V: for each
+// U a 256 x 256 frame holds every V with every Y (YUY2: row V, pixel x has Y
+// x; I420: the 2 x 2 block b has V b / 64 and the Ys 4 (b mod 64) + 0..3).
+TEST(CameraConvert, FramesGiveYuvToBgrForEveryYuv) {
+  TBitmap b;
+  std::vector<uint8_t> yuy2(256 * 256 * 2), i420(256 * 256 * 3 / 2);
+  for (int u = 0; u < 256; ++u) {
+    for (int v = 0; v < 256; ++v)
+      for (int x = 0; x < 256; x += 2) {
+        uint8_t* p = &yuy2[std::size_t(v * 256 + x) * 2];
+        p[0] = uint8_t(x), p[1] = uint8_t(u), p[2] = uint8_t(x + 1), p[3] = uint8_t(v);
+      }
+    for (int by = 0; by < 128; ++by)
+      for (int bx = 0; bx < 128; ++bx) {
+        const int block = by * 128 + bx;
+        for (int d = 0; d < 4; ++d)
+          i420[std::size_t(2 * by + d / 2) * 256 + 2 * bx + d % 2] = uint8_t(block % 64 * 4 + d);
+        i420[65536 + by * 128 + bx] = uint8_t(u);
+        i420[65536 + 16384 + by * 128 + bx] = uint8_t(block / 64);
+      }
+    for (bool isI420 : {false, true}) {
+      const std::vector<uint8_t>& f = isI420 ? i420 : yuy2;
+      ASSERT_TRUE(cameraFrameToPicture(isI420 ? CameraFrameKind::I420 : CameraFrameKind::Yuy2, f.data(), f.size(), 256,
+                                       256, *picture32(b, 256, 256, 0x5A)));
+      for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+          const int luma = isI420 ? (y / 2 * 128 + x / 2) % 64 * 4 + y % 2 * 2 + x % 2 : x;
+          const int v = isI420 ? (y / 2 * 128 + x / 2) / 64 : y;
+          uint8_t eb, eg, er;
+          yuvToBgr(luma, u, v, eb, eg, er);
+          const uint8_t* p = b.ScanLine(y) + 4 * x;
+          ASSERT_EQ(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24, eb | eg << 8 | er << 16)
+              << (isI420 ? "I420" : "YUY2") << " Y " << luma << " U " << u << " V " << v;
+        }
+    }
+  }
+}
+
 // A frame whose pixel (x, y) has Y = x * 7 + y, U = y * 13, V = x * 5.
 std::vector<uint8_t> yuy2Frame(int w, int h) {
   std::vector<uint8_t> f(std::size_t(w) * h * 2);
