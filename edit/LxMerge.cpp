@@ -1,6 +1,7 @@
 // The .lx merge (see LxMerge.h).
 #include "LxMerge.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -144,15 +145,37 @@ EditResult mergeLxRecordings(const std::vector<AnsiString>& paths, const LxHeade
       const bool cursor = lx.header.hasCursor == 1;
       if (cursor) mouse += shiftMouseEvents(lx.mouseText, frames);
       if (withCursor < 0 || cursor) {
-        // As it is: the records (its lists stay behind, so that the joined
-        // records read in order).
-        const int64_t p = o.Position();
-        const int64_t copyEnd = lx.recordsEnd;
-        for (int j = 0; j < count; ++j) index += std::to_string(lx.index[std::size_t(j)] - 40 + p) + "\r\n";
-        if (!copyStreamRange(*in.file, kLxHeaderSize, copyEnd - kLxHeaderSize, o,
-                             [&](int) { return progress.at(i); })) {
-          cancelled = true;
+        // As they are: each record the index names, once, in index order,
+        // its lines rebased to where it now lies; bytes between records that
+        // no line names stay behind, so that the joined records tile. Records
+        // that follow one another go in one copy: a well-formed input is one
+        // copy of its whole record area.
+        StreamSource src(*in.file);
+        std::map<int64_t, int64_t> placed;  // input offset -> output offset
+        int64_t next = o.Position(), runFrom = 0, runEnd = -1;
+        auto flush = [&] {
+          if (runEnd > runFrom &&
+              !copyStreamRange(*in.file, runFrom, runEnd - runFrom, o, [&](int) { return progress.at(i); }))
+            cancelled = true;
+          return !cancelled;
+        };
+        for (int j = 0; j < count && !cancelled; ++j) {
+          const int64_t at = lx.index[std::size_t(j)];
+          auto it = placed.find(at);
+          if (it == placed.end()) {
+            LxRecordSpan span;
+            if (!readLxRecordSpan(src, at, lx.recordsEnd, span)) throw EReadError("record");
+            if (at != runEnd) {
+              if (!flush()) break;
+              runFrom = at;
+            }
+            runEnd = at + span.length;
+            it = placed.emplace(at, next).first;
+            next += span.length;
+          }
+          index += std::to_string(it->second) + "\r\n";
         }
+        if (!cancelled) flush();
       } else {
         StreamSource src(*in.file);
         std::vector<uint8_t> image, record;
