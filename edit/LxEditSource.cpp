@@ -1,7 +1,7 @@
 // Reading an .lx recording for the editors (see LxEditSource.h).
 #include "LxEditSource.h"
 
-#include <set>
+#include <map>
 
 #include "ByteReader.h"
 #include "EditLists.h"
@@ -69,11 +69,16 @@ bool readLxEditSource(ByteSource& src, LxEditSource& out) {
   out.mouseText.assign(b.begin(), b.end());
 
   // Each record once: a held frame repeats its line.
-  std::set<int64_t> checked;
+  std::map<int64_t, int64_t> checked;
+  out.recordLength.reserve(out.index.size());
   for (int64_t at : out.index) {
-    if (!checked.insert(at).second) continue;
-    LxRecordSpan span;
-    if (!readLxRecordSpan(src, at, out.recordsEnd, span)) return false;
+    auto it = checked.find(at);
+    if (it == checked.end()) {
+      LxRecordSpan span;
+      if (!readLxRecordSpan(src, at, out.recordsEnd, span)) return false;
+      it = checked.emplace(at, span.length).first;
+    }
+    out.recordLength.push_back(it->second);
   }
   return true;
 }

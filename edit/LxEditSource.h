@@ -31,6 +31,7 @@ struct LxEditSource {
   int64_t frameListStart = 0;  // the index's text
   std::string mouseText;
   std::vector<int64_t> index;  // one offset a line
+  std::vector<int64_t> recordLength;  // the whole record each line names
 };
 
 // False for a file that is not a whole recording: no "qorvimlxs" trailer,

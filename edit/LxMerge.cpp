@@ -150,7 +150,6 @@ EditResult mergeLxRecordings(const std::vector<AnsiString>& paths, const LxHeade
         // no line names stay behind, so that the joined records tile. Records
         // that follow one another go in one copy: a well-formed input is one
         // copy of its whole record area.
-        StreamSource src(*in.file);
         std::map<int64_t, int64_t> placed;  // input offset -> output offset
         int64_t next = o.Position(), runFrom = 0, runEnd = -1;
         auto flush = [&] {
@@ -163,15 +162,14 @@ EditResult mergeLxRecordings(const std::vector<AnsiString>& paths, const LxHeade
           const int64_t at = lx.index[std::size_t(j)];
           auto it = placed.find(at);
           if (it == placed.end()) {
-            LxRecordSpan span;
-            if (!readLxRecordSpan(src, at, lx.recordsEnd, span)) throw EReadError("record");
+            const int64_t length = lx.recordLength[std::size_t(j)];
             if (at != runEnd) {
               if (!flush()) break;
               runFrom = at;
             }
-            runEnd = at + span.length;
+            runEnd = at + length;
             it = placed.emplace(at, next).first;
-            next += span.length;
+            next += length;
           }
           index += std::to_string(it->second) + "\r\n";
         }
