@@ -1,7 +1,6 @@
 // The .lx merge (see LxMerge.h).
 #include "LxMerge.h"
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -146,34 +145,11 @@ EditResult mergeLxRecordings(const std::vector<AnsiString>& paths, const LxHeade
       if (cursor) mouse += shiftMouseEvents(lx.mouseText, frames);
       if (withCursor < 0 || cursor) {
         // As they are: each record the index names, once, in index order,
-        // its lines rebased to where it now lies; bytes between records that
-        // no line names stay behind, so that the joined records tile. Records
-        // that follow one another go in one copy: a well-formed input is one
-        // copy of its whole record area.
-        std::map<int64_t, int64_t> placed;  // input offset -> output offset
-        int64_t next = o.Position(), runFrom = 0, runEnd = -1;
-        auto flush = [&] {
-          if (runEnd > runFrom &&
-              !copyStreamRange(*in.file, runFrom, runEnd - runFrom, o, [&](int) { return progress.at(i); }))
-            cancelled = true;
-          return !cancelled;
-        };
-        for (int j = 0; j < count && !cancelled; ++j) {
-          const int64_t at = lx.index[std::size_t(j)];
-          auto it = placed.find(at);
-          if (it == placed.end()) {
-            const int64_t length = lx.recordLength[std::size_t(j)];
-            if (at != runEnd) {
-              if (!flush()) break;
-              runFrom = at;
-            }
-            runEnd = at + length;
-            it = placed.emplace(at, next).first;
-            next += length;
-          }
-          index += std::to_string(it->second) + "\r\n";
-        }
-        if (!cancelled) flush();
+        // its lines rebased to where it now lies (a well-formed input: one
+        // copy of its whole record area).
+        const LxRecordCopy plan = planLxRecordCopy(lx, 0, count, o.Position());
+        index += plan.index;
+        if (!copyLxRecords(*in.file, plan, o, [&](int) { return progress.at(i); })) cancelled = true;
       } else {
         StreamSource src(*in.file);
         std::vector<uint8_t> image, record;

@@ -54,18 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const Bytes merged = readAll(dir.file("m.lx"));
-  lxcheck::ParsedLx walked;
-  if (!editfuzz::passes([&] {
-        walked = lxcheck::parseLx(merged);
-        editfix::lineRecords(walked);
-      })) {
-    bool negativeIcon = false;
-    for (const std::string& line : walked.frameLines) {
-      const std::size_t at = std::stoul(line);
-      if (at + 16 <= merged.size() && get32(merged, at) == 1 && get32(merged, at + 12) < 0) negativeIcon = true;
-    }
-    if (!negativeIcon) editfuzz::mustPass([&] { editfix::lineRecords(lxcheck::parseLx(merged)); });
-  }
+  editfuzz::mustWalkLx(merged);
   if (!editfuzz::passes([&] { editfix::lineRecords(lxcheck::parseLx(fuzzed)); })) return 0;
   lxcheck::ParsedLx p;
   editfuzz::mustPass([&] {

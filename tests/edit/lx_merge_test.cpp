@@ -27,28 +27,6 @@ EditResult merge(const TempDir& dir, const std::vector<std::string>& names, cons
   return r;
 }
 
-// The recording with `slack` put just before its record `record` (or after
-// its last one): bytes that belong to no record, its index lines moved past
-// them, as a damaged file has them.
-Bytes withSlack(const Bytes& file, std::size_t record, const Bytes& slack) {
-  const lxcheck::ParsedLx p = lxcheck::parseLx(file);
-  const std::size_t f = std::size_t(get32(file, file.size() - 44)), frameStart = file.size() - 44 - f;
-  const std::size_t mouseStart = frameStart - 4 - std::size_t(get32(file, frameStart - 4));
-  const std::size_t at = record < p.records.size() ? p.records[record].offset : mouseStart;
-  Bytes out(file.begin(), file.begin() + long(at));
-  out.insert(out.end(), slack.begin(), slack.end());
-  out.insert(out.end(), file.begin() + long(at), file.begin() + long(frameStart));
-  std::string index;
-  for (const std::string& line : p.frameLines) {
-    const std::size_t v = std::stoul(line);
-    index += std::to_string(v >= at ? v + slack.size() : v) + "\r\n";
-  }
-  out.insert(out.end(), index.begin(), index.end());
-  put32(out, uint32_t(index.size()));
-  out.insert(out.end(), file.end() - 40, file.end());
-  return out;
-}
-
 }  // namespace
 
 TEST(LxMerge, ThirtyAndTwentyLines) {
@@ -246,7 +224,7 @@ TEST(LxMerge, BytesBetweenRecordsStayBehind) {
     writeAll(dir.file("a.lx"), fa);
     writeAll(dir.file("b.lx"), fb);
     ASSERT_EQ(merge(dir, {"a.lx", "b.lx"}, "clean.lx"), EditResult::Done);
-    writeAll(dir.file(c.inFirst ? "a.lx" : "b.lx"), withSlack(c.inFirst ? fa : fb, c.record, c.slack));
+    writeAll(dir.file(c.inFirst ? "a.lx" : "b.lx"), editfix::withSlack(c.inFirst ? fa : fb, c.record, c.slack));
     ASSERT_EQ(merge(dir, {"a.lx", "b.lx"}, "m.lx"), EditResult::Done);
 
     const Bytes got = readAll(dir.file("m.lx"));
