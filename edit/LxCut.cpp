@@ -42,51 +42,30 @@ EditResult cutLxRecording(const AnsiString& source, int selStart, int selEnd, co
     host.showMessage(lxDamagedText(source));
     return EditResult::Failed;
   }
-  const int64_t start = lx.index[std::size_t(selStart)];
-  const int64_t atEnd = lx.index[std::size_t(selEnd)];
-  int64_t end = atEnd;
-  if (lx.index[std::size_t(selEnd) - 1] == atEnd) {
-    // The held record is kept whole: up to the next record, or to the end
-    // of the records when it is the last one (the lists are not carried
-    // along, so the copied records read in order up to the new lists).
-    end = lx.recordsEnd;
-    for (std::size_t j = std::size_t(selEnd) + 1; j < lx.index.size(); ++j)
-      if (lx.index[j] != atEnd) {
-        end = lx.index[j];
-        break;
-      }
-  }
-  // Every kept line must name a whole record inside the copied bytes.
-  for (int j = selStart; j < selEnd; ++j) {
-    LxRecordSpan span;
-    const int64_t at = lx.index[std::size_t(j)];
-    if (end < start || at < start || !readLxRecordSpan(src, at, end, span)) {
-      host.showMessage(lxDamagedText(source));
-      return EditResult::Failed;
-    }
-  }
-  if (end - start > int64_t(INT32_MAX) - kLxHeaderSize) {
+  // The records the kept lines name, each once, so that bytes between them
+  // that no line names stay behind (a well-formed source: its bytes from
+  // line selStart's record up to the record after the last kept line's).
+  const LxRecordCopy records = planLxRecordCopy(lx, selStart, selEnd, kLxHeaderSize);
+  if (records.bytes > int64_t(INT32_MAX) - kLxHeaderSize) {
     host.showMessage(lxDamagedText(source));
     return EditResult::Failed;
   }
 
   NewPlainFile out;
   if (!out.create(target, host)) return EditResult::Failed;
-  const int64_t bytes = end - start;
-  progress.begin("开始截取影像", int(bytes >> 20) + 1);
+  progress.begin("开始截取影像", int(records.bytes >> 20) + 1);
   try {
     LxHeader h = lx.header;
     h.frameCount = selEnd - selStart;
     uint8_t head[kLxHeaderSize];
     writeLxHeader(h, head);
     out.stream().WriteBuffer(head, kLxHeaderSize);
-    if (!copyStreamRange(*in, start, bytes, out.stream(), [&](int piece) { return progress.at(piece); })) {
+    if (!copyLxRecords(*in, records, out.stream(), [&](int mib) { return progress.at(mib); })) {
       out.discard();
       deleteWithSides(target);
       return EditResult::Cancelled;
     }
-    std::string index;
-    for (int j = selStart; j < selEnd; ++j) index += std::to_string(lx.index[std::size_t(j)] - start + 40) + "\r\n";
+    const std::string& index = records.index;
     const std::string mouse = cutMouseEvents(lx.mouseText, selStart, selEnd);
     std::vector<uint8_t> tail;
     ByteWriter w(tail);

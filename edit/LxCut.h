@@ -3,11 +3,13 @@
 // the same time. Frame records are whole pictures and go over byte for byte:
 //
 //   header      the source's, frameCount = selEnd - selStart;
-//   records     the source's bytes from index line selStart's record up to
-//               line selEnd's; when the last kept line names the same record
-//               as line selEnd (a held frame), up to the next record after
-//               it, or to the end of the records when there is none;
-//   index       line j becomes line j - line selStart + 40;
+//   records     each record lines selStart .. selEnd - 1 name, once, in
+//               line order, as it is stored (a well-formed source: its bytes
+//               from line selStart's record up to the record after the last
+//               kept line's; bytes no line names stay behind, so that the
+//               cut's records tile);
+//   index       each kept line, rebased to where its record now lies (from
+//               40);
 //   mouse list  the events of frames selStart .. selEnd - 1, numbered from 0;
 //   sound       side files 1 to 3 sliced (WavSlice) from selStart x
 //               msPerFrame to selEnd x msPerFrame ms; a missing one is

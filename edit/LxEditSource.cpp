@@ -1,9 +1,10 @@
 // Reading an .lx recording for the editors (see LxEditSource.h).
 #include "LxEditSource.h"
 
-#include <set>
+#include <map>
 
 #include "ByteReader.h"
+#include "EditJob.h"
 #include "EditLists.h"
 
 namespace {
@@ -69,11 +70,49 @@ bool readLxEditSource(ByteSource& src, LxEditSource& out) {
   out.mouseText.assign(b.begin(), b.end());
 
   // Each record once: a held frame repeats its line.
-  std::set<int64_t> checked;
+  std::map<int64_t, int64_t> checked;
+  out.recordLength.reserve(out.index.size());
   for (int64_t at : out.index) {
-    if (!checked.insert(at).second) continue;
-    LxRecordSpan span;
-    if (!readLxRecordSpan(src, at, out.recordsEnd, span)) return false;
+    auto it = checked.find(at);
+    if (it == checked.end()) {
+      LxRecordSpan span;
+      if (!readLxRecordSpan(src, at, out.recordsEnd, span)) return false;
+      it = checked.emplace(at, span.length).first;
+    }
+    out.recordLength.push_back(it->second);
+  }
+  return true;
+}
+
+LxRecordCopy planLxRecordCopy(const LxEditSource& lx, int from, int to, int64_t base) {
+  LxRecordCopy plan;
+  std::map<int64_t, int64_t> placed;  // source offset -> new offset
+  for (int j = from; j < to; ++j) {
+    const int64_t at = lx.index[std::size_t(j)];
+    auto it = placed.find(at);
+    if (it == placed.end()) {
+      const int64_t length = lx.recordLength[std::size_t(j)];
+      if (!plan.runs.empty() && plan.runs.back().first + plan.runs.back().second == at)
+        plan.runs.back().second += length;
+      else
+        plan.runs.emplace_back(at, length);
+      it = placed.emplace(at, base + plan.bytes).first;
+      plan.bytes += length;
+    }
+    plan.index += std::to_string(it->second) + "\r\n";
+  }
+  return plan;
+}
+
+bool copyLxRecords(TStream& in, const LxRecordCopy& plan, TStream& out, const std::function<bool(int)>& step) {
+  constexpr int64_t kPiece = 1 << 20;
+  int64_t done = 0;
+  for (const auto& run : plan.runs) {
+    if (!copyStreamRange(in, run.first, run.second, out, [&](int piece) {
+          return !step || step(int((done + piece * kPiece) >> 20));
+        }))
+      return false;
+    done += run.second;
   }
   return true;
 }

@@ -144,15 +144,12 @@ EditResult mergeLxRecordings(const std::vector<AnsiString>& paths, const LxHeade
       const bool cursor = lx.header.hasCursor == 1;
       if (cursor) mouse += shiftMouseEvents(lx.mouseText, frames);
       if (withCursor < 0 || cursor) {
-        // As it is: the records (its lists stay behind, so that the joined
-        // records read in order).
-        const int64_t p = o.Position();
-        const int64_t copyEnd = lx.recordsEnd;
-        for (int j = 0; j < count; ++j) index += std::to_string(lx.index[std::size_t(j)] - 40 + p) + "\r\n";
-        if (!copyStreamRange(*in.file, kLxHeaderSize, copyEnd - kLxHeaderSize, o,
-                             [&](int) { return progress.at(i); })) {
-          cancelled = true;
-        }
+        // As they are: each record the index names, once, in index order,
+        // its lines rebased to where it now lies (a well-formed input: one
+        // copy of its whole record area).
+        const LxRecordCopy plan = planLxRecordCopy(lx, 0, count, o.Position());
+        index += plan.index;
+        if (!copyLxRecords(*in.file, plan, o, [&](int) { return progress.at(i); })) cancelled = true;
       } else {
         StreamSource src(*in.file);
         std::vector<uint8_t> image, record;

@@ -6,13 +6,17 @@
 //               frameCount the sum, soundSource 0, and hasCursor 1 when any
 //               input has cursor blocks;
 //   records     an input with cursor blocks, or any input when none has
-//               them, is copied as it is (from 40 up to its lists); an input
-//               without cursor blocks in a join with some gains a block per
-//               index line: (-1000, -1000) and the first cursor input's
-//               first icon, then its image as stored;
-//   lists       each input's first frameCount index lines, rebased; the
-//               mouse events of inputs with cursor blocks, their frame
-//               numbers moved by the frames before them;
+//               them, gives each record its first frameCount index lines
+//               name, once, in index order, as it is stored (a well-formed
+//               input: its records from 40 up to its lists; bytes no line
+//               names stay behind, so that the joined records tile); an
+//               input without cursor blocks in a join with some gains a
+//               block per index line: (-1000, -1000) and the first cursor
+//               input's first icon, then its image as stored;
+//   lists       each input's first frameCount index lines, rebased to where
+//               their records now lie; the mouse events of inputs with
+//               cursor blocks, their frame numbers moved by the frames
+//               before them;
 //   sound       one side file of the kind of the first input that has one:
 //               each input's samples when its format equals that file's,
 //               else silence of its playing time (frameCount x msPerFrame,

@@ -7,6 +7,9 @@
 //   BM_LxCut500MB / BM_Cp500MB  cutting all but the last frame out of an
 //     .lx recording of about 500 MB (frame records of noise pictures) into
 //     a new recording, beside cp copying the same file in the same run.
+//   BM_LxMerge2x500MB / BM_Cat2x500MB  joining that recording with itself
+//     (about 1 GB of records copied, the index rebased), beside cat writing
+//     the same file twice into one.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include "ExeFrameViewer.h"
 #include "ExeFromLx.h"
 #include "LxCut.h"
+#include "LxMerge.h"
 #include "bench_exe.h"
 #include "bench_screen.h"
 #include "lx_writer.h"
@@ -130,6 +134,35 @@ void BM_Cp500MB(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Cp500MB)->Unit(benchmark::kMillisecond);
+
+void BM_LxMerge2x500MB(benchmark::State& state) {
+  const auto src = bigLx();
+  const AnsiString source(src.string()), target((benchDir() / "merged.lx").string());
+  LxHeader reference{};
+  SilentHost host;
+  if (!readLxHeaderFile(source, reference)) {
+    state.SkipWithError("the header does not read");
+    return;
+  }
+  for (auto _ : state)
+    if (mergeLxRecordings({source, source}, reference, target, host) != EditResult::Done) {
+      state.SkipWithError("the merge failed");
+      break;
+    }
+}
+BENCHMARK(BM_LxMerge2x500MB)->Unit(benchmark::kMillisecond);
+
+void BM_Cat2x500MB(benchmark::State& state) {
+  const auto src = bigLx();
+  const auto out = benchDir() / "catted.lx";
+  const std::string command = "cat '" + src.string() + "' '" + src.string() + "' > '" + out.string() + "'";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("cat failed");
+      break;
+    }
+}
+BENCHMARK(BM_Cat2x500MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

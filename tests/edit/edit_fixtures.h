@@ -87,6 +87,28 @@ inline bool sameRecord(const lxcheck::Record& a, const lxcheck::Record& b) {
   return a.flag == b.flag && a.x == b.x && a.y == b.y && a.icon == b.icon && a.image == b.image;
 }
 
+// The recording with `slack` put just before its record `record` (or after
+// its last one): bytes that belong to no record, its index lines moved past
+// them, as a damaged file has them.
+inline Bytes withSlack(const Bytes& file, std::size_t record, const Bytes& slack) {
+  const lxcheck::ParsedLx p = lxcheck::parseLx(file);
+  const std::size_t f = std::size_t(get32(file, file.size() - 44)), frameStart = file.size() - 44 - f;
+  const std::size_t mouseStart = frameStart - 4 - std::size_t(get32(file, frameStart - 4));
+  const std::size_t at = record < p.records.size() ? p.records[record].offset : mouseStart;
+  Bytes out(file.begin(), file.begin() + long(at));
+  out.insert(out.end(), slack.begin(), slack.end());
+  out.insert(out.end(), file.begin() + long(at), file.begin() + long(frameStart));
+  std::string index;
+  for (const std::string& line : p.frameLines) {
+    const std::size_t v = std::stoul(line);
+    index += std::to_string(v >= at ? v + slack.size() : v) + "\r\n";
+  }
+  out.insert(out.end(), index.begin(), index.end());
+  put32(out, uint32_t(index.size()));
+  out.insert(out.end(), file.end() - 40, file.end());
+  return out;
+}
+
 // One mouse event on frame n.
 inline std::string event(int n, int x = 5) {
   return std::to_string(n) + "\r\n" + std::to_string(x) + "\r\n7\r\n1\r\n0\r\n0\r\n0\r\n0\r\n";

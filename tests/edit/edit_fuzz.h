@@ -2,8 +2,9 @@
 // GoogleTest, which there runs no test: their findings are caught per call.
 // The cores copy stored records and images as they are, so an input that
 // the checkers refuse may give an output they refuse too; an output is held
-// to the checkers when its inputs pass them. A file that must not be there
-// aborts whatever the input.
+// to the checkers when its inputs pass them; an .lx output is walked
+// whatever its inputs (mustWalkLx). A file that must not be there aborts
+// whatever the input.
 #pragma once
 
 #include <gtest/gtest-spi.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "edit_fixtures.h"
 #include "test_files.h"
 
 namespace editfuzz {
@@ -54,5 +56,24 @@ inline void abortIf(bool fault, const char* what) {
 }
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// Aborts unless the .lx checker walks `lx` record by record, its index lines
+// naming the records it walks: the .lx editors write the records their
+// sources' lines name and nothing else, whatever lay between records in a
+// fuzzed source. Let by: the one record the checker refuses and the editors
+// copy as it is, a cursor block with an icon length below 0.
+inline void mustWalkLx(const Bytes& lx) {
+  lxcheck::ParsedLx walked;
+  if (passes([&] {
+        walked = lxcheck::parseLx(lx);
+        editfix::lineRecords(walked);
+      }))
+    return;
+  for (const std::string& line : walked.frameLines) {
+    const std::size_t at = std::stoul(line);
+    if (at + 16 <= lx.size() && get32(lx, at) == 1 && get32(lx, at + 12) < 0) return;
+  }
+  mustPass([&] { editfix::lineRecords(lxcheck::parseLx(lx)); });
+}
 
 }  // namespace editfuzz

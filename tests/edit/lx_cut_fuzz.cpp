@@ -2,10 +2,12 @@
 // recording. The first two bytes choose the range (-1 .. 62 each, so empty
 // and reversed ranges come too), the third whether a sound side file is
 // there (bit 0) and the progress step that closes the window (the rest,
-// from 1; 0: never); the rest is the recording. A cut that does not finish leaves
-// neither the target nor a side file of it; a finished one of a recording
-// the .lx checker reads, its index lines naming the records it walks, reads
-// so too, one index line a frame of the range.
+// from 1; 0: never); the rest is the recording. A cut that does not finish
+// leaves neither the target nor a side file of it; a finished one holds the
+// records the kept lines name and nothing else, so the .lx checker walks it
+// whatever lay between records in the fuzzed file; and of a recording the
+// checker reads, its index lines naming the records it walks, it reads so
+// too, one index line a frame of the range.
 #include <cstddef>
 #include <cstdint>
 
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   editfuzz::abortIf(selEnd <= selStart, "an empty range was cut");
+  editfuzz::mustWalkLx(readAll(dir.file("cut.lx")));
   if (!editfuzz::passes([&] { editfix::lineRecords(lxcheck::parseLx(source)); })) return 0;
   lxcheck::ParsedLx p;
   editfuzz::mustPass([&] {

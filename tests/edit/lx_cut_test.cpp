@@ -1,9 +1,13 @@
 // The .lx cut read back by the .lx checker: the kept lines' records byte for
 // byte (held frames, a held last line also when its record is the file's
 // last), the index from 40, the header's frame count, the mouse events of
-// the range renumbered, the side files sliced, and a cut of a join giving
-// the first input back.
+// the range renumbered, the side files sliced, a cut of a join giving the
+// first input back, and a damaged source with bytes between its records
+// that belong to none.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 #include "LxCut.h"
 #include "LxMerge.h"
@@ -157,4 +161,42 @@ TEST(LxCut, CutOfAJoinGivesTheFirstInputBack) {
   EXPECT_EQ(get32(back, 32), 0);
   for (int i = 0; i < 4; ++i) back[32 + std::size_t(i)] = first[32 + std::size_t(i)];
   EXPECT_EQ(back, first);
+}
+
+TEST(LxCut, BytesBetweenRecordsStayBehind) {
+  // The index reads through the slack; the cut holds only the records its
+  // lines name, so that they tile for a reader that walks them, and equals
+  // the cut of the source without slack byte for byte.
+  struct Case {
+    const char* what;
+    std::vector<int> lines;
+    bool cursor;
+    int from, to;
+    std::size_t record;  // the slack goes before it (past the last: after all)
+    Bytes slack;
+  } cases[] = {
+      {"three odd bytes between kept records", {0, 1, 2, 3, 4}, true, 1, 4, 2, Bytes{0xEE, 0xEE, 0xEE}},
+      {"an empty record no line names after the held last kept one", {0, 1, 2, 2, 3}, false, 1, 3, 3, Bytes(8, 0)},
+      {"a record's worth after the file's last record, held to it", {0, 1, 2, 2, 2}, true, 0, 3, 3, Bytes(40, 0x01)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    LxRecipe r;
+    r.records = *std::max_element(c.lines.begin(), c.lines.end()) + 1;
+    r.lines = c.lines;
+    r.cursor = c.cursor;
+    const Bytes clean = editfix::lx(r);
+    writeAll(dir.file("a.lx"), clean);
+    ASSERT_EQ(cut(dir, "a.lx", c.from, c.to, "clean.lx").result, EditResult::Done);
+    writeAll(dir.file("a.lx"), editfix::withSlack(clean, c.record, c.slack));
+    ASSERT_EQ(cut(dir, "a.lx", c.from, c.to, "b.lx").result, EditResult::Done);
+
+    const Bytes got = readAll(dir.file("b.lx"));
+    const lxcheck::ParsedLx out = lxcheck::parseLx(got);
+    const std::set<int> kept(c.lines.begin() + c.from, c.lines.begin() + c.to);
+    EXPECT_EQ(out.records.size(), kept.size()) << "the records walked one after another";
+    EXPECT_EQ(editfix::lineRecords(out).size(), std::size_t(c.to - c.from));
+    EXPECT_EQ(got, readAll(dir.file("clean.lx")));
+  }
 }

@@ -4,9 +4,12 @@
 // has cursor blocks (bit 1) and a sound side file (bit 2), and the progress
 // step that closes the window (the rest, from 1; 0: never); the rest is the
 // recording. A merge that does not finish leaves neither the result nor a
-// side file of it; a finished one of inputs the .lx checker reads, their
-// index lines naming the records it walks, reads so too, one index line a
-// frame of the two.
+// side file of it; a finished one holds the records the inputs' index lines
+// name and nothing else, so the .lx checker walks it whatever lay between
+// records in the fuzzed file (the one record the checker refuses and the
+// merge copies as it is: a cursor block with an icon length below 0); and
+// of inputs the checker reads, their index lines naming the records it
+// walks, it reads so too, one index line a frame of the two.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       editfuzz::abortIf(editfuzz::exists(dir.file(n)), "an unfinished merge left a file");
     return 0;
   }
+  const Bytes merged = readAll(dir.file("m.lx"));
+  editfuzz::mustWalkLx(merged);
   if (!editfuzz::passes([&] { editfix::lineRecords(lxcheck::parseLx(fuzzed)); })) return 0;
   lxcheck::ParsedLx p;
   editfuzz::mustPass([&] {

@@ -2,7 +2,8 @@
 // input's index rebased, an input without cursor blocks gaining
 // (-1000, -1000) and the first cursor input's icon, mouse events moved on,
 // the joined side file with silence for inputs without usable sound, the
-// adding and counting rules, and a result that is an input refused.
+// adding and counting rules, a result that is an input refused, and a
+// damaged input with bytes between its records that belong to none.
 #include <gtest/gtest.h>
 
 #include "LxMerge.h"
@@ -192,5 +193,48 @@ TEST(LxMerge, AResultThatIsAnInputIsRefusedBeforeItIsRead) {
     EXPECT_EQ(said, std::vector<std::string>{"无法覆盖 " + dir.file(result)});
     EXPECT_EQ(readAll(dir.file("b.lx")), a);
     EXPECT_TRUE(FileExists(dir.path("b1.wav")));
+  }
+}
+
+TEST(LxMerge, BytesBetweenRecordsStayBehind) {
+  // The index reads through the slack; the result holds only the records it
+  // names, so that they tile the record area for a reader that walks them,
+  // and equals the join of the inputs without slack byte for byte.
+  struct Case {
+    const char* what;
+    bool cursor;
+    bool inFirst;
+    std::size_t record;  // the slack goes before it (past the last: after all)
+    Bytes slack;
+  } cases[] = {
+      {"three odd bytes inside the first, with cursor", true, true, 2, Bytes{0xEE, 0xEE, 0xEE}},
+      {"an empty record no line names, after the second's last", false, false, 5, Bytes(8, 0)},
+      {"a record's worth before the second's first held one, with cursor", true, false, 1, Bytes(40, 0x01)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    LxRecipe a, b;
+    a.records = 4;
+    a.cursor = b.cursor = c.cursor;
+    b.records = 5;
+    b.lines = {0, 1, 1, 2, 3, 4, 4};
+    b.firstPicture = 20;
+    const Bytes fa = editfix::lx(a), fb = editfix::lx(b);
+    writeAll(dir.file("a.lx"), fa);
+    writeAll(dir.file("b.lx"), fb);
+    ASSERT_EQ(merge(dir, {"a.lx", "b.lx"}, "clean.lx"), EditResult::Done);
+    writeAll(dir.file(c.inFirst ? "a.lx" : "b.lx"), editfix::withSlack(c.inFirst ? fa : fb, c.record, c.slack));
+    ASSERT_EQ(merge(dir, {"a.lx", "b.lx"}, "m.lx"), EditResult::Done);
+
+    const Bytes got = readAll(dir.file("m.lx"));
+    const lxcheck::ParsedLx m = lxcheck::parseLx(got);
+    ASSERT_EQ(m.records.size(), 9u) << "the records walked one after another";
+    const auto rm = editfix::lineRecords(m);
+    const auto ra = editfix::lineRecords(lxcheck::parseLx(fa)), rb = editfix::lineRecords(lxcheck::parseLx(fb));
+    ASSERT_EQ(rm.size(), ra.size() + rb.size());
+    for (std::size_t j = 0; j < rm.size(); ++j)
+      EXPECT_TRUE(editfix::sameRecord(rm[j], j < ra.size() ? ra[j] : rb[j - ra.size()])) << "line " << j;
+    EXPECT_EQ(got, readAll(dir.file("clean.lx")));
   }
 }
