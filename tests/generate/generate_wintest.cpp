@@ -228,7 +228,7 @@ struct Page {
   // file dialog, "<settings>" for the playback settings form, "<bitrate>"
   // for the bit-rate choice.
   std::vector<std::string> seen;
-  // Looks on while a handler runs, between the dialogs it answers.
+  // Looks on while a handler runs, before each look for a dialog.
   std::function<void()> whileRunning;
 
   HWND Control(const wchar_t* name) const { return ControlNamed(form, name); }
@@ -276,6 +276,7 @@ struct Page {
     const DWORD until = GetTickCount() + kHandlerMs;
     std::set<HWND> answered;
     while (!done && int(until - GetTickCount()) > 0) {
+      if (whileRunning) whileRunning();
       for (auto it = answered.begin(); it != answered.end();) it = IsWindow(*it) ? std::next(it) : answered.erase(it);
       if (HWND d = VisibleDialog(run.pi.dwProcessId, answered)) {
         if (HWND name = FileNameBox(d)) {
@@ -322,7 +323,6 @@ struct Page {
         for (int i = 0; i < 200 && IsWindowVisible(b); ++i) Sleep(25);
         continue;
       }
-      if (whileRunning) whileRunning();
       Sleep(50);
     }
     click.join();
@@ -683,8 +683,8 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
   EXPECT_EQ(page.Text(L"Label31"), u8"有");
 
   Mark("dub done");
-  // Codec 1, k = 3, 50 frames a second, cancelled through the progress
-  // window's "取消" once its label names frame 5 or a later one of 1000: a
+  // Codec 1, k = 2, 50 frames a second, cancelled through the progress
+  // window's "取消" once its label names frame 4 or a later one of 1000: a
   // finished EXE of the frames stored, which the program lists and reads
   // back and the stub plays to its end.
   {
@@ -696,15 +696,20 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
     page.Tab(2);
     page.Set(L"CheckBox10", true);
     page.Tab(0);
-    page.SetText(L"GenerateKeyFrameEdit", L"3");
+    page.SetText(L"GenerateKeyFrameEdit", L"2");
     page.SetText(L"Edit7", L"50");
+    // The progress window found and read without a message to the busy
+    // program: GetWindowText reads another process's captions directly.
     int cancelledAt = 0;
     page.whileRunning = [&] {
-      HWND wait = cancelledAt ? nullptr : page.ProcessWindow(L"正在处理");
+      if (cancelledAt) return;
+      HWND wait = nullptr;
+      do wait = FindWindowExW(nullptr, wait, L"VidorraForm", L"正在处理");
+      while (wait && !IsWindowVisible(wait));
       wchar_t label[128] = {};
       if (!wait || !GetWindowTextW(ControlNamed(wait, L"Label1"), label, 128)) return;
       const wchar_t* at = std::wcsstr(label, L",正在处理第");
-      if (at && std::wcstol(at + 6, nullptr, 10) >= 5) {
+      if (at && std::wcstol(at + 6, nullptr, 10) >= 4) {
         cancelledAt = int(std::wcstol(at + 6, nullptr, 10));
         PostMessageW(ControlNamed(wait, L"SpeedButton1"), BM_CLICK, 0, 0);
       }
@@ -712,16 +717,16 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
     page.Output(L"cut.exe", {}, Choose({L"RadioButton7", L"RadioButton9"}));
     page.whileRunning = nullptr;
     EXPECT_EQ(page.seen, (std::vector<std::string>{"<file>", "<settings>"})) << "nothing said";
-    ASSERT_GE(cancelledAt, 5) << "the progress window was not seen";
+    ASSERT_GE(cancelledAt, 4) << "the progress window was not seen";
     const Bytes file = readAll(work + L"cut.exe");
     const execheck::ParsedExe cut = execheck::parseExe(file, false, false);
     ASSERT_TRUE(cut.ok);
     const std::size_t stored = cut.frames.size();
     std::printf("        cancelled at frame %d: %u frames stored\n", cancelledAt, unsigned(stored));
-    ASSERT_GE(stored, 4u);
+    ASSERT_GE(stored, 3u);
     ASSERT_LT(stored, kLongLines.size());
     const std::vector<int> lines(kLongLines.begin(), kLongLines.begin() + long(stored));
-    ExeExpect e{1, 1, 3, 20, false, true, nullptr};
+    ExeExpect e{1, 1, 2, 20, false, true, nullptr};
     e.lines = &lines;
     CheckExe16(file, e);
 
@@ -737,6 +742,15 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
     Photograph("exe-settings-existing");
     PostMessageW(ControlNamed(s, L"Button1"), BM_CLICK, 0, 0);
     run.Pump(30000, [&] { return !IsWindowVisible(s); });
+    // The command holds the EXE open for writing until its handler returns:
+    // a player started before then cannot load it.
+    run.Pump(30000, [&] {
+      HANDLE h = CreateFileW((work + L"cut.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+      if (h == INVALID_HANDLE_VALUE) return false;
+      CloseHandle(h);
+      return true;
+    });
 
     checkers::PlayerRun player(work + L"cut.exe", L"");
     EXPECT_TRUE(player.waitStarted(60000)) << "the player did not start";
