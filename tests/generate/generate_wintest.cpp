@@ -11,13 +11,18 @@
 //     change, the side file unpacked byte for byte (the MP3 left for
 //     ffmpeg, check_generate.sh), "JPG压缩（有损）" locked for 8-bit
 //     recordings and for "256色"; one EXE runs in the player stub;
+//   - an EXE of image codec 1 from a 1000-frame recording, cancelled
+//     through the progress window's "取消": a finished EXE of the frames
+//     stored, their replay the .lx frames, read back by the program (its
+//     settings in the playback settings form's existing-EXE mode) and played
+//     to its end by the stub;
 //   - an AVI with frame expansion and sound, left for ffprobe and ffmpeg
 //     (check_generate.sh);
 //   - the page's refusals: its edits, a missing side file, the recording
 //     itself as the output, a cancelled settings form;
 //   - "现在配音", which leaves side file 2 holding the test tone (ALSA's file
 //     plugin, .asoundrc in the HOME ctest gives the program).
-// The page's three tabs, the settings form and the player are photographed
+// The page's three tabs, the settings form in both modes and the player are photographed
 // for scripts/screenshots. The log gives the time of each step.
 // Windows (Wine), a display.
 #include <gtest/gtest.h>
@@ -27,6 +32,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cwchar>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -78,13 +84,19 @@ execheck::Picture ScenePicture(int t, int w, int h) {
 // record 4 without a cursor block; a mouse event at frame 2.
 constexpr int kW = 64, kH = 48;
 const std::vector<int> kLines16 = {0, 1, 2, 2, 3, 4, 5};
-int CursorRecord(int frame) {  // the record whose cursor frame shows
-  int r = kLines16[std::size_t(frame)];
-  return r == 4 ? kLines16[std::size_t(frame) - 1] : r;
+// The records 0..5 over and over, for a run long enough to be cancelled.
+const std::vector<int> kLongLines = [] {
+  std::vector<int> v;
+  for (int n = 0; n < 1000; ++n) v.push_back(n % 6);
+  return v;
+}();
+int CursorRecord(const std::vector<int>& lines, int frame) {  // the record whose cursor frame shows
+  int r = lines[std::size_t(frame)];
+  return r == 4 ? lines[std::size_t(frame) - 1] : r;
 }
 Bytes Icon(int record) { return lxwrite::solidIcon(kRgb[4 + record / 3]); }
 
-Bytes Recording16() {
+Bytes Recording16(const std::vector<int>& lines = kLines16) {
   std::vector<lxwrite::Record> rs;
   for (int r = 0; r < 6; ++r) {
     lxwrite::Record rec;
@@ -99,7 +111,7 @@ Bytes Recording16() {
   h.width = kW;
   h.height = kH;
   h.hasCursor = 1;
-  return lxwrite::build(h, rs, kLines16, "2\r\n10\r\n12\r\n1\r\n0\r\n0\r\n0\r\n0\r\n");
+  return lxwrite::build(h, rs, lines, "2\r\n10\r\n12\r\n1\r\n0\r\n0\r\n0\r\n0\r\n");
 }
 
 constexpr int k8W = 48, k8H = 32, k8Frames = 4;
@@ -216,6 +228,8 @@ struct Page {
   // file dialog, "<settings>" for the playback settings form, "<bitrate>"
   // for the bit-rate choice.
   std::vector<std::string> seen;
+  // Looks on while a handler runs, before each look for a dialog.
+  std::function<void()> whileRunning;
 
   HWND Control(const wchar_t* name) const { return ControlNamed(form, name); }
   std::string Text(const wchar_t* name) const { return Utf8(TextOf(Control(name))); }
@@ -262,6 +276,7 @@ struct Page {
     const DWORD until = GetTickCount() + kHandlerMs;
     std::set<HWND> answered;
     while (!done && int(until - GetTickCount()) > 0) {
+      if (whileRunning) whileRunning();
       for (auto it = answered.begin(); it != answered.end();) it = IsWindow(*it) ? std::next(it) : answered.erase(it);
       if (HWND d = VisibleDialog(run.pi.dwProcessId, answered)) {
         if (HWND name = FileNameBox(d)) {
@@ -371,6 +386,7 @@ struct ExeExpect {
   bool jpeg;               // compare within a tolerance
   bool exact = true;       // compare the replay with the scene at all
   const Bytes* sound;      // the side file packed (1, 2), or null
+  const std::vector<int>* lines = &kLines16;  // the recording's frames; the EXE holds all of them
 };
 
 execheck::ParsedExe CheckExe16(const Bytes& file, const ExeExpect& e) {
@@ -379,9 +395,10 @@ execheck::ParsedExe CheckExe16(const Bytes& file, const ExeExpect& e) {
   if (!p.ok) return p;
   EXPECT_EQ(p.imageCodec, e.imageCodec);
   EXPECT_EQ(p.soundCodec, e.soundCodec);
-  EXPECT_EQ(p.header[3], int(kLines16.size()));
+  const std::vector<int>& lines = *e.lines;
+  EXPECT_EQ(p.header[3], int(lines.size()));
   EXPECT_EQ(p.header[5], e.msPerFrame);
-  EXPECT_EQ(p.frames.size(), kLines16.size());
+  EXPECT_EQ(p.frames.size(), lines.size());
   // Key frames: the list names exactly the multiples of k, each at its record.
   std::vector<std::string> expectList;
   for (std::size_t n = 0; n < p.frames.size(); ++n) {
@@ -398,10 +415,10 @@ execheck::ParsedExe CheckExe16(const Bytes& file, const ExeExpect& e) {
   // Cursors: every frame's position (a record without a block repeats the
   // one before), the icon in full at key frames and where it changed.
   for (std::size_t n = 0; n < p.frames.size(); ++n) {
-    const int r = CursorRecord(int(n));
+    const int r = CursorRecord(lines, int(n));
     EXPECT_EQ(p.frames[n].cursorX, 4 * r) << "frame " << n;
     EXPECT_EQ(p.frames[n].cursorY, 2 * r + 1) << "frame " << n;
-    const bool changed = n == 0 || Icon(r) != Icon(CursorRecord(int(n) - 1));
+    const bool changed = n == 0 || Icon(r) != Icon(CursorRecord(lines, int(n) - 1));
     if (n % std::size_t(e.k) == 0 || changed) {
       EXPECT_EQ(p.frames[n].icon, Icon(r)) << "frame " << n;
     } else {
@@ -411,7 +428,7 @@ execheck::ParsedExe CheckExe16(const Bytes& file, const ExeExpect& e) {
   if (e.exact) {
     const std::vector<execheck::Picture> pictures = execheck::replay(p);
     for (std::size_t n = 0; n < pictures.size(); ++n) {
-      const execheck::Picture want = ScenePicture(kLines16[n], kW, kH);
+      const execheck::Picture want = ScenePicture(lines[n], kW, kH);
       if (e.jpeg) {
         EXPECT_LT(MeanDifference(pictures[n], want), 6.0) << "frame " << n;
       } else {
@@ -484,6 +501,7 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
   WriteWide(work + L"g163.wav", side3);
   WriteWide(work + L"g8.lx", lx8);
   WriteWide(work + L"g83.wav", side3);
+  WriteWide(work + L"long.lx", Recording16(kLongLines));
   WriteWide(work + L"mp3.exe", Bytes(100, 'x'));  // replaced by the first output
   // The dub's sound input: a loud square wave in any layout ALSA reads it as.
   Bytes tone;
@@ -665,6 +683,80 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
   EXPECT_EQ(page.Text(L"Label31"), u8"有");
 
   Mark("dub done");
+  // Codec 1, k = 2, 50 frames a second, cancelled through the progress
+  // window's "取消" once its label names frame 4 or a later one of 1000: a
+  // finished EXE of the frames stored, which the program lists and reads
+  // back and the stub plays to its end.
+  {
+    SCOPED_TRACE("cut.exe");
+    page.Select(L"long.lx");
+    page.Set(L"RadioButton21", true);
+    page.Set(L"RadioButton19", true);
+    EXPECT_FALSE(Checked(page.form, L"CheckBox4")) << "no side file";
+    page.Tab(2);
+    page.Set(L"CheckBox10", true);
+    page.Tab(0);
+    page.SetText(L"GenerateKeyFrameEdit", L"2");
+    page.SetText(L"Edit7", L"50");
+    // The progress window found and read without a message to the busy
+    // program: GetWindowText reads another process's captions directly.
+    int cancelledAt = 0;
+    page.whileRunning = [&] {
+      if (cancelledAt) return;
+      HWND wait = nullptr;
+      do wait = FindWindowExW(nullptr, wait, L"VidorraForm", L"正在处理");
+      while (wait && !IsWindowVisible(wait));
+      wchar_t label[128] = {};
+      if (!wait || !GetWindowTextW(ControlNamed(wait, L"Label1"), label, 128)) return;
+      const wchar_t* at = std::wcsstr(label, L",正在处理第");
+      if (at && std::wcstol(at + 6, nullptr, 10) >= 4) {
+        cancelledAt = int(std::wcstol(at + 6, nullptr, 10));
+        PostMessageW(ControlNamed(wait, L"SpeedButton1"), BM_CLICK, 0, 0);
+      }
+    };
+    page.Output(L"cut.exe", {}, Choose({L"RadioButton7", L"RadioButton9"}));
+    page.whileRunning = nullptr;
+    EXPECT_EQ(page.seen, (std::vector<std::string>{"<file>", "<settings>"})) << "nothing said";
+    ASSERT_GE(cancelledAt, 4) << "the progress window was not seen";
+    const Bytes file = readAll(work + L"cut.exe");
+    const execheck::ParsedExe cut = execheck::parseExe(file, false, false);
+    ASSERT_TRUE(cut.ok);
+    const std::size_t stored = cut.frames.size();
+    std::printf("        cancelled at frame %d: %u frames stored\n", cancelledAt, unsigned(stored));
+    ASSERT_GE(stored, 3u);
+    ASSERT_LT(stored, kLongLines.size());
+    const std::vector<int> lines(kLongLines.begin(), kLongLines.begin() + long(stored));
+    ExeExpect e{1, 1, 2, 20, false, true, nullptr};
+    e.lines = &lines;
+    CheckExe16(file, e);
+
+    // The program reads it back: its settings in the form's existing-EXE mode.
+    page.Select(L"cut.exe");
+    EXPECT_TRUE(page.seen.empty()) << Joined(page.seen);
+    ASSERT_TRUE(ChooseMenu(page.form, L"编辑/修改EXE播放设置"));
+    HWND s = nullptr;
+    run.Pump(60000, [&] { return (s = page.ProcessWindow(L"EXE播放设置")) != nullptr; });
+    ASSERT_NE(s, nullptr);
+    run.Pump(300, [] { return false; });  // its show handler has filled the controls
+    EXPECT_TRUE(Checked(s, L"RadioButton7")) << "codec 1 read back";
+    Photograph("exe-settings-existing");
+    PostMessageW(ControlNamed(s, L"Button1"), BM_CLICK, 0, 0);
+    run.Pump(30000, [&] { return !IsWindowVisible(s); });
+    // The command holds the EXE open for writing until its handler returns:
+    // a player started before then cannot load it.
+    run.Pump(30000, [&] {
+      HANDLE h = CreateFileW((work + L"cut.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+      if (h == INVALID_HANDLE_VALUE) return false;
+      CloseHandle(h);
+      return true;
+    });
+
+    checkers::PlayerRun player(work + L"cut.exe", L"");
+    EXPECT_TRUE(player.waitStarted(60000)) << "the player did not start";
+    EXPECT_EQ(player.waitExit(DWORD(stored * 20 + 30000)), 0) << "the player did not end at the end";
+  }
+  Mark("cancelled EXE done");
   PostMessageW(page.form, WM_CLOSE, 0, 0);
   run.PumpUntilExit(30000);
   EXPECT_TRUE(run.exited);
