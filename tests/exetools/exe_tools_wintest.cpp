@@ -848,18 +848,21 @@ TEST(ExeTools, EveryToolOverTableWrittenRecordings) {
     run.Pump(3000, [&] { return Checked(d.main, L"RadioButton9"); });
     ASSERT_TRUE(Checked(d.main, L"RadioButton9"));
     PostMessageW(d.main, WM_HOTKEY, 0, 0);  // the start/stop hot key
-    run.Pump(120000, [&] { return RecorderState(d.main) == 2; });
-    ASSERT_EQ(RecorderState(d.main), 2) << "the recording did not start";
+    // Each answer is kept when first seen: a program busy starting or
+    // finishing may not answer the next question in time.
+    bool started = false, done = false;
+    run.Pump(120000, [&] { return started = RecorderState(d.main) == 2; });
+    ASSERT_TRUE(started) << "the recording did not start";
     shown.RecordingStarted();
     run.Pump(2000, [] { return false; });
     // A stop before a second of pictures is in the file is refused, and a
     // slow machine may get there late: pressed again while still recording.
-    const auto finished = [&] { return Exists(recorded) && RecorderState(d.main) == 1; };
+    const auto finished = [&] { return done = done || (Exists(recorded) && RecorderState(d.main) == 1); };
     for (int press = 0; press < 3 && !finished(); ++press) {
       if (RecorderState(d.main) == 2) PostMessageW(d.main, WM_HOTKEY, 0, 0);
       run.Pump(30000, finished);
     }
-    ASSERT_TRUE(finished()) << "no finished EXE";
+    ASSERT_TRUE(done) << "no finished EXE";
     recBytes = ReadBytes(recorded);
   }
   const execheck::ParsedExe rec = execheck::parseExe(recBytes);
