@@ -21,6 +21,10 @@
 //     caption scrambled; the results play.
 //   Caption: only its 80 bytes change, a cancel writes nothing, and the
 //     dialog has the recorder's caption again afterwards.
+//   The program's own recording: the test scene recorded by the hot key
+//     straight into an EXE, then to an AVI (its samples the checker's
+//     replay, its sound the EXE's, for check_exe_avi.sh) and to an .lx
+//     (every frame the replay, side file 1 the EXE's sound).
 // The forms and the codec tip are photographed for scripts/screenshots.
 // Windows (Wine), a display.
 #include <gtest/gtest.h>
@@ -39,6 +43,7 @@
 #include "exe_writer.h"
 #include "lx_checker.h"
 #include "player_run.h"
+#include "scene_run.h"
 
 namespace {
 
@@ -383,15 +388,24 @@ void WriteExpected(const std::string& name, const std::vector<execheck::Picture>
     << captionBox << "\n";
 }
 
+// The region the program records the test scene in.
+constexpr int kSceneLeft = 200, kSceneTop = 150, kSceneW = 600, kSceneH = 100;
+
 std::vector<std::string> Settings(const ProgramFolder& folder) {
   std::vector<std::string> lines(132, "0");
-  lines[6] = "1";                   // the stop tip was dismissed
-  lines[9] = "RECORDER";            // the recorder's custom caption
-  lines[27] = "2";                  // sound packed in zlib chunks
-  lines[38] = Utf8(folder.work());  // working folder
+  lines[0] = "1", lines[2] = "1";  // Ctrl+Shift with F5 F6 F7 F8
+  lines[3] = "F5", lines[4] = "F6", lines[5] = "F7", lines[73] = "F8";
+  lines[6] = "1";                    // the stop tip was dismissed
+  lines[9] = "RECORDER";             // the recorder's custom caption
+  lines[25] = "2";                   // new EXEs: run-length code + zlib 9
+  lines[27] = "2";                   // sound packed in zlib chunks
+  lines[30] = "1";                   // record sound,
+  lines[42] = "2", lines[43] = "2";  // 16 bits, 11025 Hz
+  lines[34] = "1", lines[37] = "1";  // straight into an EXE
+  lines[38] = Utf8(folder.work());   // working folder
   lines[59] = "9";
   lines[61] = "SimSun";
-  lines[68] = "5";
+  lines[68] = "5";                   // frames per second
   return lines;
 }
 
@@ -818,9 +832,92 @@ TEST(ExeTools, EveryToolOverTableWrittenRecordings) {
   }
   const DWORD captionDone = GetTickCount();
 
-  std::printf("[ times ] program up %lu ms; AVI %lu; .lx %lu; protection %lu; upgrade %lu; caption %lu; total %lu\n",
-              programUp - started, aviDone - programUp, lxDone - aviDone, protectDone - lxDone,
-              upgradeDone - protectDone, captionDone - upgradeDone, GetTickCount() - started);
+  // ---- the program's own direct recording ------------------------------------------------
+  // Two seconds of the test scene in a region, straight into an EXE (no
+  // cursor, so every AVI sample is the replay itself), then through both tools.
+  const std::wstring recorded = work + L"录像1.exe";
+  Bytes recBytes;
+  {
+    scene::SceneWindow shown;
+    ASSERT_TRUE(shown.Start(kSceneLeft, kSceneTop, kSceneW, kSceneH));
+    SetText(d.Control(L"Edit3"), std::to_wstring(kSceneLeft));
+    SetText(d.Control(L"Edit4"), std::to_wstring(kSceneTop));
+    SetText(d.Control(L"Edit5"), std::to_wstring(kSceneLeft + kSceneW));
+    SetText(d.Control(L"Edit6"), std::to_wstring(kSceneTop + kSceneH));
+    Click(d.Control(L"RadioButton9"));
+    run.Pump(3000, [&] { return Checked(d.main, L"RadioButton9"); });
+    ASSERT_TRUE(Checked(d.main, L"RadioButton9"));
+    PostMessageW(d.main, WM_HOTKEY, 0, 0);  // the start/stop hot key
+    // Each answer is kept when first seen: a program busy starting or
+    // finishing may not answer the next question in time.
+    bool started = false, done = false;
+    run.Pump(120000, [&] { return started = RecorderState(d.main) == 2; });
+    ASSERT_TRUE(started) << "the recording did not start";
+    shown.RecordingStarted();
+    run.Pump(2000, [] { return false; });
+    // A stop before a second of pictures is in the file is refused, and a
+    // slow machine may get there late: pressed again while still recording.
+    const auto finished = [&] { return done = done || (Exists(recorded) && RecorderState(d.main) == 1); };
+    for (int press = 0; press < 3 && !finished(); ++press) {
+      if (RecorderState(d.main) == 2) PostMessageW(d.main, WM_HOTKEY, 0, 0);
+      run.Pump(30000, finished);
+    }
+    ASSERT_TRUE(done) << "no finished EXE";
+    recBytes = ReadBytes(recorded);
+  }
+  const execheck::ParsedExe rec = execheck::parseExe(recBytes);
+  ASSERT_TRUE(rec.ok);
+  EXPECT_EQ(rec.header[1], kSceneW);
+  EXPECT_EQ(rec.header[2], kSceneH);
+  EXPECT_EQ(rec.header[5], 200);
+  EXPECT_EQ(rec.header[9], 0) << "recorded without cursor";
+  EXPECT_EQ(rec.caption[0] ^ 100, 0) << "recorded without caption";
+  const std::vector<execheck::Picture> recFrames = execheck::replay(rec);
+  const int recCount = rec.header[3];
+  ASSERT_GE(recCount, 2);
+  ASSERT_EQ(int(recFrames.size()), recCount);
+  const Bytes recWav = execheck::unpackSound(recBytes, rec);
+  ASSERT_GT(recWav.size(), 44u);
+  {
+    const float fitted = float(double(get32(recWav, 28)) * double(recCount * 200) * 0.001);
+    EXPECT_EQ(int64_t(recWav.size() - 44), int64_t(fitted) - int64_t(fitted) % 2) << "the sound fits the frames";
+  }
+  {
+    Scenario s;
+    d.Select(L"录像1.exe", s);
+    s.files = {work + L"rec.avi"};
+    s.codecs = {true};
+    s.onForm = ToolForm(L"EXE转成AVI", {});
+    d.Menu(L"工具/EXE转成AVI", s);
+    EXPECT_TRUE(s.boxes.empty()) << s.boxes.front();
+    ASSERT_TRUE(Exists(work + L"rec.avi"));
+    CopyFileW((work + L"rec.avi").c_str(), OutPath("rec.avi").c_str(), FALSE);
+    WriteBytes(OutPath("rec.wav"), recWav);
+    WriteExpected("rec", recFrames, "5/1", "rec.wav", "-");
+  }
+  {
+    Scenario s;
+    d.Select(L"录像1.exe", s);
+    s.files = {work + L"rec.lx"};
+    s.onForm = ToolForm(L"EXE转成LX", {});
+    d.Menu(L"工具/EXE转成LX", s);
+    EXPECT_TRUE(s.boxes.empty()) << s.boxes.front();
+    const lxcheck::ParsedLx lx = lxcheck::parseLx(ReadBytes(work + L"rec.lx"));
+    EXPECT_EQ(lx.header[3], recCount);
+    EXPECT_EQ(lx.mouseText, rec.mouseText);
+    ASSERT_EQ(int(lx.records.size()), recCount);
+    for (int n = 0; n < recCount; ++n)
+      EXPECT_TRUE(execheck::decodeImage(lx.records[std::size_t(n)].image, 3).px == recFrames[std::size_t(n)].px)
+          << "rec.lx frame " << n;
+    EXPECT_EQ(ReadBytes(work + L"rec1.wav"), recWav) << "side file 1: the recorded sound";
+  }
+  const DWORD recordingDone = GetTickCount();
+
+  std::printf(
+      "[ times ] program up %lu ms; AVI %lu; .lx %lu; protection %lu; upgrade %lu; caption %lu; own recording %lu; "
+      "total %lu\n",
+      programUp - started, aviDone - programUp, lxDone - aviDone, protectDone - lxDone, upgradeDone - protectDone,
+      captionDone - upgradeDone, recordingDone - captionDone, GetTickCount() - started);
   ChooseMenu(d.main, L"文件/退出");
   run.PumpUntilExit(60000);
 }

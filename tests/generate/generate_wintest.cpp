@@ -21,7 +21,10 @@
 //   - the page's refusals: its edits, a missing side file, the recording
 //     itself as the output, a cancelled settings form;
 //   - "现在配音", which leaves side file 2 holding the test tone (ALSA's file
-//     plugin, .asoundrc in the HOME ctest gives the program).
+//     plugin, .asoundrc in the HOME ctest gives the program);
+//   - an .lx the program records of the test scene in the same run, and an
+//     EXE generated from it: each frame the picture and cursor of its record,
+//     the sound side file 1.
 // The page's three tabs, the settings form in both modes and the player are photographed
 // for scripts/screenshots. The log gives the time of each step.
 // Windows (Wine), a display.
@@ -36,6 +39,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -44,8 +48,10 @@
 #include "Mp3DriverInstall.h"
 #include "ProgramRun.h"
 #include "exe_checker.h"
+#include "lx_checker.h"
 #include "lx_writer.h"
 #include "player_run.h"
+#include "scene_run.h"
 #include "test_files.h"
 
 namespace {
@@ -167,6 +173,7 @@ std::vector<std::string> Settings(const ProgramFolder& folder) {
   lines[59] = "9", lines[60] = "255", lines[61] = "SimSun";
   lines[68] = "5";
   lines[97] = "1";  // no guide at start
+  lines[30] = "1", lines[31] = "1", lines[40] = "1";  // the test's own recording: sound and cursor
   return lines;
 }
 
@@ -484,6 +491,86 @@ std::string Ppm(int t) {
   return s;
 }
 
+// ---- an .lx the program recorded itself ----------------------------------------------
+
+// Two seconds of the test scene in a region recorded into an .lx (not
+// straight into an EXE), then an EXE generated from it on the page: every
+// frame of the EXE is the picture and the cursor of the record its index
+// line names, and its sound is side file 1 as recorded.
+void GenerateFromOwnRecording(ProgramRun& run, Page& page) {
+  constexpr int kLeft = 200, kTop = 150, kWidth = 600, kHeight = 100;
+  const std::wstring lxName = L"录像1.lx";
+  Bytes lxBytes;
+  {
+    scene::SceneWindow shown;
+    ASSERT_TRUE(shown.Start(kLeft, kTop, kWidth, kHeight));
+    page.SetText(L"Edit3", std::to_wstring(kLeft));
+    page.SetText(L"Edit4", std::to_wstring(kTop));
+    page.SetText(L"Edit5", std::to_wstring(kLeft + kWidth));
+    page.SetText(L"Edit6", std::to_wstring(kTop + kHeight));
+    page.Set(L"RadioButton9", true);
+    PostMessageW(page.form, WM_HOTKEY, 0, 0);  // the start/stop hot key
+    // Each answer is kept when first seen: a program busy starting or
+    // finishing may not answer the next question in time.
+    bool started = false, done = false;
+    run.Pump(120000, [&] { return started = RecorderState(page.form) == 2; });
+    ASSERT_TRUE(started) << "the recording did not start";
+    shown.RecordingStarted();
+    run.Pump(2000, [] { return false; });
+    // A stop before a second of pictures is in the file is refused, and a
+    // slow machine may get there late: pressed again while still recording.
+    const auto finished = [&] {
+      return done = done || (RecorderState(page.form) == 1 && Exists(page.work + lxName));
+    };
+    for (int press = 0; press < 3 && !finished(); ++press) {
+      if (RecorderState(page.form) == 2) PostMessageW(page.form, WM_HOTKEY, 0, 0);
+      run.Pump(30000, finished);
+    }
+    ASSERT_TRUE(done) << "no finished .lx";
+    lxBytes = readAll(page.work + lxName);
+  }
+  const lxcheck::ParsedLx lx = lxcheck::parseLx(lxBytes);
+  ASSERT_EQ(lx.header[1], kWidth);
+  ASSERT_EQ(lx.header[2], kHeight);
+  std::map<std::size_t, std::size_t> recordAt;
+  for (std::size_t i = 0; i < lx.records.size(); ++i) recordAt[lx.records[i].offset] = i;
+  std::vector<std::size_t> lineRecord;
+  for (const std::string& line : lx.frameLines) {
+    const auto r = recordAt.find(std::size_t(std::strtoul(line.c_str(), nullptr, 10)));
+    ASSERT_NE(r, recordAt.end()) << "index line " << line << " names no record";
+    lineRecord.push_back(r->second);
+  }
+  ASSERT_GE(lineRecord.size(), 2u);
+  const Bytes side1 = readAll(page.work + L"录像11.wav");
+  ASSERT_GT(side1.size(), 44u) << "no recorded sound";
+
+  page.Select(lxName);
+  page.Set(L"RadioButton21", true);
+  page.Set(L"RadioButton19", true);
+  page.Set(L"CheckBox4", true);
+  page.Tab(1);
+  page.Set(L"RadioButton26", true);
+  page.Tab(0);
+  page.SetText(L"GenerateKeyFrameEdit", L"100");
+  page.SetText(L"Edit7", L"5");
+  page.Output(L"own.exe", {}, Choose({L"RadioButton10"}));
+  const Bytes file = readAll(page.work + L"own.exe");
+  const execheck::ParsedExe p = execheck::parseExe(file, false, false);
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.header[3], lx.header[3]);
+  EXPECT_EQ(p.header[5], 200);
+  EXPECT_EQ(p.soundCodec, 2);
+  const std::vector<execheck::Picture> pictures = execheck::replay(p);
+  ASSERT_EQ(pictures.size(), lineRecord.size());
+  for (std::size_t n = 0; n < pictures.size(); ++n) {
+    const lxcheck::Record& r = lx.records[lineRecord[n]];
+    EXPECT_TRUE(pictures[n].px == execheck::decodeImage(r.image, 3).px) << "frame " << n;
+    EXPECT_EQ(p.frames[n].cursorX, r.x) << "frame " << n;
+    EXPECT_EQ(p.frames[n].cursorY, r.y) << "frame " << n;
+  }
+  EXPECT_TRUE(execheck::unpackSound(file, p) == side1) << "the sound is not side file 1";
+}
+
 // ---- the run -------------------------------------------------------------------------
 
 TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
@@ -757,6 +844,8 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
     EXPECT_EQ(player.waitExit(DWORD(stored * 20 + 30000)), 0) << "the player did not end at the end";
   }
   Mark("cancelled EXE done");
+  GenerateFromOwnRecording(run, page);
+  Mark("own recording generated");
   PostMessageW(page.form, WM_CLOSE, 0, 0);
   run.PumpUntilExit(30000);
   EXPECT_TRUE(run.exited);
