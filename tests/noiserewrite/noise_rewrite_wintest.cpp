@@ -4,11 +4,20 @@
 // the layout tables behind the real stub:
 //   a multi-section EXE refused before the form;
 //   codec 3 to 2 with sound 1 to 2 (sound first, K > 0: after it K' < 0,
-//     the same pictures and fitted WAV);
-//   MP3 sound, its frames left for check_direct_mp3.sh (ffmpeg on Linux);
-//   noise removal: the two quiet stretches the editor finds drawn where the
-//     WAV's layout puts them, the second deleted by its box, and on OK the new
-//     EXE's sound is the source but for the first stretch, gated.
+//     the same pictures and fitted WAV); codec 1 at low quality (the 64
+//     colours, the key frame's record), played by the stub;
+//   MP3 sound, its frames left for check_direct_mp3.sh (ffmpeg on Linux),
+//     played by the stub;
+//   TrueSpeech failing, and the progress window closed as a 1 MiB picture
+//     part is copied: the form stays, no new file, no temporary WAV;
+//   noise removal: 取消 in the editor leaves nothing; the two quiet
+//     stretches the editor finds drawn where the WAV's layout puts them, a
+//     selection extended with Shift both ways, 重新计算 with a longer
+//     shortest stretch and back to 默认值, the second stretch deleted by its
+//     box, and on OK the new EXE's sound is the source but for the first
+//     stretch, gated. The editor and its parameters are photographed;
+//   last, a new title alone: the 180-byte block written in place, nothing
+//     else.
 // Windows (Wine), a display.
 #include <gtest/gtest.h>
 
@@ -17,6 +26,7 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "../convert/exe_scene.h"
 #include "../noise/noise_wavs.h"
@@ -24,6 +34,7 @@
 #include "ProgramRun.h"
 #include "exe_checker.h"
 #include "exe_writer.h"
+#include "player_run.h"
 #include "scene_run.h"
 
 namespace {
@@ -89,6 +100,7 @@ struct Session {
           if (!answer.empty())
             SendMessageTimeoutW(name, WM_SETTEXT, 0, LPARAM(answer.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
           PostMessageW(w, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
+          if (afterAnswer) std::exchange(afterAnswer, nullptr)();
         } else if (GetDlgItem(w, IDYES)) {
           PostMessageW(w, WM_COMMAND, IDYES, 0);
         } else {
@@ -122,6 +134,8 @@ struct Session {
     return q.found;
   }
   std::set<HWND> answered_;
+  // Posted right behind the next file dialog's answer, before the program runs on.
+  std::function<void()> afterAnswer;
 
   HWND WaitForm(const wchar_t* title, DWORD ms = 120000) {
     HWND w = nullptr;
@@ -150,6 +164,62 @@ struct Session {
 };
 
 void Click(HWND form, const wchar_t* name) { PostMessageW(ControlNamed(form, name), BM_CLICK, 0, 0); }
+
+void Photograph(const char* name) {
+  const std::string dir = SCREENSHOT_DIR;
+  EXPECT_TRUE(UnixCommand(nullptr, "mkdir -p '" + dir + "' && import -window root '" + dir + "/" + name + ".png'"))
+      << name;
+}
+
+std::string Cp936(const std::wstring& w) {
+  const int n = WideCharToMultiByte(936, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string s(std::size_t(n), '\0');
+  WideCharToMultiByte(936, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
+  s.resize(std::size_t(n - 1));
+  return s;
+}
+
+// The process's progress window while it is hidden between jobs.
+struct IdleQuery {
+  DWORD pid;
+  HWND found;
+};
+BOOL CALLBACK FindIdleWaitForm(HWND w, LPARAM p) {
+  auto* q = reinterpret_cast<IdleQuery*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner != q->pid || IsWindowVisible(w) || ClassOf(w) != L"VidorraForm" || TextOf(w) != L"正在处理") return TRUE;
+  q->found = w;
+  return FALSE;
+}
+HWND IdleWaitForm(DWORD pid) {
+  IdleQuery q{pid, nullptr};
+  EnumWindows(FindIdleWaitForm, LPARAM(&q));
+  return q.found;
+}
+
+// The process's visible windows, for a failure's message.
+BOOL CALLBACK AddShown(HWND w, LPARAM p) {
+  auto* q = reinterpret_cast<std::pair<DWORD, std::string>*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == q->first && IsWindowVisible(w))
+    q->second += Utf8(TextOf(w)) + " [" + Utf8(ClassOf(w)) + (IsWindowEnabled(w) ? "" : ", disabled") + "]; ";
+  return TRUE;
+}
+std::string Shown(DWORD pid) {
+  std::pair<DWORD, std::string> q{pid, "shown: "};
+  EnumWindows(AddShown, LPARAM(&q));
+  return q.second;
+}
+
+std::wstring TempFile(const wchar_t* name) {
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, folder);
+  std::wstring path = folder;
+  if (!path.empty() && path.back() != L'\\') path += L'\\';
+  return path + name;
+}
 
 bool Same(const std::vector<execheck::Picture>& a, const std::vector<execheck::Picture>& b) {
   if (a.size() != b.size()) return false;
@@ -204,11 +274,13 @@ struct Picture {
     const std::vector<uint32_t> px = scene::grabScreen(r.left + x, r.top + y, 1, 1);
     return px.empty() ? 0x123456 : px[0] & 0xFFFFFF;
   }
-  void click(int x, int y) const {
-    const LPARAM at = MAKELPARAM(x, y);
-    PostMessageW(image, WM_MOUSEMOVE, 0, at);
-    PostMessageW(image, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(image, WM_LBUTTONUP, 0, at);
+  void click(int x, int y) const { drag(x, x, y); }
+  // Pressed at x, moved to x2, let go there; keys (MK_SHIFT) held throughout.
+  void drag(int x, int x2, int y, WPARAM keys = 0) const {
+    PostMessageW(image, WM_MOUSEMOVE, keys, MAKELPARAM(x, y));
+    PostMessageW(image, WM_LBUTTONDOWN, keys | MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageW(image, WM_MOUSEMOVE, keys | MK_LBUTTON, MAKELPARAM(x2, y));
+    PostMessageW(image, WM_LBUTTONUP, keys, MAKELPARAM(x2, y));
   }
 };
 
@@ -262,14 +334,25 @@ TEST(NoiseRewrite, TheSettingsOfExistingExesAndTheNoiseEditor) {
     parts.push_back(scene::build(r));
   }
   const Bytes m3 = exewrite::buildMulti(stub, parts, {64, 80});
+  // big: raw sound after a picture part of exactly 1 MiB (frame 1's cursor
+  // icon takes up what lacks), copied in one chunk.
+  exewrite::Recipe eb = scene::recipe(scene::Recipe{});
+  eb.soundPacking = 1;
+  eb.wav = exewrite::wav(3000);
+  {
+    const execheck::ParsedExe plain = execheck::parseExe(make(eb));
+    ASSERT_TRUE(plain.ok);
+    eb.frames[1].icon = Bytes((1u << 20) - (plain.frames.back().offset + plain.frames.back().size - plain.pictures), 0x5A);
+  }
+  const Bytes big = make(eb);
   for (auto [name, bytes] : std::initializer_list<std::pair<const wchar_t*, const Bytes*>>{
-           {L"codec.exe", &codec}, {L"noise.exe", &noise}, {L"m3.exe", &m3}})
+           {L"codec.exe", &codec}, {L"title.exe", &codec}, {L"big.exe", &big}, {L"noise.exe", &noise}, {L"m3.exe", &m3}})
     WriteBytes(work + name, *bytes);
 
   ProgramRun run;
   ASSERT_TRUE(run.Start(folder));
   ASSERT_NE(run.mainForm, nullptr) << (run.boxes.empty() ? "" : run.boxes.back());
-  Session s{run, run.mainForm, {}};
+  Session s{run, run.mainForm, {}, {}};
   SetForegroundWindow(s.main);
   const DWORD up = GetTickCount();
 
@@ -283,38 +366,60 @@ TEST(NoiseRewrite, TheSettingsOfExistingExesAndTheNoiseEditor) {
     EXPECT_EQ(VisibleWindowTitled(s.pid(), L"EXE播放设置"), nullptr);
   }
 
-  // ---- new files from codec.exe, through the file list's menu ---------------------------
+  // ---- new files, through the file list's menu ------------------------------------------
   const std::wstring ok = L"转换声音压缩方式成功,新文件被保存为";
+  const std::string failed = u8"转换声音压缩方式失败", lossy =
+      u8"声音转成有损压缩后得到的EXE不支持以下操作:转成flash 转成asf 转成avi 转成lx EXE截取 EXE合成,如有需要请保存原来文件";
   struct Change {
     const char* name;
+    const wchar_t* source;
     std::vector<const wchar_t*> clicks;
     std::wstring target;
     std::vector<std::string> said;  // after the save dialog
+    bool cancelCopy = false;        // the progress window closed as the copy starts
   };
   const Change changes[] = {
-      {"codec 2, sound 2", {L"RadioButton11", L"RadioButton10"}, L"c2.exe", {Utf8(ok) + Utf8(work) + "c2.exe"}},
-      {"MP3",
-       {L"RadioButton13"},
-       L"mp3.exe",
-       {u8"声音转成有损压缩后得到的EXE不支持以下操作:转成flash 转成asf 转成avi 转成lx EXE截取 EXE合成,如有需要请保存原来文件",
-        Utf8(ok) + Utf8(work) + "mp3.exe"}},
+      {"codec 2, sound 2", L"codec.exe", {L"RadioButton11", L"RadioButton10"}, L"c2.exe", {Utf8(ok) + Utf8(work) + "c2.exe"}},
+      {"codec 1, low quality", L"codec.exe", {L"RadioButton7", L"RadioButton16"}, L"c1.exe",
+       {Utf8(ok) + Utf8(work) + "c1.exe"}},
+      {"MP3", L"codec.exe", {L"RadioButton13"}, L"mp3.exe", {lossy, Utf8(ok) + Utf8(work) + "mp3.exe"}},
+      // Wine has no TrueSpeech codec.
+      {"TrueSpeech", L"codec.exe", {L"RadioButton14"}, L"ts.exe", {lossy, u8"没有找到可用的TrueSpeech编码器", u8"处理声音文件失败", failed}},
+      {"cancel during the copy", L"big.exe", {L"RadioButton10"}, L"cut.exe", {failed}, true},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.name);
-    HWND form = s.Settings(L"codec.exe", L"PopupMenu2/修改EXE播放设置");
+    const DWORD t0 = GetTickCount();
+    HWND form = s.Settings(c.source, L"PopupMenu2/修改EXE播放设置");
     ASSERT_NE(form, nullptr);
     for (const wchar_t* b : c.clicks) Click(form, b);
     const std::size_t mark = s.Mark();
     run.fileAnswers = {work + c.target};
+    if (c.cancelCopy) {
+      // Waiting in the queue behind the dialog's answer, the close comes
+      // with the copy's first step.
+      HWND wait = IdleWaitForm(s.pid());
+      ASSERT_NE(wait, nullptr);
+      s.afterAnswer = [wait] { PostMessageW(wait, WM_CLOSE, 0, 0); };
+    }
     Click(form, L"Button2");
     s.Pump(120000, [&] {
       const auto said = s.Since(mark);
       return !said.empty() && said.back() == c.said.back();
     });
-    EXPECT_EQ(s.Since(mark), c.said);
+    ASSERT_EQ(s.Since(mark), c.said) << Shown(s.pid());
+    const bool made = c.said.back() != failed;
+    if (!made) {
+      // A failure leaves the form open.
+      EXPECT_TRUE(IsWindowVisible(form));
+      Click(form, L"Button1");
+    }
     EXPECT_TRUE(s.WaitGone(form, 60000));
-    ASSERT_TRUE(Exists(work + c.target));
+    EXPECT_EQ(Exists(work + c.target), made);
+    EXPECT_FALSE(Exists(TempFile(L"qorvcw.wav"))) << "the temporary WAV";
+    std::printf("noise_rewrite: %s %.1f s\n", c.name, (GetTickCount() - t0) / 1000.0);
   }
+  s.afterAnswer = nullptr;
   EXPECT_EQ(readAll(work + L"codec.exe"), codec) << "the source is never touched";
   {
     const Bytes out = readAll(work + L"c2.exe");
@@ -325,6 +430,24 @@ TEST(NoiseRewrite, TheSettingsOfExistingExesAndTheNoiseEditor) {
     EXPECT_LT(p.dataStart, 0) << "K' < 0";
     EXPECT_TRUE(Same(scene::pictures(out), scene::pictures(codec, true)));
     EXPECT_EQ(execheck::unpackSound(out, p), Fitted(exewrite::wav(rc.wavBytes), 500, 11025));
+    const std::vector<std::string> l = execheck::lines(p.frameListText);
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(std::stoul(l[3]), p.frames[3].offset - p.pictures) << "the key frame's record";
+  }
+  {
+    // Low quality: each pixel the 64-colour table's entry for its top two bits.
+    const Bytes out = readAll(work + L"c1.exe");
+    const execheck::ParsedExe p = execheck::parseExe(out);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.imageCodec, 1);
+    EXPECT_EQ(get32(out, out.size() - 224 + 104), 1) << "low quality stored";
+    std::vector<execheck::Picture> want = scene::pictures(codec, true);
+    for (auto& pic : want)
+      for (auto& px : pic.px) {
+        static const uint16_t rb[4] = {0, 10, 21, 31}, g[4] = {0, 21, 42, 63};
+        px = uint16_t(rb[px >> 14] << 11 | g[(px >> 9) & 3] << 5 | rb[(px >> 3) & 3]);
+      }
+    EXPECT_TRUE(Same(scene::pictures(out), want));
     const std::vector<std::string> l = execheck::lines(p.frameListText);
     ASSERT_EQ(l.size(), 4u);
     EXPECT_EQ(std::stoul(l[3]), p.frames[3].offset - p.pictures) << "the key frame's record";
@@ -341,22 +464,49 @@ TEST(NoiseRewrite, TheSettingsOfExistingExesAndTheNoiseEditor) {
     const std::string manifest = "rewrite_mp3.mp3 11025 5512\n";
     WriteBytes(OutPath("program_mp3.txt"), Bytes(manifest.begin(), manifest.end()));
   }
+  for (const wchar_t* exe : {L"c1.exe", L"mp3.exe"}) {
+    checkers::PlayerRun p(work + exe, L"");
+    EXPECT_EQ(Utf8(p.playsOrSays(60000)), "") << Utf8(exe) << " does not play";
+  }
   const DWORD rewritesDone = GetTickCount();
 
   // ---- noise removal: the editor from the settings form's check box ----------------------
+  // 100 bytes a pixel, the axis at 150, 8-bit level 128; stretches at
+  // [8000, 17600) and [29600, 37600): x 80 .. 176 and 296 .. 376.
+  auto openEditor = [&](HWND form, const wchar_t* target) {
+    Click(form, L"CheckBox16");
+    run.fileAnswers = {work + target};
+    Click(form, L"Button2");
+    HWND editor = s.WaitForm(L"去噪音", 120000);
+    if (editor) {
+      const Picture pic(editor);
+      s.Pump(20000, [&] { return pic.at(128, 125) == kBand; });
+    }
+    return editor;
+  };
+  {
+    // 取消: the rewrite fails, the settings form stays, nothing is left.
+    HWND form = s.Settings(L"noise.exe");
+    ASSERT_NE(form, nullptr);
+    HWND editor = openEditor(form, L"n0.exe");
+    ASSERT_NE(editor, nullptr);
+    const std::size_t mark = s.Mark();
+    Click(editor, L"Button1");
+    s.Pump(60000, [&] { return !s.Since(mark).empty(); });
+    EXPECT_EQ(s.Since(mark), std::vector<std::string>{failed});
+    EXPECT_TRUE(IsWindowVisible(form));
+    Click(form, L"Button1");
+    EXPECT_TRUE(s.WaitGone(form, 60000));
+    for (const std::wstring& left : {work + L"n0.exe", TempFile(L"qorvcw.wav"), TempFile(L"qorvcw1.wav")})
+      EXPECT_FALSE(Exists(left)) << Utf8(left);
+  }
   const std::size_t editMark = s.Mark();
   HWND form = s.Settings(L"noise.exe");
   ASSERT_NE(form, nullptr);
-  Click(form, L"CheckBox16");
-  run.fileAnswers = {work + L"n1.exe"};
-  Click(form, L"Button2");
-  HWND editor = s.WaitForm(L"去噪音", 120000);
+  HWND editor = openEditor(form, L"n1.exe");
   ASSERT_NE(editor, nullptr);
   Picture pic(editor);
   auto band = [&](int x) { return pic.at(x, 125); };
-  // 100 bytes a pixel, the axis at 150, 8-bit level 128; stretches at
-  // [8000, 17600) and [29600, 37600): x 80 .. 176 and 296 .. 376.
-  s.Pump(20000, [&] { return band(128) == kBand; });
   EXPECT_EQ(band(128), kBand);
   EXPECT_EQ(band(336), kBand);
   EXPECT_EQ(pic.at(128, 110), kWhite) << "the band is 60 pixels high";
@@ -364,6 +514,50 @@ TEST(NoiseRewrite, TheSettingsOfExistingExesAndTheNoiseEditor) {
   EXPECT_EQ(pic.at(600, 150), kRed) << "the axis past the data";
   EXPECT_EQ(pic.at(364, 128), kRed) << "the delete box's left side at x(end) + 1 - 13";
   EXPECT_EQ(pic.at(369, 128), kRed) << "its diagonals' crossing";
+
+  // A selection dragged over the tone between the stretches, then extended
+  // with Shift to the right and to the left.
+  constexpr uint32_t kBlue = 0x0000FF;
+  auto selected = [&](int x) { return pic.at(x, 30) == kBlue; };
+  const struct {
+    int from, to;
+    WPARAM keys;
+    std::vector<int> in, out;
+  } selections[] = {
+      {200, 240, 0, {201, 220, 240}, {198, 250}},
+      {270, 270, MK_SHIFT, {201, 260, 270}, {198, 275}},
+      {190, 190, MK_SHIFT, {190, 195, 270}, {187, 275}},
+  };
+  for (const auto& sel : selections) {
+    SCOPED_TRACE(sel.from);
+    pic.drag(sel.from, sel.to, 125, sel.keys);
+    s.Pump(10000, [&] { return selected(sel.in.front()) && !selected(sel.out.front()); });
+    for (int x : sel.in) EXPECT_TRUE(selected(x)) << x;
+    for (int x : sel.out) EXPECT_FALSE(selected(x)) << x;
+  }
+  Photograph("noise-editor");
+
+  // 重新计算: quiet stretches of 1.1 s at least (the bar's six steps right
+  // of 0.5 s) leave the first (1.2 s), not the second (1.0 s); 默认值
+  // brings it back.
+  for (const bool longer : {true, false}) {
+    SCOPED_TRACE(longer ? "1.1 s" : "default");
+    Click(editor, L"Button7");
+    HWND set = s.WaitForm(L"去噪音计算参数", 30000);
+    ASSERT_NE(set, nullptr);
+    HWND bar = ControlNamed(set, L"ScrollBar2");
+    if (longer) {
+      for (int i = 0; i < 6; ++i)
+        SendMessageTimeoutW(GetParent(bar), WM_HSCROLL, SB_LINERIGHT, LPARAM(bar), SMTO_NORMAL, 10000, nullptr);
+      Photograph("noise-settings");
+    } else {
+      Click(set, L"Button3");
+    }
+    Click(set, L"Button2");
+    s.Pump(60000, [&] { return !IsWindowVisible(set) && (band(336) == kBand) != longer; });
+    EXPECT_EQ(band(336) == kBand, !longer);
+    EXPECT_EQ(band(128), kBand);
+  }
 
   // The second stretch deleted by its box.
   pic.click(369, 128);
@@ -394,9 +588,28 @@ TEST(NoiseRewrite, TheSettingsOfExistingExesAndTheNoiseEditor) {
     EXPECT_NE(wav, noiseWav);
   }
 
+  // ---- only how it plays: the block written in place -----------------------------------
+  {
+    HWND form = s.Settings(L"title.exe");
+    ASSERT_NE(form, nullptr);
+    SendMessageW(ControlNamed(form, L"Edit3"), WM_SETTEXT, 0, LPARAM(L"新的标题"));
+    const std::size_t mark = s.Mark();
+    Click(form, L"Button2");
+    s.Pump(60000, [&] { return !s.Since(mark).empty(); });
+    EXPECT_EQ(s.Since(mark), std::vector<std::string>{u8"修改EXE播放设置成功"});
+    const Bytes out = readAll(work + L"title.exe");
+    ASSERT_EQ(out.size(), codec.size());
+    const std::size_t block = out.size() - 224;
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + long(block), codec.begin())) << "pictures and sound untouched";
+    EXPECT_TRUE(std::equal(out.end() - 44, out.end(), codec.end() - 44)) << "the trailer untouched";
+    const std::string inBlock(out.begin() + long(block), out.end() - 44), title = Cp936(L"新的标题");
+    EXPECT_NE(inBlock.find(title + '\0'), std::string::npos) << "the new title in the 180 bytes";
+  }
+
+  const DWORD titleDone = GetTickCount();
   ChooseMenu(s.main, L"文件/退出");
   run.PumpUntilExit(60000);
-  std::printf("noise_rewrite: program up %.1f s, rewrites %.1f s, noise editor %.1f s, whole %.1f s\n",
+  std::printf("noise_rewrite: program up %.1f s, rewrites %.1f s, noise editor %.1f s, title %.1f s, whole %.1f s\n",
               (up - started) / 1000.0, (rewritesDone - up) / 1000.0, (noiseDone - rewritesDone) / 1000.0,
-              (GetTickCount() - started) / 1000.0);
+              (titleDone - noiseDone) / 1000.0, (GetTickCount() - started) / 1000.0);
 }
