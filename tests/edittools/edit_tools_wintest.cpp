@@ -6,19 +6,25 @@
 //   LX截取      frames 2 .. 4 of a six-frame .lx: the kept lines name the
 //               source's records, its sound side file is sliced too;
 //   LX合成      two .lx recordings joined: the first's lines, then the second's;
-//   EXE截取     frames 2 .. 4 of an EXE with sound, reached by locating and
-//               stepping: its replay is the source's; the frame shown saved as
-//               a JPEG ("shot.JPG") and as a BMP ("shot");
+//   EXE截取     a drag on the cut-range bar to a frame between key frames,
+//               whose picture, saved as a BMP ("shot"), is the source's; the
+//               preview advancing with its sound; frames 2 .. 4 of an EXE with
+//               sound, reached by locating and stepping, tried in the player
+//               stub (frames 2 .. 4 on the screen) and cut: its replay is the
+//               source's; the frame shown saved as a JPEG ("shot.JPG");
 //   EXE合成     an input named as the output refused, then two EXEs joined:
 //               the replay is the first's, then the second's;
-//   合成多节EXE two EXEs as titled sections, one title changed;
+//   合成多节EXE two EXEs as titled sections, one title changed, played by
+//               the stub section after section;
 //   多节EXE提取 both sections written out again, byte for byte the inputs
 //               (the same stub).
+// Each editor is photographed while it is open (build/screenshots/edit-*.png).
 // Windows (Wine), a display.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -33,6 +39,7 @@
 #include "exe_checker.h"
 #include "exe_writer.h"
 #include "lx_checker.h"
+#include "player_run.h"
 
 namespace {
 
@@ -194,6 +201,64 @@ struct Driver {
   }
 };
 
+void Photograph(HWND form, const char* name) {
+  RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const std::string dir = SCREENSHOT_DIR;
+  EXPECT_TRUE(UnixCommand(nullptr, "mkdir -p '" + dir + "' && import -window root '" + dir + "/" + name + ".png'"))
+      << name;
+}
+
+// Waits up to ms for what(); true when it came.
+bool Until(DWORD ms, const std::function<bool()>& what) {
+  for (const DWORD t0 = GetTickCount(); GetTickCount() - t0 < ms; Sleep(20))
+    if (what()) return true;
+  return what();
+}
+
+// The colours a player window shows at points of the scene's picture
+// (centred in the window), each change noted (R red, B blue, W white),
+// looked at until done says so, the window goes or ms pass.
+std::vector<std::string> Watch(HWND w, std::vector<POINT> points, DWORD ms,
+                               const std::function<bool(const std::vector<std::string>&)>& done) {
+  std::vector<std::string> seen(points.size());
+  HDC screen = GetDC(nullptr);
+  for (const DWORD t0 = GetTickCount(); GetTickCount() - t0 < ms && IsWindow(w) && !done(seen); Sleep(10)) {
+    RECT c;
+    GetClientRect(w, &c);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      POINT p = {points[i].x + (c.right > 40 ? (c.right - 40) / 2 : 0), points[i].y + (c.bottom > 30 ? (c.bottom - 30) / 2 : 0)};
+      ClientToScreen(w, &p);
+      const COLORREF k = GetPixel(screen, p.x, p.y);
+      const int r = GetRValue(k), g = GetGValue(k), b = GetBValue(k);
+      const char colour = r > 200 && g < 80 && b < 80   ? 'R'
+                          : b > 200 && r < 80 && g < 80 ? 'B'
+                          : r > 200 && g > 200 && b > 200 ? 'W'
+                                                        : '?';
+      if (colour != '?' && (seen[i].empty() || seen[i].back() != colour)) seen[i] += colour;
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  return seen;
+}
+
+// A Watch's end: the colour at point i has been c for a second, ten
+// frames long.
+std::function<bool(const std::vector<std::string>&)> Holds(std::size_t i, char c) {
+  auto since = std::make_shared<DWORD>(0);
+  return [=](const std::vector<std::string>& seen) {
+    if (seen[i].empty() || seen[i].back() != c) {
+      *since = 0;
+      return false;
+    }
+    if (!*since) *since = GetTickCount();
+    return GetTickCount() - *since >= 1000;
+  };
+}
+
+// Points of the scene's 40 x 30 picture: left of the caption, red only
+// while the block is at the left edge (frame 0); and red only at frame 3.
+const POINT kLeftEdge = {1, 4}, kFrame3 = {16, 4};
+
 std::vector<std::string> Settings(const ProgramFolder& folder) {
   std::vector<std::string> lines(132, "0");
   lines[6] = "1";                   // the stop tip was dismissed
@@ -272,6 +337,7 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
       SetText(ControlNamed(form, L"Edit1"), L"5");
       Press(form, L"Button10");
       Press(form, L"Button2");
+      Photograph(form, "edit-lx-cut");
       Press(form, L"Button3");
     };
     d.Menu(L"工具/LX截取", s);
@@ -296,6 +362,7 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
       Press(form, L"Button1");
       Press(form, L"Button1");
       listed = int(SendMessageW(ControlNamed(form, L"ListBox1"), LB_GETCOUNT, 0, 0));
+      Photograph(form, "edit-lx-merge");
       Press(form, L"Button4");
     };
     d.Menu(L"工具/LX合成", s);
@@ -312,15 +379,53 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
   const DWORD lxMergeDone = GetTickCount();
 
   // ---- EXE截取: frames 2 .. 4 of e1 (head 1, tail 3) -------------------------------------
+  DWORD previewMs = 0, trialMs = 0;
   {
     Scenario s;
     d.Select(L"e1.exe");
     s.form = L"EXE截取";
     s.close = L"Button4";
-    s.files = {work + L"ec.exe", work + L"shot.JPG", work + L"shot"};
-    std::wstring counts, stepped, back;
+    s.files = {work + L"shot", work + L"ec.exe", work + L"shot.JPG"};
+    std::wstring counts, dragged, previewed, stepped, back;
+    std::vector<std::string> trial;
+    bool previewSound = false, trialEnded = false;
     s.steps = [&](HWND form) {
       counts = TextOf(ControlNamed(form, L"Label1"));
+      // A drag on the bar from the first frame to the fourth, a frame after
+      // the only key frame; the picture shown is saved without an extension.
+      HWND bar = ControlNamed(form, L"Image2");
+      RECT r;
+      GetClientRect(bar, &r);
+      const int x3 = 1 + 3 * (r.right - 2) / 4;
+      const struct {
+        UINT msg;
+        int x;
+      } drag[] = {{WM_LBUTTONDOWN, 1}, {WM_MOUSEMOVE, x3}, {WM_LBUTTONUP, x3}};
+      for (const auto& m : drag)
+        SendMessageTimeoutW(bar, m.msg, m.msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(m.x, 10), SMTO_NORMAL,
+                            kJobMs, nullptr);
+      dragged = TextOf(ControlNamed(form, L"Edit1"));
+      Press(form, L"Button13");
+      // The preview from frame 2 runs to the frame before the last, then stops.
+      SetText(ControlNamed(form, L"Edit1"), L"2");
+      Press(form, L"Button10");
+      const DWORD previewAt = GetTickCount();
+      Press(form, L"Button8");
+      Until(30000, [&] {
+        return TextOf(ControlNamed(form, L"Button8")) == L"播放" && TextOf(ControlNamed(form, L"Edit1")) == L"4";
+      });
+      previewMs = GetTickCount() - previewAt;
+      previewed = TextOf(ControlNamed(form, L"Edit1"));
+      // What the sound device was given holds a stretch of the recording's sound.
+      const Bytes wav = exewrite::wav(r1.wavBytes);
+      previewSound = Until(5000, [&] {
+        const Bytes played = readAll(WinePath(EDIT_ALSA_HOME "/played.raw"));
+        for (std::size_t i = 0; i + 16 <= played.size() && i < 200000; i += 8)
+          if (std::search(wav.begin() + 44, wav.end(), played.begin() + long(i), played.begin() + long(i) + 16) !=
+              wav.end())
+            return true;
+        return false;
+      });
       SetText(ControlNamed(form, L"Edit1"), L"2");
       Press(form, L"Button10");
       Press(form, L"Button1");
@@ -331,15 +436,41 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
       Press(form, L"Button6");
       back = TextOf(ControlNamed(form, L"Edit1"));
       Press(form, L"Button2");
+      Photograph(form, "edit-exe-cut");
+      // The trial: the recording's own stub plays frames 2 .. 4 and keeps the last.
+      const DWORD trialAt = GetTickCount();
+      Press(form, L"Button7");
+      HWND player = nullptr;
+      Until(30000, [&] {
+        player = FindWindowW(L"LxPlayerWindow", nullptr);
+        return player && IsWindowVisible(player);
+      });
+      if (player) {
+        trial = Watch(player, {kLeftEdge, kFrame3}, 30000, Holds(1, 'R'));
+        PostMessageW(player, WM_KEYDOWN, VK_ESCAPE, 0);
+        trialEnded = Until(10000, [&] { return !IsWindow(player); });
+      }
+      trialMs = GetTickCount() - trialAt;
       Press(form, L"Button3");
       Press(form, L"Button13");  // the frame shown as a JPEG
-      Press(form, L"Button13");  // and without an extension as a BMP
     };
+    DeleteFileW(WinePath(EDIT_ALSA_HOME "/played.raw").c_str());
     d.Menu(L"工具/EXE截取", s);
     EXPECT_EQ(counts, L"总帧数:5 关键帧数:1");
+    EXPECT_EQ(dragged, L"4") << "the drag moves the frame";
+    EXPECT_EQ(previewed, L"4") << "the preview advances to the frame before the last";
+    EXPECT_TRUE(previewSound) << "the preview's sound did not start";
     EXPECT_EQ(stepped, L"3");
     EXPECT_EQ(back, L"4");
+    EXPECT_EQ(trial.size(), 2u) << "no player window for the trial";
+    if (trial.size() == 2) {
+      EXPECT_EQ(trial[0].find('R'), std::string::npos) << "the trial showed frame 1: " << trial[0];
+      EXPECT_EQ(trial[1].empty() ? ' ' : trial[1].back(), 'R') << "the trial ends elsewhere than frame 4: " << trial[1];
+      EXPECT_TRUE(trialEnded) << "Esc did not end the trial";
+    }
     EXPECT_EQ(s.boxes, std::vector<std::string>{u8"截取成功"});
+    const std::vector<execheck::Picture> all = scene::pictures(e1);
+    // The dragged-to frame as shown: the source's frame 3 but for the cursor.
     const Bytes jpg = readAll(work + L"shot.JPG"), bmp = readAll(work + L"shot.bmp");
     ASSERT_GT(jpg.size(), 2u);
     EXPECT_TRUE(jpg[0] == 0xFF && jpg[1] == 0xD8) << "shot.JPG is a JPEG";
@@ -347,11 +478,22 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
     EXPECT_TRUE(bmp[0] == 'B' && bmp[1] == 'M');
     EXPECT_EQ(get32(bmp, 18), 40);
     EXPECT_EQ(get32(bmp, 22), 30);
+    ASSERT_EQ(get16(bmp, 28), 24);
+    ASSERT_GE(bmp.size(), 54u + 30u * 120u);
+    int differ = 0, outsideCursor = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const uint8_t* px = &bmp[std::size_t(get32(bmp, 10)) + std::size_t(29 - y) * 120 + std::size_t(x) * 3];
+        const uint16_t shown = uint16_t((px[2] >> 3) << 11 | (px[1] >> 2) << 5 | px[0] >> 3);
+        if (shown == all[3].px[std::size_t(y * 40 + x)]) continue;
+        ++differ;
+        outsideCursor += x < scene::cursorX(3) || x >= scene::cursorX(3) + 2 || y < scene::cursorY(3) || y >= scene::cursorY(3) + 2;
+      }
+    EXPECT_EQ(outsideCursor, 0) << differ << " pixels differ from the source's frame 4";
     const execheck::ParsedExe p = execheck::parseExe(readAll(work + L"ec.exe"));
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.header[3], 3);
     EXPECT_GT(p.soundEnd, p.soundStart) << "the sound is cut with the pictures";
-    const std::vector<execheck::Picture> all = scene::pictures(e1);
     ExpectPictures(execheck::replay(p), {all.begin() + 1, all.begin() + 4}, "EXE cut");
   }
   const DWORD exeCutDone = GetTickCount();
@@ -364,6 +506,7 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
     s.steps = [&](HWND form) {
       Press(form, L"Button1");
       Press(form, L"Button1");
+      Photograph(form, "edit-exe-merge");
       Press(form, L"Button4");  // into one of its inputs: refused
       Press(form, L"Button4");
     };
@@ -392,6 +535,7 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
       Press(form, L"Button1");
       SetText(ControlNamed(form, L"Edit1"), L"Second");  // the last added is the one selected
       Press(form, L"Button8");
+      Photograph(form, "edit-multi-exe");
       Press(form, L"Button4");
     };
     d.Menu(L"工具/合成多节EXE", s);
@@ -401,6 +545,17 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
     ASSERT_EQ(m.sections.size(), 2u);
     EXPECT_EQ(m.sections[0].title, "e1");
     EXPECT_EQ(m.sections[1].title, "Second");
+    // The stub plays the sections one after the other and keeps the last
+    // picture: the second's frame 4, not the first's frame 5.
+    checkers::PlayerRun play(work + L"m.exe", L"nowav");
+    ASSERT_TRUE(play.waitStarted());
+    HWND w = play.window();
+    ASSERT_NE(w, nullptr);
+    const std::vector<std::string> seen = Watch(w, {kLeftEdge, kFrame3}, 30000, Holds(1, 'R'));
+    EXPECT_EQ(seen[1].empty() ? ' ' : seen[1].back(), 'R') << "the second section did not play: " << seen[0] << " "
+                                                             << seen[1];
+    PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(play.waitExit(10000), 0);
   }
   {
     Scenario s;
@@ -414,6 +569,7 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
         if (SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0) < MAX_PATH) SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(t));
         titles.push_back(t);
       }
+      Photograph(form, "edit-multi-exe-extract");
       Press(form, L"Button4");
     };
     d.Menu(L"工具/多节EXE提取", s);
@@ -424,10 +580,10 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
   }
   const DWORD multiDone = GetTickCount();
 
-  std::printf("[ times ] program up %lu ms; LX cut %lu; LX merge %lu; EXE cut %lu; EXE merge %lu; sections %lu; "
-              "total %lu\n",
-              programUp - started, lxCutDone - programUp, lxMergeDone - lxCutDone, exeCutDone - lxMergeDone,
-              exeMergeDone - exeCutDone, multiDone - exeMergeDone, GetTickCount() - started);
+  std::printf("[ times ] program up %lu ms; LX cut %lu; LX merge %lu; EXE cut %lu (preview %lu, trial %lu); "
+              "EXE merge %lu; sections %lu; total %lu\n",
+              programUp - started, lxCutDone - programUp, lxMergeDone - lxCutDone, exeCutDone - lxMergeDone, previewMs,
+              trialMs, exeMergeDone - exeCutDone, multiDone - exeMergeDone, GetTickCount() - started);
   ChooseMenu(d.main, L"文件/退出");
   run.PumpUntilExit(60000);
 }
