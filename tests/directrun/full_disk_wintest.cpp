@@ -262,10 +262,16 @@ TEST(FullDisk, RecordingsOnAFilledDiskLoseNothingAndSaySoOnce) {
     EXPECT_TRUE(Contains(finish[1], u8"修复成功")) << finish[1];
   }
   std::printf("after %.0f s: the .exw %s\n", Now() - testStart, finished ? "finished" : "repaired");
-  const std::wstring exePath = finished ? exwPath.substr(0, exwPath.size() - 1) + L"e" : repaired;
+  // The repair names the file it wrote.
+  std::wstring exePath = exwPath.substr(0, exwPath.size() - 1) + L"e";
+  if (!finished) {
+    const std::size_t from = finish[1].find(u8"保存为"), to = finish[1].find(u8",查看");
+    ASSERT_TRUE(from != std::string::npos && to > from) << finish[1];
+    exePath = robot::Widen(finish[1].substr(from + 9, to - from - 9));
+  }
   {
     const execheck::ParsedExe p = execheck::parseExe(readAll(exePath));
-    ASSERT_TRUE(p.ok);
+    ASSERT_TRUE(p.ok) << Utf8(exePath) << " in " << Join(FilesIn(work));
     const int due = FramesBefore(exe.filled - exe.started);
     std::printf("EXE: %d frames in time; %d frames came before the fill\n", p.header[3], due);
     EXPECT_GE(p.header[3], due - 1) << "more than one frame from before the fill is missing";
