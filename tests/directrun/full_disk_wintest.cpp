@@ -7,13 +7,15 @@
 // filled part-way is left as an .exw with one message that says so and
 // that it can be finished once room is made; a repair onto the full disk
 // says so and leaves its .exw byte for byte as it was; with room made the
-// .exw is finished; and the program, still answering, makes a whole new
-// recording. Without root (a machine whose kernel runs Wine itself, as a
-// user) the test is skipped. Windows (Wine) only.
+// .exw is finished, short of at most one frame from before the fill; and
+// the program, still answering, makes a whole new recording. Without root
+// (a machine whose kernel runs Wine itself, as a user) the test is skipped.
+// Windows (Wine) only.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
+#include <cmath>
 #include <deque>
 #include <string>
 #include <thread>
@@ -30,6 +32,10 @@ constexpr int kMsPerFrame = 200;  // 5 frames a second
 const std::wstring kDrive = L"Q:\\";
 
 double Now() { return GetTickCount() / 1000.0; }
+
+// How many frames' times came before a moment `seconds` into a recording:
+// frame n's time is n intervals in.
+int FramesBefore(double seconds) { return seconds <= 0 ? 0 : int(std::ceil(seconds * 1000 / kMsPerFrame)); }
 
 // The small disk, mounted and mapped for the test's life.
 struct SmallDisk {
@@ -199,9 +205,10 @@ TEST(FullDisk, RecordingsOnAFilledDiskLoseNothingAndSaySoOnce) {
   {
     const lxcheck::ParsedLx p = lxcheck::parseLx(readAll(lxPath));
     const int frames = p.header[3];
-    std::printf(".lx: %d frames in time, %zu pictures\n", frames, p.records.size());
-    EXPECT_GE(frames * kMsPerFrame, int((lx.filled - lx.started) * 1000) - 2 * kMsPerFrame)
-        << "frames from before the fill are missing";
+    const int due = FramesBefore(lx.filled - lx.started);
+    std::printf(".lx: %d frames in time, %zu pictures; %d frames came before the fill\n", frames, p.records.size(),
+                due);
+    EXPECT_GE(frames, due) << "frames from before the fill are missing";
   }
 
   // Room again; the program answers. The direct EXE (left for later finishing).
@@ -255,13 +262,19 @@ TEST(FullDisk, RecordingsOnAFilledDiskLoseNothingAndSaySoOnce) {
     EXPECT_TRUE(Contains(finish[1], u8"修复成功")) << finish[1];
   }
   std::printf("after %.0f s: the .exw %s\n", Now() - testStart, finished ? "finished" : "repaired");
-  const std::wstring exePath = finished ? exwPath.substr(0, exwPath.size() - 1) + L"e" : repaired;
+  // The repair names the file it wrote.
+  std::wstring exePath = exwPath.substr(0, exwPath.size() - 1) + L"e";
+  if (!finished) {
+    const std::size_t from = finish[1].find(u8"保存为"), to = finish[1].find(u8",查看");
+    ASSERT_TRUE(from != std::string::npos && to > from) << finish[1];
+    exePath = robot::Widen(finish[1].substr(from + 9, to - from - 9));
+  }
   {
     const execheck::ParsedExe p = execheck::parseExe(readAll(exePath));
-    ASSERT_TRUE(p.ok);
-    std::printf("EXE: %d frames in time\n", p.header[3]);
-    EXPECT_GE(p.header[3] * kMsPerFrame, int((exe.filled - exe.started) * 1000) - 2 * kMsPerFrame)
-        << "frames from before the fill are missing";
+    ASSERT_TRUE(p.ok) << Utf8(exePath) << " in " << Join(FilesIn(work));
+    const int due = FramesBefore(exe.filled - exe.started);
+    std::printf("EXE: %d frames in time; %d frames came before the fill\n", p.header[3], due);
+    EXPECT_GE(p.header[3], due - 1) << "more than one frame from before the fill is missing";
   }
 
   // A new recording on the freed disk is whole, and says nothing.
