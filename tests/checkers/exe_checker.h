@@ -94,7 +94,9 @@ inline ParsedExe parseExe(const Bytes& file, bool exwTail = false, bool pictures
     p.mouseText.assign(file.begin() + mouseAt, file.begin() + (frameListAt - 4));
   }
   p.dataStart = get32(file, p.stub);
-  if (picturesFirst) EXPECT_LE(p.dataStart, 0) << "the direct recorder writes pictures first";
+  if (picturesFirst) {
+    EXPECT_LE(p.dataStart, 0) << "the direct recorder writes pictures first";
+  }
   p.pictures = p.stub + 4;
   if (p.dataStart > 0) {
     p.soundStart = p.stub + 4;

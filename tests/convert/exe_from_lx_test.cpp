@@ -157,8 +157,9 @@ TEST(ExeFromLx, EveryFrameReplaysItsRecordingFrame) {
       const bool whole = f.updates.size() == 1 && f.updates[0].left == 0 && f.updates[0].top == 0 &&
                          f.updates[0].right == scene.w && f.updates[0].bottom == scene.h;
       EXPECT_EQ(whole, key) << "frame " << n;
-      if (!key && lines[std::size_t(n)] == lines[std::size_t(n) - 1])
+      if (!key && lines[std::size_t(n)] == lines[std::size_t(n) - 1]) {
         EXPECT_TRUE(f.updates.empty()) << "held frame " << n << " stores no picture";
+      }
     }
     EXPECT_EQ(execheck::lines(p.frameListText), keys);
     EXPECT_EQ(keys[1], "160");

@@ -131,7 +131,9 @@ TEST(ExeTools, DamagedRecordingsThroughEveryTool) {
       EXPECT_EQ(readAll(dir.file("src.exe")), c.second);
     }
     CustomCaption caption;
-    if (avi) EXPECT_FALSE(readExeCaption(src, caption));
+    if (avi) {
+      EXPECT_FALSE(readExeCaption(src, caption));
+    }
   }
 }
 

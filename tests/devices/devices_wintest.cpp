@@ -255,9 +255,10 @@ struct Canvas {
   }
 };
 
-// The whole screen as 5-6-5 pixels, top row first.
-execheck::Picture ScreenPicture() {
-  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+// The screen's pixels in the w x h box at (x, y) as 32-bit blue, green, red
+// and a spare byte each, top row first: one copy of the screen (a pixel at a
+// time would ask X for each).
+std::vector<uint32_t> ScreenBox(int x, int y, int w, int h) {
   BITMAPINFO bi = {};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
   bi.bmiHeader.biWidth = w;
@@ -269,19 +270,24 @@ execheck::Picture ScreenPicture() {
   HBITMAP b = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC mem = CreateCompatibleDC(screen);
   HGDIOBJ old = SelectObject(mem, b);
-  BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  BitBlt(mem, 0, 0, w, h, screen, x, y, SRCCOPY);
   GdiFlush();
-  execheck::Picture p;
-  p.w = w;
-  p.h = h;
-  p.px.resize(std::size_t(w) * h);
   const uint32_t* px = static_cast<const uint32_t*>(bits);
-  for (std::size_t i = 0; i < p.px.size(); ++i)
-    p.px[i] = uint16_t(((px[i] >> 8) & 0xF800) | ((px[i] >> 5) & 0x07E0) | ((px[i] >> 3) & 0x001F));
+  std::vector<uint32_t> box(px, px + std::size_t(w) * h);
   SelectObject(mem, old);
   DeleteDC(mem);
   DeleteObject(b);
   ReleaseDC(nullptr, screen);
+  return box;
+}
+
+// The whole screen as 5-6-5 pixels, top row first.
+execheck::Picture ScreenPicture() {
+  execheck::Picture p;
+  p.w = GetSystemMetrics(SM_CXSCREEN);
+  p.h = GetSystemMetrics(SM_CYSCREEN);
+  for (const uint32_t c : ScreenBox(0, 0, p.w, p.h))
+    p.px.push_back(uint16_t(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F)));
   return p;
 }
 
@@ -787,30 +793,13 @@ public:
 };
 
 // Image1 as the screen shows it, blue, green and red of each pixel, top row
-// first: one copy of the screen (a pixel at a time would ask X for each).
+// first.
 std::vector<uint8_t> ShownImage(TImage* image, int w, int h) {
   POINT at = {0, 0};
   ClientToScreen(static_cast<HWND>(image->Handle()), &at);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HBITMAP b = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HDC mem = CreateCompatibleDC(screen);
-  HGDIOBJ old = SelectObject(mem, b);
-  BitBlt(mem, 0, 0, w, h, screen, at.x, at.y, SRCCOPY);
-  GdiFlush();
   std::vector<uint8_t> px;
-  const uint8_t* p = static_cast<const uint8_t*>(bits);
-  for (int i = 0; i < w * h; ++i, p += 4) px.insert(px.end(), p, p + 3);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(b);
-  ReleaseDC(nullptr, screen);
+  for (const uint32_t c : ScreenBox(at.x, at.y, w, h))
+    px.insert(px.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
   return px;
 }
 

@@ -807,7 +807,9 @@ TEST(ExeTools, EveryToolOverTableWrittenRecordings) {
     const int32_t k = get32(before, S);
     const std::size_t at = (k > 0 ? std::size_t(k) : S + 4) + 80;
     for (std::size_t i = 0; i < before.size(); ++i) {
-      if (i < at || i >= at + 80) ASSERT_EQ(after[i], before[i]) << Utf8(file) << " byte " << i;
+      if (i < at || i >= at + 80) {
+        ASSERT_EQ(after[i], before[i]) << Utf8(file) << " byte " << i;
+      }
     }
     if (!confirm) {
       EXPECT_EQ(after, before) << "a cancel writes nothing";

@@ -35,7 +35,9 @@ TEST(ExeProtection, PasswordValuesAndKeyTexts) {
     EXPECT_EQ(kept, c.kept);
     uint32_t v = 2005;
     for (std::size_t i = 0; i < kept.size(); ++i) v += uint32_t(uint8_t(kept[i])) * uint32_t(i + i / 5 + 1);
-    if (c.value) EXPECT_EQ(passwordValue(c.typed), c.value);
+    if (c.value) {
+      EXPECT_EQ(passwordValue(c.typed), c.value);
+    }
     EXPECT_EQ(passwordValue(c.typed), int32_t(v));
     const KeyText k = passwordKeyText(c.typed);
     EXPECT_EQ(std::string(k.begin(), k.begin() + kept.size()), kept);

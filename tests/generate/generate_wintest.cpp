@@ -601,7 +601,7 @@ TEST(GeneratePage, OutputsEveryKindAndRefusesWhatItMust) {
   Mark("main window shown");
   ASSERT_NE(run.mainForm, nullptr) << "exit code " << run.exitCode << " " << Joined(run.boxes);
   run.Pump(2000, [] { return false; });  // the first show's tips
-  Page page{run, run.mainForm, work, {}};
+  Page page{run, run.mainForm, work, {}, nullptr};
   SetForegroundWindow(page.form);
 
   Mark("program up");
