@@ -12,8 +12,13 @@
 //               sound, reached by locating and stepping, tried in the player
 //               stub (frames 2 .. 4 on the screen) and cut: its replay is the
 //               source's; the frame shown saved as a JPEG ("shot.JPG");
-//   EXE合成     an input named as the output refused, then two EXEs joined:
-//               the replay is the first's, then the second's;
+//   EXE合成     the refusals as one table (a version it does not take, a
+//               protected EXE, lossy sound, another picture size, another
+//               frame rate declined, one and eleven inputs, an input named as
+//               the output): each the program's message, no file written;
+//               a join of two long EXEs whose progress window is closed
+//               mid-job leaves no output; then, in the same form, two EXEs
+//               joined: the replay is the first's, then the second's;
 //   合成多节EXE two EXEs as titled sections, one title changed, played by
 //               the stub section after section;
 //   多节EXE提取 both sections written out again, byte for byte the inputs
@@ -29,8 +34,11 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "../convert/exe_scene.h"
@@ -80,7 +88,9 @@ bool StartsWith(const std::wstring& s, const std::wstring& prefix) { return s.co
 // it shows, then is closed with its `close` button.
 struct Scenario {
   std::deque<std::wstring> files;
-  std::vector<std::string> boxes;
+  std::vector<std::string> boxes;  // under boxesMu: read by the steps as they run
+  std::mutex boxesMu;
+  std::vector<std::string> decline;  // questions holding one of these are answered No or Cancel
   std::wstring form;
   std::function<void(HWND form)> steps;
   const wchar_t* close = L"Button3";
@@ -169,8 +179,15 @@ struct Driver {
         } else if (cls == L"#32770") {
           const std::wstring text = BoxText(w);
           if (text.empty()) continue;
-          s.boxes.push_back(Utf8(text));
-          PostMessageW(w, WM_COMMAND, GetDlgItem(w, IDYES) ? IDYES : IDOK, 0);
+          const std::string said = Utf8(text);
+          {
+            std::lock_guard<std::mutex> lock(s.boxesMu);
+            s.boxes.push_back(said);
+          }
+          const bool no = std::any_of(s.decline.begin(), s.decline.end(),
+                                      [&](const std::string& d) { return said.find(d) != std::string::npos; });
+          PostMessageW(w, WM_COMMAND,
+                       no ? (GetDlgItem(w, IDNO) ? IDNO : IDCANCEL) : (GetDlgItem(w, IDYES) ? IDYES : IDOK), 0);
         } else if (HWND tip = VisibleOnceTip(pid()); tip == w) {
           if (TextOf(ControlNamed(tip, L"Memo4")).empty()) continue;
           PostMessageW(ControlNamed(tip, L"Button2"), BM_CLICK, 0, 0);
@@ -271,10 +288,31 @@ std::vector<std::string> Settings(const ProgramFolder& folder) {
   return lines;
 }
 
-Bytes MakeExe(scene::Recipe r, const Bytes& stub) {
+Bytes MakeExe(scene::Recipe r, const Bytes& stub, const std::function<void(exewrite::Recipe&)>& vary = nullptr) {
   exewrite::Recipe e = scene::recipe(r);
   e.stub = stub;
+  if (vary) vary(e);
   return exewrite::build(e);
+}
+
+// The names in a folder.
+std::set<std::wstring> FilesIn(const std::wstring& folder) {
+  std::set<std::wstring> names;
+  WIN32_FIND_DATAW f;
+  HANDLE h = FindFirstFileW((folder + L"*").c_str(), &f);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do names.insert(f.cFileName);
+  while (FindNextFileW(h, &f));
+  FindClose(h);
+  return names;
+}
+
+// The progress window ("正在处理") while it is shown, else null.
+HWND ProgressWindow() {
+  HWND wait = nullptr;
+  do wait = FindWindowExW(nullptr, wait, L"VidorraForm", L"正在处理");
+  while (wait && !IsWindowVisible(wait));
+  return wait;
 }
 
 void ExpectPictures(const std::vector<execheck::Picture>& got, const std::vector<execheck::Picture>& want,
@@ -312,6 +350,21 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
   const Bytes e1 = MakeExe(r1, stub), e2 = MakeExe(r2, stub);
   WriteBytes(work + L"e1.exe", e1);
   WriteBytes(work + L"e2.exe", e2);
+  // What the EXE tools refuse, and a long recording for a job to be cancelled.
+  {
+    scene::Recipe wide = r2, slow = r2, lossy = r2, old = r2, long_ = r2;
+    wide.w = 48;
+    slow.msPerFrame = 200;
+    lossy.soundPacking = 5;
+    old.version = 5;
+    long_.frames = 1500;
+    WriteBytes(work + L"wide.exe", MakeExe(wide, stub));
+    WriteBytes(work + L"slow.exe", MakeExe(slow, stub));
+    WriteBytes(work + L"lossy.exe", MakeExe(lossy, stub));
+    WriteBytes(work + L"old.exe", MakeExe(old, stub));
+    WriteBytes(work + L"locked.exe", MakeExe(r2, stub, [](exewrite::Recipe& e) { e.editKey = 1234; }));
+    WriteBytes(work + L"long.exe", MakeExe(long_, stub));
+  }
 
   ProgramRun run;
   ASSERT_TRUE(run.Start(folder));
@@ -498,24 +551,105 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
   }
   const DWORD exeCutDone = GetTickCount();
 
-  // ---- EXE合成: e1 then e2 ---------------------------------------------------------------
+  // ---- EXE合成: the refusals, a cancelled join, then e1 then e2 --------------------------
+  DWORD cancelMs = 0;
   {
+    // The rows in turn on one list (emptied first when clear is set): the
+    // files added, then 合成 pressed when merge is set (saved as saveAs
+    // when the save dialog is reached); the list's length after.
+    const std::vector<std::wstring> tenMore(10, L"e2.exe");
+    const struct {
+      const char* why;
+      bool clear;
+      std::vector<std::wstring> add;
+      bool merge;
+      std::wstring saveAs;
+      std::string says;
+      int listed;
+    } refusals[] = {
+        {"a version it does not take", false, {L"old.exe"}, false, L"", u8"此EXE不是最新版的录像文件，不能使用此功能", 0},
+        {"protected", false, {L"locked.exe"}, false, L"", u8"此EXE已经加密过，无法进行编辑", 0},
+        {"lossy sound", false, {L"lossy.exe"}, false, L"", u8"声音是有损压缩的EXE不支持此操作", 0},
+        {"one input", false, {L"e2.exe"}, true, L"", u8"必须加入两个以上的EXE文件进行合成", 1},
+        {"another size", false, {L"wide.exe"}, false, L"", u8"此EXE文件的图象大小和已加入的文件不一致，不能被加入", 1},
+        {"another rate, declined", false, {L"slow.exe"}, false, L"", u8"此EXE文件的每秒帧数和第一个文件不同，是否确认要加入?", 1},
+        {"eleven inputs", false, tenMore, true, L"", u8"加入的EXE文件不能超过10个", 11},
+        {"an input as the output", true, {L"e1.exe", L"e2.exe"}, true, L"e2.exe", u8"无法覆盖 ", 2},
+    };
     Scenario s;
     s.form = L"EXE合成";
-    s.files = {work + L"e1.exe", work + L"e2.exe", work + L"e1.exe", work + L"e12.exe"};
+    s.decline = {u8"每秒帧数"};
+    for (const auto& row : refusals) {
+      for (const std::wstring& f : row.add) s.files.push_back(work + f);
+      if (!row.saveAs.empty()) s.files.push_back(work + row.saveAs);
+    }
+    for (const wchar_t* f : {L"long.exe", L"long.exe", L"cancelled.exe", L"e1.exe", L"e2.exe", L"e12.exe"})
+      s.files.push_back(work + f);
+    const std::set<std::wstring> before = FilesIn(work);
+    std::vector<std::string> said(std::size(refusals));
+    std::vector<int> listed(std::size(refusals));
+    std::set<std::wstring> afterRefusals;
+    std::wstring cancelledLabel;
+    bool progressGone = false;
     s.steps = [&](HWND form) {
+      HWND list = ControlNamed(form, L"ListBox1");
+      for (std::size_t i = 0; i < std::size(refusals); ++i) {
+        std::size_t seen;
+        {
+          std::lock_guard<std::mutex> lock(s.boxesMu);
+          seen = s.boxes.size();
+        }
+        if (refusals[i].clear) Press(form, L"Button2");
+        for (std::size_t k = 0; k < refusals[i].add.size(); ++k) Press(form, L"Button1");
+        if (refusals[i].merge) Press(form, L"Button4");
+        listed[i] = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+        std::lock_guard<std::mutex> lock(s.boxesMu);
+        for (std::size_t k = seen; k < s.boxes.size(); ++k) said[i] += (k > seen ? " | " : "") + s.boxes[k];
+      }
+      afterRefusals = FilesIn(work);
+      // A join of two long EXEs, its progress window closed once it shows
+      // the first file's frames going.
+      Press(form, L"Button2");
+      Press(form, L"Button1");
+      Press(form, L"Button1");
+      std::atomic<bool> joined{false};
+      std::thread closer([&] {
+        while (!joined) {
+          Sleep(10);
+          HWND wait = ProgressWindow();
+          wchar_t label[128] = {};
+          if (!wait || !GetWindowTextW(ControlNamed(wait, L"Label1"), label, 128)) continue;
+          if (!StartsWith(label, L"正在合成第")) continue;
+          cancelledLabel = label;
+          PostMessageW(ControlNamed(wait, L"SpeedButton1"), BM_CLICK, 0, 0);
+          return;
+        }
+      });
+      const DWORD at = GetTickCount();
+      Press(form, L"Button4");
+      cancelMs = GetTickCount() - at;
+      joined = true;
+      closer.join();
+      progressGone = Until(5000, [] { return ProgressWindow() == nullptr; });
+      // The same form joins again.
+      Press(form, L"Button2");
       Press(form, L"Button1");
       Press(form, L"Button1");
       Photograph(form, "edit-exe-merge");
-      Press(form, L"Button4");  // into one of its inputs: refused
       Press(form, L"Button4");
     };
     d.Menu(L"工具/EXE合成", s);
     EXPECT_TRUE(s.files.empty());
-    EXPECT_EQ(readAll(work + L"e1.exe"), e1) << "an input named as the output is left as it was";
-    bool refused = false;
-    for (const std::string& box : s.boxes) refused |= box.find("e1.exe") != std::string::npos && box.find(u8"无法覆盖") != std::string::npos;
-    EXPECT_TRUE(refused) << "no refusal of the input as output";
+    for (std::size_t i = 0; i < std::size(refusals); ++i) {
+      EXPECT_NE(said[i].find(refusals[i].says), std::string::npos)
+          << refusals[i].why << ": said " << said[i];
+      EXPECT_EQ(listed[i], refusals[i].listed) << refusals[i].why;
+    }
+    EXPECT_EQ(afterRefusals, before) << "a refusal wrote a file";
+    EXPECT_EQ(readAll(work + L"e2.exe"), e2) << "an input named as the output is left as it was";
+    EXPECT_FALSE(cancelledLabel.empty()) << "the progress window was not seen at work";
+    EXPECT_FALSE(Exists(work + L"cancelled.exe")) << "a cancelled join left its output";
+    EXPECT_TRUE(progressGone) << "the progress window stays after the cancel";
     const execheck::ParsedExe p = execheck::parseExe(readAll(work + L"e12.exe"));
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.header[3], 9);
@@ -581,9 +715,9 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
   const DWORD multiDone = GetTickCount();
 
   std::printf("[ times ] program up %lu ms; LX cut %lu; LX merge %lu; EXE cut %lu (preview %lu, trial %lu); "
-              "EXE merge %lu; sections %lu; total %lu\n",
+              "EXE merge %lu (cancelled job %lu); sections %lu; total %lu\n",
               programUp - started, lxCutDone - programUp, lxMergeDone - lxCutDone, exeCutDone - lxMergeDone, previewMs,
-              trialMs, exeMergeDone - exeCutDone, multiDone - exeMergeDone, GetTickCount() - started);
+              trialMs, exeMergeDone - exeCutDone, cancelMs, multiDone - exeMergeDone, GetTickCount() - started);
   ChooseMenu(d.main, L"文件/退出");
   run.PumpUntilExit(60000);
 }
