@@ -441,7 +441,8 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
     s.files = {work + L"shot", work + L"ec.exe", work + L"shot.JPG"};
     std::wstring counts, dragged, previewed, stepped, back;
     std::vector<std::string> trial;
-    bool previewSound = false, trialEnded = false;
+    long soundFrom = -1;
+    bool trialEnded = false;
     s.steps = [&](HWND form) {
       counts = TextOf(ControlNamed(form, L"Label1"));
       // A drag on the bar from the first frame to the fourth, a frame after
@@ -469,14 +470,21 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
       });
       previewMs = GetTickCount() - previewAt;
       previewed = TextOf(ControlNamed(form, L"Edit1"));
-      // What the sound device was given holds a stretch of the recording's sound.
+      // Where in the recording's sound the device's first sound bytes lie:
+      // 300 bytes cross a 251-byte block of the fixture's pattern, so they
+      // match in one place only.
       const Bytes wav = exewrite::wav(r1.wavBytes);
-      previewSound = Until(5000, [&] {
+      const std::size_t run = 300;
+      Until(5000, [&] {
         const Bytes played = readAll(WinePath(EDIT_ALSA_HOME "/played.raw"));
-        for (std::size_t i = 0; i + 16 <= played.size() && i < 200000; i += 8)
-          if (std::search(wav.begin() + 44, wav.end(), played.begin() + long(i), played.begin() + long(i) + 16) !=
-              wav.end())
+        for (std::size_t i = 0; i + run <= played.size() && i < 20000; ++i) {
+          const auto at =
+              std::search(wav.begin() + 44, wav.end(), played.begin() + long(i), played.begin() + long(i + run));
+          if (at != wav.end()) {
+            soundFrom = long(at - wav.begin() - 44);
             return true;
+          }
+        }
         return false;
       });
       SetText(ControlNamed(form, L"Edit1"), L"2");
@@ -512,7 +520,9 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
     EXPECT_EQ(counts, L"总帧数:5 关键帧数:1");
     EXPECT_EQ(dragged, L"4") << "the drag moves the frame";
     EXPECT_EQ(previewed, L"4") << "the preview advances to the frame before the last";
-    EXPECT_TRUE(previewSound) << "the preview's sound did not start";
+    // The frame box counts from 1: frame 2 starts 100 ms in, 1,102 bytes of
+    // 8-bit sound at 11,025 bytes a second; within half a frame.
+    EXPECT_NEAR(soundFrom, 1102, 551) << "the preview's sound starts elsewhere than at the frame shown (-1: not at all)";
     EXPECT_EQ(stepped, L"3");
     EXPECT_EQ(back, L"4");
     EXPECT_EQ(trial.size(), 2u) << "no player window for the trial";
