@@ -74,14 +74,6 @@ std::wstring Wide(const std::string& utf8) {
   w.resize(std::size_t(n - 1));
   return w;
 }
-std::string Cp936(const std::wstring& w) {
-  const int n = WideCharToMultiByte(936, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string s(std::size_t(n), '\0');
-  WideCharToMultiByte(936, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
-  s.resize(std::size_t(n - 1));
-  return s;
-}
-
 // ---- the fixtures --------------------------------------------------------------------
 
 // The recordings of the working folder, behind the real stub.

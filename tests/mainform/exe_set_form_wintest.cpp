@@ -26,14 +26,6 @@ void Photograph(const char* name) {
       << name;
 }
 
-std::string Cp936(const std::wstring& w) {
-  if (w.empty()) return std::string();
-  const int n = WideCharToMultiByte(936, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(936, 0, w.c_str(), static_cast<int>(w.size()), &bytes[0], n, nullptr, nullptr);
-  return bytes;
-}
-
 const char* const kHighLosslessWarning =
     u8"高度无损压缩需要较多的计算，在直接录制EXE中使用此方式可能会影响系统速度，建议先使用中度无损压缩方式或无损压缩方式录制后，"
     u8"再使用修改EXE播放设置功能转换成高度无损压缩方式;如果一定要直接使用此方式，建议将录制帧数调低，"

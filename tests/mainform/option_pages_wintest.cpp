@@ -334,7 +334,9 @@ TEST(OptionPages, EachControlsEffectTheSoundSourceTheCompressorAndTheLinesWritte
       return b;
     }());
     EXPECT_EQ(run.tips.size(), tips + (*row.tip ? 1 : 0));
-    if (*row.tip && run.tips.size() > tips) EXPECT_EQ(run.tips.back(), row.tip);
+    if (*row.tip && run.tips.size() > tips) {
+      EXPECT_EQ(run.tips.back(), row.tip);
+    }
   }
 
   // The camera target without a camera (as under Wine): its tip, then the

@@ -171,14 +171,6 @@ void Photograph(const char* name) {
       << name;
 }
 
-std::string Cp936(const std::wstring& w) {
-  const int n = WideCharToMultiByte(936, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string s(std::size_t(n), '\0');
-  WideCharToMultiByte(936, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
-  s.resize(std::size_t(n - 1));
-  return s;
-}
-
 // The process's progress window while it is hidden between jobs.
 struct IdleQuery {
   DWORD pid;

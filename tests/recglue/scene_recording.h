@@ -166,7 +166,9 @@ inline CheckedRecording CheckRecording(const Bytes& file, int captureTarget, int
       ADD_FAILURE() << "index line \"" << line << "\" names no record";
       return c;
     }
-    if (!c.lineRecord.empty()) EXPECT_GE(r->second, c.lineRecord.back()) << "index lines out of order";
+    if (!c.lineRecord.empty()) {
+      EXPECT_GE(r->second, c.lineRecord.back()) << "index lines out of order";
+    }
     if (!c.lineRecord.empty() && r->second != c.lineRecord.back()) {
       EXPECT_EQ(r->second, c.lineRecord.back() + 1) << "a record between lines " << c.lineRecord.size() - 1
                                                     << " and " << c.lineRecord.size() << " has no index line";

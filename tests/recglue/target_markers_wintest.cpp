@@ -354,7 +354,9 @@ TEST(TargetMarkers, Windows7) {
              static_cast<unsigned long>(gi.flags), Utf8(TextOf(gi.hwndActive)).c_str(),
              Utf8(TextOf(gi.hwndFocus)).c_str(), static_cast<void*>(gi.hwndCapture),
              static_cast<void*>(gi.hwndMenuOwner));
-      if (gi.flags & GUI_INMENUMODE) ASSERT_TRUE(Pointer(run, "key Escape"));
+      if (gi.flags & GUI_INMENUMODE) {
+        ASSERT_TRUE(Pointer(run, "key Escape"));
+      }
     }
   }
 

@@ -38,6 +38,15 @@ inline std::string Utf8(const std::wstring& w) {
   return s;
 }
 
+// Texts as the program's code page 936 bytes, as it writes them to files.
+inline std::string Cp936(const std::wstring& w) {
+  const int n = WideCharToMultiByte(936, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(936, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
+  s.resize(static_cast<std::size_t>(n - 1));
+  return s;
+}
+
 inline std::wstring ClassOf(HWND w) {
   wchar_t c[64] = {};
   GetClassNameW(w, c, 64);
