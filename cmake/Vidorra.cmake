@@ -165,6 +165,16 @@ function(vidorra_program_test name sound)
   if(NOT TARGET ${name})
     return()
   endif()
+  vidorra_program_target(${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${VIDORRA_WINE_ENV};ZORBEL_SOURCE=${sound}"
+    RESOURCE_LOCK "zorbel;display;wine_mp3_codec" RUN_SERIAL TRUE TIMEOUT 600)
+endfunction()
+
+# vidorra_program_target(TARGET): what a Windows program that starts
+# Vidorra.exe from an assembled program folder builds with: the program and
+# its helpers built first, their paths, the robot's and the scene's headers.
+function(vidorra_program_target name)
   add_dependencies(${name} Vidorra vidorra_folder zorbel trebis trebis1 pellun play scene)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/robot
                              ${PROJECT_SOURCE_DIR}/tests/recorder ${PROJECT_SOURCE_DIR}/tests/scene)
@@ -177,7 +187,4 @@ function(vidorra_program_test name sound)
     "PELLUN_EXE=\"$<TARGET_FILE:pellun>\""
     "PLAY_DAT=\"$<TARGET_FILE_DIR:play>/play.dat\""
     "SCENE_EXE=\"$<TARGET_FILE:scene>\"")
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${VIDORRA_WINE_ENV};ZORBEL_SOURCE=${sound}"
-    RESOURCE_LOCK "zorbel;display;wine_mp3_codec" RUN_SERIAL TRUE TIMEOUT 600)
 endfunction()
