@@ -172,22 +172,10 @@ void Photograph(const char* name) {
 }
 
 // The process's progress window while it is hidden between jobs.
-struct IdleQuery {
-  DWORD pid;
-  HWND found;
-};
-BOOL CALLBACK FindIdleWaitForm(HWND w, LPARAM p) {
-  auto* q = reinterpret_cast<IdleQuery*>(p);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(w, &owner);
-  if (owner != q->pid || IsWindowVisible(w) || ClassOf(w) != L"VidorraForm" || TextOf(w) != L"正在处理") return TRUE;
-  q->found = w;
-  return FALSE;
-}
 HWND IdleWaitForm(DWORD pid) {
-  IdleQuery q{pid, nullptr};
-  EnumWindows(FindIdleWaitForm, LPARAM(&q));
-  return q.found;
+  return FirstWindowOf(pid, [](HWND w) {
+    return !IsWindowVisible(w) && ClassOf(w) == L"VidorraForm" && TextOf(w) == L"正在处理";
+  });
 }
 
 // The process's visible windows, for a failure's message.

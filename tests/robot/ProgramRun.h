@@ -107,26 +107,31 @@ inline HWND VisibleTopWindow(DWORD pid, const wchar_t* cls) {
   return f.hwnd;
 }
 
-// A visible top-level window of the process with this caption (any class).
+// The first top-level window of the process that `match` takes, or null.
 namespace detail {
-struct Titled {
+struct Matched {
   DWORD pid;
-  std::wstring title;
-  HWND hwnd = nullptr;
+  const std::function<bool(HWND)>& match;
+  HWND hwnd;
 };
-inline BOOL CALLBACK FindTitled(HWND w, LPARAM lp) {
-  auto* q = reinterpret_cast<Titled*>(lp);
+inline BOOL CALLBACK FindMatched(HWND w, LPARAM lp) {
+  auto* q = reinterpret_cast<Matched*>(lp);
   DWORD owner = 0;
   GetWindowThreadProcessId(w, &owner);
-  if (owner != q->pid || !IsWindowVisible(w) || TextOf(w) != q->title) return TRUE;
+  if (owner != q->pid || !q->match(w)) return TRUE;
   q->hwnd = w;
   return FALSE;
 }
 }  // namespace detail
-inline HWND VisibleWindowTitled(DWORD pid, const std::wstring& title) {
-  detail::Titled q{pid, title};
-  EnumWindows(detail::FindTitled, reinterpret_cast<LPARAM>(&q));
+inline HWND FirstWindowOf(DWORD pid, const std::function<bool(HWND)>& match) {
+  detail::Matched q{pid, match, nullptr};
+  EnumWindows(detail::FindMatched, reinterpret_cast<LPARAM>(&q));
   return q.hwnd;
+}
+
+// A visible top-level window of the process with this caption (any class).
+inline HWND VisibleWindowTitled(DWORD pid, const std::wstring& title) {
+  return FirstWindowOf(pid, [&](HWND w) { return IsWindowVisible(w) && TextOf(w) == title; });
 }
 
 // The file-name box of an open or save dialog (#32770 with the combo box
