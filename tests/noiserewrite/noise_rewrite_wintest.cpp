@@ -12,7 +12,10 @@
 //     part is copied: the form stays, no new file, no temporary WAV;
 //   noise removal: 取消 in the editor leaves nothing; the two quiet
 //     stretches the editor finds drawn where the WAV's layout puts them, a
-//     selection extended with Shift both ways, 重新计算 with a longer
+//     selection extended with Shift both ways, 播放 from a selection (the
+//     moving line, the sound the ALSA file device got starting there, a
+//     close refused meanwhile), a hand mark taken and one refused, a
+//     stretch's edge dragged under the crHSplit cursor, 重新计算 with a longer
 //     shortest stretch and back to 默认值, the second stretch deleted by its
 //     box, and on OK the new EXE's sound is the source but for the first
 //     stretch, gated. The editor and its parameters are photographed;
@@ -23,6 +26,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -516,6 +520,131 @@ TEST(NoiseRewrite, TheSettingsOfExistingExesAndTheNoiseEditor) {
     for (int x : sel.out) EXPECT_FALSE(selected(x)) << x;
   }
   Photograph("noise-editor");
+  const DWORD handEditsAt = GetTickCount();
+
+  // 播放 over [25000, 37000), the second stretch's first ramp inside: the
+  // red line walks right a column every 100 ms of sound and the preview
+  // stops by itself at the selection's end. A close posted right behind
+  // the click comes while it plays and is refused.
+  HWND stop = ControlNamed(editor, L"Button6");
+  pic.drag(250, 370, 125);
+  s.Pump(10000, [&] { return selected(250) && selected(370) && !selected(247); });
+  const std::wstring played = WinePath(NOISE_ALSA_DIR "/played.raw");
+  DeleteFileW(played.c_str());
+  Click(editor, L"Button4");
+  PostMessageW(editor, WM_CLOSE, 0, 0);
+  std::vector<int> heads;  // the rightmost red column at each look that saw it move
+  bool playing = false;
+  s.Pump(30000, [&] {
+    const std::vector<uint32_t> row = scene::grabScreen(pic.r.left + 240, pic.r.top + 30, 140, 1);
+    int right = -1;
+    for (std::size_t i = 0; i < row.size(); ++i)
+      if ((row[i] & 0xFFFFFF) == kRed) right = 240 + int(i);
+    if (right >= 0 && (heads.empty() || heads.back() != right)) heads.push_back(right);
+    playing = playing || IsWindowEnabled(stop);
+    return playing && !IsWindowEnabled(stop);
+  });
+  EXPECT_TRUE(playing) << "播放 did not start the preview";
+  EXPECT_FALSE(IsWindowEnabled(stop)) << "the preview did not stop at the selection's end";
+  EXPECT_TRUE(IsWindowVisible(editor)) << "closed during the preview";
+  EXPECT_GE(heads.size(), 2u) << "the line did not move";
+  EXPECT_TRUE(std::is_sorted(heads.begin(), heads.end()));
+  for (int x : heads) EXPECT_TRUE(x >= 250 && x <= 371) << "a line outside the selection at " << x;
+  EXPECT_TRUE(selected(258)) << "the lines stay after the preview";
+  {
+    // Where the device's sound starts in the working copy: the 300 bytes
+    // of the ramp at [29500, 29800) found in it, then followed back as long
+    // as it equals the copy.
+    const Bytes work = readAll(TempFile(L"qorvcw1.wav"));
+    ASSERT_EQ(work.size(), noiseWav.size());
+    const auto key = work.begin() + 44 + 29500;
+    long soundFrom = -1;
+    Bytes sound;
+    s.Pump(5000, [&] {
+      sound = readAll(played);
+      const auto at = std::search(sound.begin(), sound.end(), key, key + 300);
+      if (at == sound.end()) return false;
+      long j = long(at - sound.begin()), from = 29500;
+      while (j > 0 && from > 0 && sound[std::size_t(j - 1)] == work[std::size_t(44 + from - 1)]) --j, --from;
+      soundFrom = from;
+      return true;
+    });
+    EXPECT_NEAR(soundFrom, 25000, 100) << "the preview's sound starts elsewhere than at the selection (-1: no ramp in "
+                                       << sound.size() << " bytes played)";
+  }
+  const DWORD previewDone = GetTickCount();
+
+  // 标记噪音 on [20000, 25000): a stretch drawn over it, its delete box at
+  // x(end) + 1 - 13; then [25400, 29000), 400 samples from it, refused.
+  HWND mark = ControlNamed(editor, L"Button3");
+  const struct {
+    int from, to;
+    bool taken;
+  } marks[] = {{200, 250, true}, {254, 290, false}};
+  for (const auto& m : marks) {
+    SCOPED_TRACE(m.from);
+    pic.drag(m.from, m.to, 125);
+    s.Pump(10000, [&] { return selected(m.to - 1) && IsWindowEnabled(mark); });
+    ASSERT_TRUE(IsWindowEnabled(mark));
+    const std::size_t said = s.Mark();
+    Click(editor, L"Button3");
+    s.Pump(20000, [&] { return m.taken ? band(m.from + 4) == kBand : !s.Since(said).empty(); });
+    EXPECT_EQ(s.Since(said), m.taken ? std::vector<std::string>{}
+                                     : std::vector<std::string>{u8"失败,可能是选中太短或和前后噪音区间间隔太短"});
+    // The box taken off, so that the editor's last check sees its own alone.
+    run.boxes.resize(said);
+    // Past the ramp that reaches 250 samples into the start.
+    for (int x : {m.from + 4, (m.from + m.to) / 2, m.to}) EXPECT_EQ(band(x) == kBand, m.taken) << x;
+  }
+  EXPECT_EQ(pic.at(238, 128), kRed) << "the marked stretch's delete box";
+
+  // The first stretch's end at x 176: over it the image's control holds
+  // crHSplit (asked through the framework's robot message) and the cursor
+  // the editor's thread shows, seen from here by GetCursorInfo (under Wine
+  // the foreground thread's), changes; off it both come back. Another
+  // process's cursor has no readable shape under Wine, so the handles are
+  // compared. Dragged to 186, the stretch and its box follow.
+  const UINT robotCursor = RegisterWindowMessageW(L"VidorraRobotCursor");
+  auto imageCursor = [&] {
+    DWORD_PTR r = 0;
+    SendMessageTimeoutW(pic.image, robotCursor, 0, 0, SMTO_NORMAL, 10000, &r);
+    return int(r) - 1;
+  };
+  auto shownCursor = [] {
+    CURSORINFO ci = {};
+    ci.cbSize = sizeof ci;
+    return GetCursorInfo(&ci) ? ci.hCursor : nullptr;
+  };
+  constexpr int kHSplit = 6, kDefault = 0;
+  PostMessageW(pic.image, WM_MOUSEMOVE, 0, MAKELPARAM(140, 160));
+  s.Pump(10000, [&] { return imageCursor() == kDefault; });
+  const HCURSOR away = shownCursor();
+  PostMessageW(pic.image, WM_MOUSEMOVE, 0, MAKELPARAM(176, 160));
+  s.Pump(10000, [&] { return imageCursor() == kHSplit; });
+  EXPECT_EQ(imageCursor(), kHSplit) << "over the edge";
+  const HCURSOR over = shownCursor();
+  EXPECT_NE(over, away) << "the shown cursor does not change over the edge";
+  pic.drag(176, 186, 160);
+  s.Pump(10000, [&] { return band(183) == kBand; });
+  EXPECT_EQ(band(183), kBand);
+  EXPECT_EQ(pic.at(174, 128), kRed) << "the box at the new end";
+  PostMessageW(pic.image, WM_MOUSEMOVE, 0, MAKELPARAM(140, 160));
+  s.Pump(10000, [&] { return imageCursor() == kDefault; });
+  EXPECT_EQ(imageCursor(), kDefault) << "off the edge";
+  EXPECT_EQ(shownCursor(), away) << "off the edge";
+  {
+    // The working copy silent where the edge went and inside the mark (the
+    // ramps at their ends aside).
+    const Bytes work = readAll(TempFile(L"qorvcw1.wav"));
+    ASSERT_EQ(work.size(), noiseWav.size());
+    int loud = 0;
+    for (const auto& [from, to] : {std::pair<int, int>{17298, 18300}, {20250, 24700}})
+      for (int i = from; i < to; ++i) loud += work[std::size_t(44 + i)] != 128;
+    EXPECT_EQ(loud, 0);
+  }
+  const DWORD handEditsDone = GetTickCount();
+  std::printf("noise_rewrite: preview %.1f s, mark and drag %.1f s\n", (previewDone - handEditsAt) / 1000.0,
+              (handEditsDone - previewDone) / 1000.0);
 
   // 重新计算: quiet stretches of 1.1 s at least (the bar's six steps right
   // of 0.5 s) leave the first (1.2 s), not the second (1.0 s); 默认值
