@@ -43,6 +43,6 @@ while read -r name source outCopy srcCopy count frames outFirst; do
     python3 -c "import sys; a=int(sys.argv[1]); n=int(sys.argv[2]); sys.exit(0 if abs(a / 8000 - n / 15) <= 1 / 15 else 1)" "$a" "$frames" &&
       report ok "$name: $a sound samples" || report FAIL "$name: $a sound samples (8000 a second) for $frames frames"
   fi
-done <"$dir/cuts.manifest"
+done < <(tr -d '\r' <"$dir/cuts.manifest")
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]
