@@ -5,6 +5,7 @@
 
 #include "AboutForm_win.h"
 #include "AtimeForm_win.h"
+#include "AviCutForm_win.h"
 #include "CapsetForm_win.h"
 #include "CornerMarkers_win.h"
 #include "EditForms_win.h"
@@ -53,7 +54,6 @@ VIDORRA_SHELL_FORM(TWMVhcForm);
   };
 
 VIDORRA_TOOL_FORM_WITH_EDIT(TAviChangeForm);
-VIDORRA_TOOL_FORM_WITH_MEMBER(TAVIjqForm, fileName);
 VIDORRA_TOOL_FORM_WITH_MEMBER(TWMVjqForm, wmvPath);
 
 // AVI dubbing: the AVI, its temporary result and the program folder.

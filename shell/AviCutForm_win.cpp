@@ -1,0 +1,477 @@
+// TAVIjqForm ("AVI截取"); see AviCutForm_win.h. The rules are edit/AviCut,
+// the cut edit/AviCutWriter_win, the bar edit/CutRangeBar; this file holds
+// the AVIFile objects, draws the frames and answers the controls.
+#include "MainForm_win.h"  // first: winsock2.h before windows.h
+
+#include "AviCutForm_win.h"
+
+#include <mmsystem.h>
+
+#include <cmath>
+#include <vector>
+
+#include "EditFormParts_win.h"
+#include "LxCut.h"
+#include "LxFramePictures.h"
+#include "PictureNames.h"
+#include "SysUtils.h"
+#include "WaitForm_win.h"
+
+namespace {
+const char kAviCutTitle[] = "AVI截取";
+const char kKeyFrameQuestion1[] =
+    "    现在定义的截取范围不是从关键帧开始的,和关键帧相差";
+const char kKeyFrameQuestion2[] =
+    "秒,这样截取后得到的文件前面几秒图像质量可能会变差一些(但不一定能看出来),本软件可以自动把开始位置往前面移动几秒到"
+    "关键帧位置再截取,这样就没有前几秒截取后图像质量变化的问题。\r\n"
+    "    是否要本软件自动从关键帧开始截取？如果开始位置差几秒没关系建议选是,如果截取位置是精确到帧的请选否,"
+    "如果不清楚区别可以两个都试一下看效果。";
+}  // namespace
+
+TAVIjqForm::TAVIjqForm(TComponent* Owner) : TForm(Owner) { LoadLayout("TAVIjqForm"); }
+
+TAVIjqForm::~TAVIjqForm() {
+  stopPlaying();
+  closeFile();
+  if (aviInitialised_) AVIFileExit();
+}
+
+void TAVIjqForm::DeclareMembers(TFormBinder& b) {
+  LAYOUT_COMPONENT(b, ScrollBox1);
+  LAYOUT_COMPONENT(b, Image1);
+  LAYOUT_COMPONENT(b, Image2);
+  LAYOUT_COMPONENT(b, Panel1);
+  LAYOUT_COMPONENT(b, Label1);
+  LAYOUT_COMPONENT(b, Label2);
+  LAYOUT_COMPONENT(b, Label3);
+  LAYOUT_COMPONENT(b, Edit1);
+  LAYOUT_COMPONENT(b, Button1);
+  LAYOUT_COMPONENT(b, Button2);
+  LAYOUT_COMPONENT(b, Button3);
+  LAYOUT_COMPONENT(b, Button4);
+  LAYOUT_COMPONENT(b, Button5);
+  LAYOUT_COMPONENT(b, Button6);
+  LAYOUT_COMPONENT(b, Button7);
+  LAYOUT_COMPONENT(b, Button8);
+  LAYOUT_COMPONENT(b, Button9);
+  LAYOUT_COMPONENT(b, Button10);
+  LAYOUT_COMPONENT(b, Button11);
+  LAYOUT_COMPONENT(b, Button12);
+  LAYOUT_COMPONENT(b, Button13);
+  LAYOUT_COMPONENT(b, SpeedButton14);
+  LAYOUT_HANDLER(b, FormShow);
+  LAYOUT_HANDLER(b, FormClose);
+  LAYOUT_HANDLER(b, Button1Click);
+  LAYOUT_HANDLER(b, Button2Click);
+  LAYOUT_HANDLER(b, Button3Click);
+  LAYOUT_HANDLER(b, Button4Click);
+  LAYOUT_HANDLER(b, Button5Click);
+  LAYOUT_HANDLER(b, Button6Click);
+  LAYOUT_HANDLER(b, Button7Click);
+  LAYOUT_HANDLER(b, Button8Click);
+  LAYOUT_HANDLER(b, Button9Click);
+  LAYOUT_HANDLER(b, Button10Click);
+  LAYOUT_HANDLER(b, Button11Click);
+  LAYOUT_HANDLER(b, Button12Click);
+  LAYOUT_HANDLER(b, Button13Click);
+  LAYOUT_HANDLER(b, Image1Click);
+  LAYOUT_HANDLER(b, Image2MouseDown);
+  LAYOUT_HANDLER(b, Image2MouseMove);
+  LAYOUT_HANDLER(b, Image2MouseUp);
+  LAYOUT_HANDLER(b, SpeedButton14Click);
+}
+
+// ---- opening and closing -------------------------------------------------------------
+
+double TAVIjqForm::rate() const {
+  return videoInfo.dwScale ? double(videoInfo.dwRate) / videoInfo.dwScale : 0.0;
+}
+
+void TAVIjqForm::enableEditing(bool on) {
+  for (TControl* c : std::initializer_list<TControl*>{Button1, Button2, Button3, Button5, Button6, Button7, Button8,
+                                                      Button11, Button12, Button13})
+    c->SetEnabled(on);
+  Button10->SetEnabled(true);
+  if (bar_) bar_->enabled = on ? 1 : 0;
+}
+
+void TAVIjqForm::showNothing() {
+  TCanvas* canvas = Image1->Canvas();
+  canvas->Pen = TPen();
+  canvas->Brush = TBrush();
+  canvas->Rectangle(0, 0, Image1->Width(), Image1->Height());
+  Image1->Invalidate();
+  bar_.reset(new CutRangeBar(Image2->Width(), Image2->Height(), 1, Panel1->Color()));
+  drawCutBar(*bar_, *Image2);
+  enableEditing(false);
+  SetCaption(kAviCutTitle);
+}
+
+void TAVIjqForm::FormShow(TObject*) {
+  keyFrames.frames.clear();
+  bar_.reset(new CutRangeBar(Image2->Width(), Image2->Height(), 1, Panel1->Color()));
+  if (!aviInitialised_) {
+    AVIFileInit();
+    aviInitialised_ = true;
+  }
+  closeFile();
+  playing = 0;
+  cutting_ = false;
+  timeText_ = AnsiString();
+  Label3->SetCaption("00:00:00/00:00:00");
+  drawCutBar(*bar_, *Image2);
+  if (!fileName.IsEmpty()) {
+    Button9Click(this);
+    return;
+  }
+  showNothing();
+}
+
+void TAVIjqForm::closeFile() {
+  if (frameReader) AVIStreamGetFrameClose(frameReader);
+  if (audioStream) AVIStreamRelease(audioStream);
+  if (videoStream) AVIStreamRelease(videoStream);
+  if (aviFile) AVIFileRelease(aviFile);
+  frameReader = nullptr;
+  audioStream = videoStream = nullptr;
+  aviFile = nullptr;
+  videoInfo = AVISTREAMINFOA{};
+}
+
+void TAVIjqForm::buildKeyFrameList() {
+  keyFrames.build(int32_t(videoInfo.dwLength), [this](int32_t f) {
+    return int32_t(AVIStreamFindSample(videoStream, f, FIND_NEXT | FIND_KEY));
+  });
+}
+
+void TAVIjqForm::Button9Click(TObject*) {
+  if (Caption() != kAviCutTitle || fileName.IsEmpty()) {
+    if (!MainForm) return;
+    const AnsiString chosen = askFile(*MainForm->OpenDialog1, "avi", "*.avi|*.avi");
+    if (chosen.IsEmpty()) return;
+    fileName = chosen;
+  }
+  closeFile();
+  auto refuse = [&](const char* what) {
+    ShowMessage(fileName + what);
+    closeFile();
+    showNothing();
+  };
+  if (AVIFileOpenA(&aviFile, fileName.c_str(), OF_READ | OF_SHARE_DENY_WRITE, nullptr) != 0) {
+    aviFile = nullptr;
+    refuse("打开AVI文件失败");
+    return;
+  }
+  if (AVIFileGetStream(aviFile, &audioStream, streamtypeAUDIO, 0) != 0) audioStream = nullptr;
+  if (AVIFileGetStream(aviFile, &videoStream, streamtypeVIDEO, 0) != 0) {
+    videoStream = nullptr;
+    refuse("提取失败");
+    return;
+  }
+  if (AVIStreamInfoA(videoStream, &videoInfo, sizeof videoInfo) != 0 || videoInfo.dwRate == 0 ||
+      videoInfo.dwScale == 0 || videoInfo.dwLength == 0 || videoInfo.dwLength > INT32_MAX) {
+    refuse("获取视频流信息失败");
+    return;
+  }
+  buildKeyFrameList();
+  frameReader = AVIStreamGetFrameOpen(videoStream, nullptr);
+  if (!frameReader) {
+    BITMAPINFOHEADER want{};
+    want.biSize = sizeof want;
+    want.biWidth = videoInfo.rcFrame.right;
+    want.biHeight = videoInfo.rcFrame.bottom;
+    want.biPlanes = 1;
+    want.biBitCount = 32;
+    want.biCompression = BI_RGB;
+    want.biSizeImage = DWORD(int64_t(want.biWidth) * want.biHeight * 4);
+    frameReader = AVIStreamGetFrameOpen(videoStream, &want);
+  }
+  framesPerSecond = int(videoInfo.dwRate / videoInfo.dwScale);
+  const int w = videoInfo.rcFrame.right - videoInfo.rcFrame.left, h = videoInfo.rcFrame.bottom - videoInfo.rcFrame.top;
+  Image1->SetBounds(Image1->Left(), Image1->Top(), w > 0 ? w : 1, h > 0 ? h : 1);
+  Image1->Picture()->Bitmap()->SetSize(w > 0 ? w : 1, h > 0 ? h : 1);
+  ScrollBox1->UpdateScrollRange();
+  bar_.reset(new CutRangeBar(Image2->Width(), Image2->Height(), int(videoInfo.dwLength), Panel1->Color()));
+  bar_->headFrame = bar_->tailFrame = 0;
+  bar_->currentFrame = 0;
+  bar_->lastFrame = int(videoInfo.dwLength) - 1;
+  showFrame();
+  frameChanged();
+  enableEditing(true);
+  SetCaption(AnsiString(kAviCutTitle) + " " + fileName);
+  Label1->SetCaption("总帧数:" + IntToStr(int(videoInfo.dwLength)));
+}
+
+void TAVIjqForm::FormClose(TObject*, TCloseAction& Action) {
+  // The cut reads the file, its streams and the decompressor while it pumps
+  // messages: the form stays open until it ends.
+  if (cutting_) {
+    Action = caNone;
+    return;
+  }
+  stopPlaying();
+  closeFile();
+  SetCaption(kAviCutTitle);
+  refreshMainFileList();
+  keyFrames.frames.clear();
+}
+
+// ---- frames ------------------------------------------------------------------------
+
+// The frame currentFrame drawn 1:1 into Image1's bitmap; nothing when it
+// does not decompress, is damaged or is twice the screen in either way.
+void TAVIjqForm::showFrame() {
+  Edit1->SetText(IntToStr(bar_->currentFrame + 1));
+  if (!frameReader) return;
+  auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(frameReader, bar_->currentFrame));
+  if (!dib) return;
+  const int64_t at = dibPixelOffset(dib, SIZE_MAX / 2);
+  if (at < 0) return;
+  const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
+  const int w = h->biWidth, ht = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+  if (w >= 2 * GetSystemMetrics(SM_CXSCREEN) || ht >= 2 * GetSystemMetrics(SM_CYSCREEN)) return;
+  TBitmap* shown = Image1->Picture()->Bitmap();
+  shown->SetSize(w, ht);
+  StretchDIBits(static_cast<HDC>(shown->DC()), 0, 0, w, ht, 0, 0, w, ht, dib + at,
+                reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, SRCCOPY);
+  GdiFlush();
+  Image1->Invalidate();
+}
+
+void TAVIjqForm::frameChanged() {
+  Edit1->SetText(IntToStr(bar_->currentFrame + 1));
+  drawCutBar(*bar_, *Image2);
+  updateTimeLabel();
+}
+
+void TAVIjqForm::updateTimeLabel() {
+  const int frame = bar_->dragFrame >= 0 ? bar_->dragFrame : bar_->currentFrame;
+  const AnsiString text = aviCutTimeText(frame, videoInfo.dwLength, rate()).c_str();
+  if (text == timeText_) return;
+  timeText_ = text;
+  Label3->SetCaption(text);
+}
+
+void TAVIjqForm::Button5Click(TObject*) {
+  if (bar_->currentFrame <= 0) return;
+  --bar_->currentFrame;
+  showFrame();
+  frameChanged();
+}
+
+void TAVIjqForm::Button6Click(TObject*) {
+  if (bar_->currentFrame >= bar_->lastFrame) return;
+  ++bar_->currentFrame;
+  showFrame();
+  frameChanged();
+}
+
+void TAVIjqForm::Button11Click(TObject*) {
+  if (bar_->currentFrame <= 0) return;
+  const int32_t k = prevKeyFrame(bar_->currentFrame - 1);
+  if (k < 0) return;
+  bar_->currentFrame = k;
+  showFrame();
+  frameChanged();
+}
+
+void TAVIjqForm::Button12Click(TObject*) {
+  if (bar_->currentFrame + 1 >= bar_->lastFrame) return;
+  const int32_t k = nextKeyFrame(bar_->currentFrame + 1);
+  if (k < 0) return;
+  bar_->currentFrame = k;
+  showFrame();
+  frameChanged();
+}
+
+void TAVIjqForm::Button10Click(TObject*) {
+  const int32_t n = aviTypedFrame(Edit1->Text().c_str(), videoStream ? int32_t(videoInfo.dwLength) : 0);
+  if (n < 0) {
+    ShowMessage("输入的数据有误");
+    Edit1->SetFocus();
+    return;
+  }
+  bar_->currentFrame = n;
+  showFrame();
+  frameChanged();
+}
+
+void TAVIjqForm::Button1Click(TObject*) {
+  bar_->headFrame = bar_->currentFrame;
+  drawCutBar(*bar_, *Image2);
+}
+
+void TAVIjqForm::Button2Click(TObject*) {
+  bar_->tailFrame = bar_->currentFrame;
+  drawCutBar(*bar_, *Image2);
+}
+
+void TAVIjqForm::Image2MouseDown(TObject*, TMouseButton, TShiftState, int X, int) {
+  if (!bar_ || !bar_->mouseDown(X)) return;
+  drawCutBar(*bar_, *Image2);
+  Edit1->SetText(IntToStr(bar_->dragFrame + 1));
+  updateTimeLabel();
+}
+
+void TAVIjqForm::Image2MouseMove(TObject*, TShiftState, int X, int) {
+  if (!bar_ || !bar_->dragging) return;
+  if (bar_->mouseMove(X)) drawCutBar(*bar_, *Image2);
+  Edit1->SetText(IntToStr(bar_->dragFrame + 1));
+  updateTimeLabel();
+}
+
+void TAVIjqForm::Image2MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+  if (!bar_ || !bar_->mouseUp()) return;
+  showFrame();
+  frameChanged();
+}
+
+// ---- playback ----------------------------------------------------------------------
+
+void TAVIjqForm::enablePlayingControls(bool on) {
+  for (TControl* c : std::initializer_list<TControl*>{Button1, Button2, Button3, Button5, Button6, Button7, Button9,
+                                                      Button10, Button11, Button12})
+    c->SetEnabled(on);
+  if (bar_) bar_->enabled = on ? 1 : 0;
+}
+
+void TAVIjqForm::Button8Click(TObject*) {
+  if (playing == 1) {
+    stopPlaying();
+    return;
+  }
+  if (!videoStream) return;
+  // A stream of less than a frame a second plays at its own period.
+  const double r = rate();
+  const int period = framesPerSecond > 0 ? 1000 / framesPerSecond
+                                         : (r > 0 ? int(std::min(60000.0, std::floor(1000.0 / r))) : 0);
+  if (period < 1 || !EditPreviewTimer::start(Handle(), period)) {
+    ShowMessage("设置定时器失败");
+    return;
+  }
+  playing = 1;
+  Button8->SetCaption("停止");
+  enablePlayingControls(false);
+}
+
+void TAVIjqForm::stopPlaying() {
+  if (playing != 1) return;
+  playing = 0;
+  EditPreviewTimer::stop();
+  Button8->SetCaption("播放");
+  enablePlayingControls(true);
+}
+
+void TAVIjqForm::Image1Click(TObject*) { stopPlaying(); }
+
+void TAVIjqForm::Dispatch(TMessage& Message) {
+  if (Message.Msg == kEditPreviewTick) {
+    // The timer posts the next tick only once this one is handled.
+    if (EditPreviewTimer::isLiveTick(Message) && playing == 1) {
+      if (bar_->currentFrame < bar_->lastFrame) {
+        ++bar_->currentFrame;
+        showFrame();
+        frameChanged();
+      } else {
+        stopPlaying();
+      }
+      EditPreviewTimer::tickDone();
+    }
+    Message.Result = 0;
+    return;
+  }
+  TForm::Dispatch(Message);
+}
+
+// ---- preview, picture, cut ----------------------------------------------------------
+
+void TAVIjqForm::Button7Click(TObject*) {
+  if (bar_->headFrame >= bar_->tailFrame) {
+    ShowMessage(kCutRangeMessage);
+    return;
+  }
+  MCI_OPEN_PARMSA open{};
+  open.lpstrDeviceType = "avivideo";
+  open.lpstrElementName = fileName.c_str();
+  const MCIERROR e = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, DWORD_PTR(&open));
+  if (e != 0) {
+    char text[256] = "";
+    mciGetErrorStringA(e, text, sizeof text);
+    ShowMessage(AnsiString("打开多媒体设备失败:") + text);
+    return;
+  }
+  MCI_PLAY_PARMS play{};
+  play.dwFrom = DWORD(bar_->headFrame);
+  play.dwTo = DWORD(bar_->tailFrame);
+  if (mciSendCommandA(open.wDeviceID, MCI_PLAY, MCI_FROM | MCI_TO | MCI_WAIT, DWORD_PTR(&play)) != 0)
+    ShowMessage("试放失败");
+  mciSendCommandA(open.wDeviceID, MCI_CLOSE, 0, 0);
+}
+
+void TAVIjqForm::Button13Click(TObject*) {
+  if (!MainForm) return;
+  TSaveDialog& dialog = *MainForm->SaveDialog1;
+  dialog.FileName = "";
+  dialog.DefaultExt = "";
+  dialog.Filter = "*.bmp;*jpg|*.bmp;*.jpg";
+  if (!dialog.Execute()) return;
+  const PictureFile file = currentFramePicture(dialog.FileName);
+  TBitmap picture;
+  picture.Assign(*Image1->Picture()->Bitmap());
+  picture.SetPixelFormat(pf24bit);
+  std::vector<uint8_t> bytes;
+  pictureBytes(picture, file.kind, bytes);
+  if (!replacePictureFile(file.path, bytes.data(), bytes.size())) ShowMessage("保存失败");
+}
+
+bool TAVIjqForm::writeCut(const AnsiString& path, int32_t first, int32_t last, bool startAtKeyFrame) {
+  AviCutSource s;
+  s.video = videoStream;
+  s.audio = audioStream;
+  s.frames = frameReader;
+  s.videoInfo = videoInfo;
+  s.keys = &keyFrames;
+  return writeAviCut(s, path.c_str(), first, last, startAtKeyFrame, [](int position) { return waitFormStep(position); });
+}
+
+void TAVIjqForm::Button3Click(TObject*) {
+  if (bar_->headFrame >= bar_->tailFrame) {
+    ShowMessage(kCutRangeMessage);
+    return;
+  }
+  bool atKey = false;
+  const int32_t k = prevKeyFrame(bar_->headFrame);
+  if (k >= 0 && k != bar_->headFrame) {
+    const AnsiString question = AnsiString(kKeyFrameQuestion1) +
+                                IntToStr(aviCutQuestionSeconds(bar_->headFrame, k, rate())) + kKeyFrameQuestion2;
+    atKey = Application->MessageBox(question, "Vidorra", MB_YESNO) == IDYES;
+  }
+  if (!MainForm) return;
+  const AnsiString target = askFile(*MainForm->SaveDialog1, "avi", "*.avi|*.avi");
+  if (target.IsEmpty()) return;
+  if (FileExists(target) && !DeleteFile(target)) {
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFile(target);
+  }
+  refreshMainFileList();
+  if (FileExists(target)) {
+    ShowMessage("无法覆盖 " + target);
+    return;
+  }
+  showWaitForm("开始保存", 100);
+  cutting_ = true;
+  const bool done = writeCut(target, bar_->headFrame, bar_->tailFrame, atKey);
+  cutting_ = false;
+  renewWaitForm();
+  ShowMessage(done ? "截取完成" : "保存AVI文件失败");
+  refreshMainFileList();
+}
+
+void TAVIjqForm::Button4Click(TObject*) { Close(); }
+
+void TAVIjqForm::SpeedButton14Click(TObject*) { openEditHelp("(工具)AVI截取.htm"); }
+
+void TAVIjqForm::HelpRequested(TMessage& m) {
+  SpeedButton14Click(this);
+  m.Result = 0;
+}

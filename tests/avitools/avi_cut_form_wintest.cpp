@@ -1,0 +1,313 @@
+// "AVI截取" in one run of Vidorra.exe, driven from outside as a user drives
+// it: an MS-RLE AVI (key frames 0, 10, 20, 30 of 35, sound) selected in the
+// file list and opened from the Tools menu. The frame box takes 1 and 35
+// and refuses 0 and 36; the key-frame buttons step to key frames; frames
+// 14 .. 26 as shown (13 .. 25) are cut once answering No to the key-frame
+// question (13 frames: the head re-encoded, the rest the source's stored
+// frames) and once answering Yes (16 frames from key frame 10, all copied);
+// then an MS Video 1 AVI, opened with "打开", cut from between its key
+// frames fails with "保存AVI文件失败" and leaves no file. The form is
+// photographed (build/screenshots/avi-cut.png). Windows (Wine), a display.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <vfw.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "ProgramRun.h"
+#include "avi_fixtures.h"
+
+namespace {
+
+using namespace program;
+
+const DWORD kJobMs = 120000;
+
+struct OthersQuery {
+  DWORD pid;
+  HWND main;
+  std::vector<HWND> found;
+};
+BOOL CALLBACK CollectOthers(HWND w, LPARAM p) {
+  auto* q = reinterpret_cast<OthersQuery*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == q->pid && w != q->main && IsWindowVisible(w)) q->found.push_back(w);
+  return TRUE;
+}
+std::vector<HWND> OtherWindows(DWORD pid, HWND main) {
+  OthersQuery q{pid, main, {}};
+  EnumWindows(CollectOthers, reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+
+// Answers of one opening of the form: file dialogs get `files` in order,
+// boxes are recorded and confirmed (Yes unless `no`), the form gets `steps`
+// on a thread of its own, then its "关闭".
+struct Scenario {
+  std::deque<std::wstring> files;
+  std::vector<std::string> boxes;
+  std::mutex boxesMu;
+  bool no = false;
+  std::function<void(HWND form)> steps;
+  bool formSeen = false;
+};
+
+void SetText(HWND control, const std::wstring& text) {
+  SendMessageTimeoutW(control, WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
+}
+
+void Press(HWND form, const wchar_t* name) {
+  HWND button = ControlNamed(form, name);
+  ASSERT_NE(button, nullptr) << Utf8(name);
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), LPARAM(button),
+                      SMTO_NORMAL, kJobMs, &r);
+}
+
+void Photograph(HWND form, const char* name) {
+  RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const std::string dir = SCREENSHOT_DIR;
+  EXPECT_TRUE(UnixCommand(nullptr, "mkdir -p '" + dir + "' && import -window root '" + dir + "/" + name + ".png'"))
+      << name;
+}
+
+struct Driver {
+  ProgramRun& run;
+  HWND main;
+  DWORD pid() const { return run.pi.dwProcessId; }
+
+  void Select(const std::wstring& name) {
+    HWND list = ControlNamed(main, L"FileListBox1");
+    const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    LRESULT index = -1;
+    for (LRESULT i = 0; i < n && index < 0; ++i) {
+      wchar_t t[MAX_PATH] = {};
+      if (SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0) < MAX_PATH) SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(t));
+      if (name == t) index = i;
+    }
+    ASSERT_GE(index, 0) << "not in the list: " << Utf8(name);
+    SendMessageW(list, LB_SETCURSEL, WPARAM(index), 0);
+    Scenario none;
+    Drive(
+        [&] {
+          SendMessageTimeoutW(main, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), LPARAM(list),
+                              SMTO_NORMAL, kJobMs, nullptr);
+        },
+        none);
+  }
+
+  void Menu(const std::wstring& path, Scenario& s) {
+    ASSERT_TRUE(ChooseMenu(main, path)) << Utf8(path);
+    Drive([] {}, s);
+    EXPECT_TRUE(s.formSeen) << "no form from " << Utf8(path);
+  }
+
+  void Drive(const std::function<void()>& send, Scenario& s) {
+    std::atomic<bool> sent{false};
+    std::thread t([&] {
+      send();
+      sent = true;
+    });
+    std::unique_ptr<std::thread> steps;
+    DWORD quietSince = 0;
+    const DWORD until = GetTickCount() + kJobMs;
+    while (int(until - GetTickCount()) > 0) {
+      Sleep(100);
+      const std::vector<HWND> windows = OtherWindows(pid(), main);
+      bool acted = false;
+      for (HWND w : windows) {
+        if (acted) break;
+        const std::wstring cls = ClassOf(w), title = TextOf(w);
+        if (cls == L"#32770" && FileNameBox(w)) {
+          std::wstring answer;
+          if (!s.files.empty()) {
+            answer = s.files.front();
+            s.files.pop_front();
+          }
+          if (!answer.empty()) SetText(FileNameBox(w), answer);
+          PostMessageW(w, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
+        } else if (cls == L"#32770") {
+          const std::wstring text = BoxText(w);
+          if (text.empty()) continue;
+          {
+            std::lock_guard<std::mutex> lock(s.boxesMu);
+            s.boxes.push_back(Utf8(text));
+          }
+          const bool question = GetDlgItem(w, IDYES) != nullptr;
+          PostMessageW(w, WM_COMMAND, question ? (s.no ? IDNO : IDYES) : IDOK, 0);
+        } else if (HWND tip = VisibleOnceTip(pid()); tip == w) {
+          if (TextOf(ControlNamed(tip, L"Memo4")).empty()) continue;
+          PostMessageW(ControlNamed(tip, L"Button2"), BM_CLICK, 0, 0);
+        } else if (cls == L"VidorraForm" && !s.formSeen && title.rfind(L"AVI截取", 0) == 0) {
+          s.formSeen = true;
+          steps.reset(new std::thread([w, &s] {
+            if (s.steps) s.steps(w);
+            PostMessageW(ControlNamed(w, L"Button4"), BM_CLICK, 0, 0);
+          }));
+          continue;
+        } else {
+          continue;
+        }
+        acted = true;
+        for (int i = 0; i < 100 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(50);
+      }
+      if (acted || !sent || !windows.empty() || !IsWindowEnabled(main)) {
+        quietSince = 0;
+        continue;
+      }
+      if (!quietSince) quietSince = GetTickCount();
+      if (GetTickCount() - quietSince >= 1500) break;
+    }
+    t.join();
+    if (steps) steps->join();
+    EXPECT_TRUE(sent) << "the command did not come back";
+  }
+};
+
+std::vector<std::string> Settings(const ProgramFolder& folder) {
+  std::vector<std::string> lines(132, "0");
+  lines[6] = "1";
+  lines[9] = "RECORDER";
+  lines[27] = "2";
+  lines[38] = Utf8(folder.work());
+  lines[59] = "9";
+  lines[61] = "SimSun";
+  lines[68] = "5";
+  return lines;
+}
+
+// The stored frames and key flags of an AVI's video.
+struct Stored {
+  std::vector<std::vector<uint8_t>> frames;
+  std::vector<bool> keys;
+};
+Stored StoredOf(const std::wstring& path) {
+  Stored s;
+  PAVIFILE f = nullptr;
+  if (AVIFileOpenW(&f, path.c_str(), OF_READ, nullptr) != 0) return s;
+  PAVISTREAM v = nullptr;
+  if (AVIFileGetStream(f, &v, streamtypeVIDEO, 0) == 0) {
+    s.frames = avifix::storedFrames(v);
+    for (LONG i = 0; i < LONG(s.frames.size()); ++i) s.keys.push_back(AVIStreamIsKeyFrame(v, i));
+    AVIStreamRelease(v);
+  }
+  AVIFileRelease(f);
+  return s;
+}
+
+}  // namespace
+
+TEST(AviCutForm, FromTheMenuCutsWithAndWithoutTheKeyFrame) {
+  const DWORD started = GetTickCount();
+  AVIFileInit();
+  ProgramFolder folder;
+  folder.WriteSettings(Settings(folder));
+  const std::wstring work = folder.work();
+  const avifix::RleAvi rle;
+  ASSERT_EQ(avifix::writeRleAvi(Cp936(work + L"rle.avi"), rle).error, "");
+  CopyFileW(WinePath(TEST_SOURCE_DIR "/msvideo1.avi").c_str(), (work + L"msvc.avi").c_str(), FALSE);
+
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(folder));
+  ASSERT_NE(run.mainForm, nullptr);
+  run.Pump(2000, [] { return false; });
+  Driver d{run, run.mainForm};
+  SetForegroundWindow(d.main);
+  const DWORD programUp = GetTickCount();
+
+  // Answering No: the frame box, the key-frame buttons, the cut, then the
+  // MS Video 1 file.
+  Scenario no;
+  no.no = true;
+  no.files = {work + L"no.avi", work + L"msvc.avi", work + L"msvc-cut.avi"};
+  std::wstring total;
+  std::vector<std::wstring> typed;
+  std::vector<std::wstring> keySteps;
+  std::atomic<size_t> boxesBefore{0};
+  no.steps = [&](HWND form) {
+    HWND edit = ControlNamed(form, L"Edit1");
+    total = TextOf(ControlNamed(form, L"Label1"));
+    for (const wchar_t* t : {L"0", L"1", L"35", L"36"}) {
+      SetText(edit, t);
+      Press(form, L"Button10");
+      typed.push_back(TextOf(edit) + L" " + TextOf(ControlNamed(form, L"Label3")));
+    }
+    SetText(edit, L"26");
+    Press(form, L"Button10");
+    Press(form, L"Button11");  // 前一关键帧: 21 (frame 20)
+    keySteps.push_back(TextOf(edit));
+    Press(form, L"Button12");  // 后一关键帧: 31
+    keySteps.push_back(TextOf(edit));
+    SetText(edit, L"14");
+    Press(form, L"Button10");
+    Press(form, L"Button1");
+    SetText(edit, L"26");
+    Press(form, L"Button10");
+    Press(form, L"Button2");
+    Photograph(form, "avi-cut");
+    Press(form, L"Button3");
+    // The MS Video 1 file: its key frames are 0 and 11.
+    Press(form, L"Button9");
+    SetText(edit, L"4");
+    Press(form, L"Button10");
+    Press(form, L"Button1");
+    SetText(edit, L"16");
+    Press(form, L"Button10");
+    Press(form, L"Button2");
+    Press(form, L"Button3");
+  };
+  d.Select(L"rle.avi");
+  d.Menu(L"工具/AVI截取", no);
+  EXPECT_EQ(total, L"总帧数:35");
+  EXPECT_EQ(typed, (std::vector<std::wstring>{L"0 00:00:00/00:00:02", L"1 00:00:00/00:00:02", L"35 00:00:02/00:00:02",
+                                              L"36 00:00:02/00:00:02"}));
+  EXPECT_EQ(keySteps, (std::vector<std::wstring>{L"21", L"31"}));
+  const std::string question = u8"    现在定义的截取范围不是从关键帧开始的,和关键帧相差1秒";
+  ASSERT_EQ(no.boxes.size(), 6u) << (no.boxes.empty() ? "" : no.boxes.back());
+  EXPECT_EQ(no.boxes[0], u8"输入的数据有误");
+  EXPECT_EQ(no.boxes[1], u8"输入的数据有误");
+  EXPECT_EQ(no.boxes[2].rfind(question, 0), 0u) << no.boxes[2];
+  EXPECT_EQ(no.boxes[3], u8"截取完成");
+  EXPECT_EQ(no.boxes[4].rfind(u8"    现在定义的截取范围不是从关键帧开始的", 0), 0u) << no.boxes[4];
+  EXPECT_EQ(no.boxes[5], u8"保存AVI文件失败");
+  EXPECT_FALSE(GetFileAttributesW((work + L"msvc-cut.avi").c_str()) != INVALID_FILE_ATTRIBUTES);
+
+  const Stored source = StoredOf(work + L"rle.avi"), kept = StoredOf(work + L"no.avi");
+  ASSERT_EQ(kept.frames.size(), 13u);
+  EXPECT_TRUE(kept.keys[0]);
+  for (size_t j = 7; j < 13; ++j) EXPECT_EQ(kept.frames[j], source.frames[13 + j]) << j;
+
+  // Answering Yes: from key frame 10, a copy.
+  Scenario yes;
+  yes.files = {work + L"yes.avi"};
+  yes.steps = [&](HWND form) {
+    HWND edit = ControlNamed(form, L"Edit1");
+    SetText(edit, L"14");
+    Press(form, L"Button10");
+    Press(form, L"Button1");
+    SetText(edit, L"26");
+    Press(form, L"Button10");
+    Press(form, L"Button2");
+    Press(form, L"Button3");
+  };
+  d.Select(L"rle.avi");
+  d.Menu(L"工具/AVI截取", yes);
+  ASSERT_EQ(yes.boxes.size(), 2u);
+  EXPECT_EQ(yes.boxes[1], u8"截取完成");
+  const Stored moved = StoredOf(work + L"yes.avi");
+  ASSERT_EQ(moved.frames.size(), 16u);
+  for (size_t j = 0; j < 16; ++j) EXPECT_EQ(moved.frames[j], source.frames[10 + j]) << j;
+
+  ChooseMenu(d.main, L"文件/退出");
+  run.PumpUntilExit(30000);
+  AVIFileExit();
+  printf("start %lu ms, cuts %lu ms\n", programUp - started, GetTickCount() - programUp);
+}
