@@ -5,6 +5,7 @@
 
 #include "AboutForm_win.h"
 #include "AtimeForm_win.h"
+#include "AviToolForms_win.h"
 #include "CapsetForm_win.h"
 #include "CornerMarkers_win.h"
 #include "EditForms_win.h"
@@ -27,7 +28,6 @@
   };
 
 VIDORRA_SHELL_FORM(TExeForm);
-VIDORRA_SHELL_FORM(TAvihcForm);
 VIDORRA_SHELL_FORM(TMakeFlashForm);
 VIDORRA_SHELL_FORM(TASFSetForm);
 VIDORRA_SHELL_FORM(TASFWaitForm);
@@ -52,7 +52,6 @@ VIDORRA_SHELL_FORM(TWMVhcForm);
     AnsiString member; \
   };
 
-VIDORRA_TOOL_FORM_WITH_EDIT(TAviChangeForm);
 VIDORRA_TOOL_FORM_WITH_MEMBER(TAVIjqForm, fileName);
 VIDORRA_TOOL_FORM_WITH_MEMBER(TWMVjqForm, wmvPath);
 
