@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Mp3SeekIndex.h"
@@ -124,4 +125,90 @@ Mp3SyncPlan planMp3Sync(const uint8_t* mp3, std::size_t size, uint32_t samplesPe
   p.scale = uint32_t(scale);
   p.ok = true;
   return p;
+}
+
+namespace {
+
+struct ChunkWalk {
+  TStream& s;
+  int64_t size;
+  bool header(int64_t at, int64_t end, char id[4], uint32_t& length) {
+    if (at < 0 || at + 8 > end) return false;
+    uint8_t b[8];
+    s.SetPosition(at);
+    if (s.Read(b, 8) != 8) return false;
+    std::memcpy(id, b, 4);
+    length = uint32_t(b[4] | b[5] << 8 | b[6] << 16) | uint32_t(b[7]) << 24;
+    return int64_t(length) <= end - at - 8;
+  }
+  bool fourcc(int64_t at, char id[4]) {
+    s.SetPosition(at);
+    return s.Read(id, 4) == 4;
+  }
+};
+
+bool is(const char id[4], const char* want) { return std::memcmp(id, want, 4) == 0; }
+
+// The movie list's chunks of the stream from at to end.
+void walkMovie(ChunkWalk& w, int64_t at, int64_t end, AviSoundChunks& out, int depth) {
+  char id[4];
+  uint32_t length = 0;
+  while (w.header(at, end, id, length)) {
+    if (is(id, "LIST") && depth < 2 && length >= 4) {
+      walkMovie(w, at + 12, at + 8 + length, out, depth + 1);
+    } else if (id[0] >= '0' && id[0] <= '9' && id[1] >= '0' && id[1] <= '9' && id[2] == 'w' && id[3] == 'b' &&
+               (id[0] - '0') * 10 + (id[1] - '0') == out.stream) {
+      out.bytes += length;
+      ++out.chunks;
+    }
+    at += 8 + int64_t(length) + (length & 1);
+  }
+}
+
+// The header list's stream lists: the first audio stream's number and sample size.
+void walkHeaders(ChunkWalk& w, int64_t at, int64_t end, AviSoundChunks& out) {
+  char id[4], type[4];
+  uint32_t length = 0;
+  int stream = 0;
+  while (out.stream < 0 && w.header(at, end, id, length)) {
+    if (is(id, "LIST") && length >= 4 && w.fourcc(at + 8, type) && is(type, "strl")) {
+      char sid[4];
+      uint32_t slen = 0;
+      if (w.header(at + 12, at + 8 + length, sid, slen) && is(sid, "strh") && slen >= 48) {
+        uint8_t h[48];
+        w.s.SetPosition(at + 20);
+        if (w.s.Read(h, 48) == 48 && std::memcmp(h, "auds", 4) == 0) {
+          out.stream = stream;
+          out.sampleSize = uint32_t(h[44] | h[45] << 8 | h[46] << 16) | uint32_t(h[47]) << 24;
+        }
+      }
+      ++stream;
+    }
+    at += 8 + int64_t(length) + (length & 1);
+  }
+}
+
+}  // namespace
+
+bool readAviSoundChunks(TStream& s, AviSoundChunks& out) {
+  out = AviSoundChunks();
+  ChunkWalk w{s, s.Size()};
+  char id[4], type[4];
+  uint32_t length = 0;
+  if (w.size < 12 || !w.fourcc(0, id) || !is(id, "RIFF") || !w.fourcc(8, type) || !is(type, "AVI ")) return false;
+  s.SetPosition(4);
+  uint8_t b[4];
+  if (s.Read(b, 4) != 4) return false;
+  const int64_t riff = int64_t(uint32_t(b[0] | b[1] << 8 | b[2] << 16) | uint32_t(b[3]) << 24);
+  const int64_t end = std::min<int64_t>(w.size, 8 + riff);
+  bool movie = false;
+  for (int64_t at = 12; w.header(at, end, id, length); at += 8 + int64_t(length) + (length & 1)) {
+    if (!is(id, "LIST") || length < 4 || !w.fourcc(at + 8, type)) continue;
+    if (is(type, "hdrl") && out.stream < 0) walkHeaders(w, at + 12, at + 8 + length, out);
+    if (is(type, "movi") && out.stream >= 0 && !movie) {
+      walkMovie(w, at + 12, at + 8 + length, out, 0);
+      movie = true;
+    }
+  }
+  return out.stream >= 0 && movie;
 }

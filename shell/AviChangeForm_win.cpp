@@ -9,6 +9,7 @@
 #include "Acm.h"
 #include "AviJoin.h"
 #include "AviToolForms_win.h"
+#include "AvwFile.h"
 #include "EditFormParts_win.h"
 #include "NewOutput.h"
 #include "OnceTipsForm_win.h"
@@ -96,6 +97,18 @@ bool readAllAudio(PAVISTREAM s, std::vector<uint8_t>& data) {
   return !data.empty();
 }
 
+// The sound header's length as the file's chunks make it: the platform's
+// writer under Wine counts written blocks there, and the sync reads the
+// sound by that length.
+void fixSoundLength(const AnsiString& path) {
+  try {
+    TFileStream f(path, fmOpenReadWrite | fmShareExclusive);
+    AviSoundChunks c;
+    if (readAviSoundChunks(f, c) && c.samples() <= 0xFFFFFFFFu) setAviStreamLength(f, "auds", uint32_t(c.samples()));
+  } catch (const Exception&) {
+  }
+}
+
 // The forced sync of the converted file: true when there was nothing to do
 // (no MP3 sound) or the file was replaced in one step by a copy whose
 // picture ends with its sound.
@@ -145,6 +158,7 @@ bool syncMp3Sound(const AnsiString& path) {
     DeleteFileW(Cp936ToWide(temp).c_str());
     return false;
   }
+  fixSoundLength(temp);
   // One step: the converted file stays whole until the synced copy takes
   // its name.
   if (!MoveFileExW(Cp936ToWide(temp).c_str(), Cp936ToWide(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -311,6 +325,7 @@ void TAviChangeForm::Button3Click(TObject*) {
       DeleteFileW(Cp936ToWide(out).c_str());
       ShowMessage("保存AVI文件失败");
     } else if (hadAudio) {
+      fixSoundLength(out);
       const bool synced = syncMp3Sound(out);
       renewWaitForm();
       Application->ProcessMessages();

@@ -132,10 +132,14 @@ Copy copyVideo(const AviInput& in, PAVISTREAM out, int64_t at, int64_t total) {
   return Copy::Done;
 }
 
-// The input's sound at `at` on, about a second a block; then, for PCM
-// shorter than its pictures, silence up to their end. `written` is the
+// Where the next sound block goes: the stream's end as the platform counts
+// it (Windows in samples, Wine in blocks, refusing any other position).
+LONG soundEnd(PAVISTREAM out) { return AVIStreamLength(out); }
+
+// The input's sound, about a second a block, at the end of out; then, for
+// PCM shorter than its pictures, silence up to their end. `written` is the
 // samples put there.
-Copy copyAudio(const AviInput& in, PAVISTREAM out, int64_t at, bool pad, int64_t& written) {
+Copy copyAudio(const AviInput& in, PAVISTREAM out, bool pad, int64_t& written) {
   written = 0;
   const DWORD sampleSize = in.audioInfo.dwSampleSize;
   const uint32_t perSecond = in.facts.audioFormat.size() >= 12
@@ -154,7 +158,7 @@ Copy copyAudio(const AviInput& in, PAVISTREAM out, int64_t at, bool pad, int64_t
     buffer.resize(size_t(bytes));
     if (AVIStreamRead(in.audio, pos, n, buffer.data(), bytes, &bytes, &samples) != 0 || samples <= 0)
       return Copy::Failed;
-    if (AVIStreamWrite(out, LONG(at + written), samples, buffer.data(), bytes, 0, nullptr, nullptr) != 0)
+    if (AVIStreamWrite(out, soundEnd(out), samples, buffer.data(), bytes, AVIIF_KEYFRAME, nullptr, nullptr) != 0)
       return Copy::Failed;
     written += samples;
     pos += samples;
@@ -169,7 +173,8 @@ Copy copyAudio(const AviInput& in, PAVISTREAM out, int64_t at, bool pad, int64_t
   while (silence > 0) {
     const LONG n = LONG(std::min<int64_t>(silence, perChunk));
     buffer.assign(size_t(n) * size_t(align), uint8_t(fill));
-    if (AVIStreamWrite(out, LONG(at + written), n, buffer.data(), LONG(buffer.size()), 0, nullptr, nullptr) != 0)
+    if (AVIStreamWrite(out, soundEnd(out), n, buffer.data(), LONG(buffer.size()), AVIIF_KEYFRAME, nullptr,
+                       nullptr) != 0)
       return Copy::Failed;
     written += n;
     silence -= n;
@@ -246,7 +251,7 @@ void mergeAvis(const std::vector<AnsiString>& paths, const AnsiString& outPath) 
     showWaitForm("开始保存", 100);
     for (size_t i = 0; i < plan.audioFiles && c == Copy::Done; ++i) {
       int64_t written = 0;
-      c = copyAudio(*inputs[i], out.audio, audioEnd, i + 1 < plan.audioFiles, written);
+      c = copyAudio(*inputs[i], out.audio, i + 1 < plan.audioFiles, written);
       audioEnd += written;
       const int percent = int((i + 1) * 100 / plan.audioFiles);
       WaitForm->Label1->SetCaption(AnsiString("正在保存,已完成") + IntToStr(percent) + "%");

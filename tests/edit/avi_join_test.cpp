@@ -3,6 +3,7 @@
 // refused outside 0.9 .. 1.1 and where it does not fit 32 bits).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "AviJoin.h"
@@ -183,4 +184,108 @@ TEST(AviConversion, Mp3Sync) {
   const std::vector<uint8_t> noise(5000, 0x11);
   EXPECT_FALSE(planMp3Sync(noise.data(), noise.size(), 44100, 16000, 10, 1).ok) << "no MP3 frame";
   EXPECT_FALSE(planMp3Sync(mp3.data(), mp3.size(), 0, 16000, 10, 1).ok) << "no sample rate";
+}
+
+namespace {
+
+// A small AVI as the platform's writer leaves it: a header list with a
+// video and an audio stream list, then the movie list.
+struct AviBytes {
+  std::vector<uint8_t> b;
+  void id(const char* c) { b.insert(b.end(), c, c + 4); }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  }
+  std::size_t open(const char* list, const char* type) {
+    id(list);
+    const std::size_t at = b.size();
+    u32(0);
+    id(type);
+    return at;
+  }
+  void close(std::size_t at) {
+    const uint32_t n = uint32_t(b.size() - at - 4);
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(n >> (8 * i));
+  }
+  void chunk(const char* c, std::size_t n, uint8_t fill = 0) {
+    id(c);
+    u32(uint32_t(n));
+    b.insert(b.end(), n + (n & 1), fill);
+  }
+  void streamList(const char* type, uint32_t sampleSize) {
+    const std::size_t l = open("LIST", "strl");
+    id("strh");
+    u32(56);
+    std::vector<uint8_t> h(56, 0);
+    std::memcpy(h.data(), type, 4);
+    for (int i = 0; i < 4; ++i) h[44 + i] = uint8_t(sampleSize >> (8 * i));
+    b.insert(b.end(), h.begin(), h.end());
+    chunk("strf", 16);
+    close(l);
+  }
+};
+
+std::vector<uint8_t> avi(bool withAudio, uint32_t sampleSize) {
+  AviBytes a;
+  const std::size_t riff = a.open("RIFF", "AVI ");
+  const std::size_t hdrl = a.open("LIST", "hdrl");
+  a.chunk("avih", 56);
+  a.streamList("vids", 0);
+  if (withAudio) a.streamList("auds", sampleSize);
+  a.close(hdrl);
+  a.chunk("JUNK", 3);
+  const std::size_t movi = a.open("LIST", "movi");
+  a.chunk("00dc", 500);
+  a.chunk("01wb", 101);
+  a.chunk("00dc", 0);
+  const std::size_t rec = a.open("LIST", "rec ");
+  a.chunk("01wb", 49);
+  a.chunk("02wb", 7);  // another stream's
+  a.close(rec);
+  a.close(movi);
+  a.chunk("idx1", 64);
+  a.close(riff);
+  return a.b;
+}
+
+AviSoundChunks read(const std::vector<uint8_t>& bytes, bool* ok) {
+  TMemoryStream m;
+  m.Write(bytes.data(), int(bytes.size()));
+  AviSoundChunks c;
+  *ok = readAviSoundChunks(m, c);
+  return c;
+}
+
+}  // namespace
+
+// The sound's true length from its chunks, whatever the header says.
+TEST(AviSoundChunks, CountsTheAudioStreamsChunks) {
+  bool ok = false;
+  AviSoundChunks c = read(avi(true, 2), &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(c.stream, 1);
+  EXPECT_EQ(c.bytes, 150u) << "the chunks in and out of a rec list, not the other streams'";
+  EXPECT_EQ(c.chunks, 2u);
+  EXPECT_EQ(c.samples(), 75u);
+  c = read(avi(true, 0), &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(c.samples(), 2u) << "a chunk a sample";
+
+  read(avi(false, 2), &ok);
+  EXPECT_FALSE(ok) << "no audio stream";
+  std::vector<uint8_t> notAvi = avi(true, 2);
+  notAvi[8] = 'W';
+  read(notAvi, &ok);
+  EXPECT_FALSE(ok);
+  // Cut off inside the movie list: its list is not whole and is not read;
+  // a RIFF size beyond the file reads what is there.
+  std::vector<uint8_t> cut = avi(true, 2);
+  cut.resize(cut.size() - 100);
+  read(cut, &ok);
+  EXPECT_FALSE(ok);
+  std::vector<uint8_t> big = avi(true, 2);
+  big[7] = 0x7F;
+  c = read(big, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(c.bytes, 150u);
 }
