@@ -77,14 +77,15 @@ BOOL CALLBACK syncProgress(int percent) {
   return 0;
 }
 
-// Every byte of the sound stream, read a stretch at a time (a stream of
-// variable-size samples hands out one sample a read).
-bool readAllAudio(PAVISTREAM s, std::vector<uint8_t>& data) {
+// Every byte of the sound stream, up to 64 KiB a read (one sample a read
+// where samples vary in size).
+bool readAllAudio(PAVISTREAM s, DWORD sampleSize, std::vector<uint8_t>& data) {
   data.clear();
   const LONG end = AVIStreamEnd(s);
+  const LONG most = sampleSize ? LONG(std::max<DWORD>(1, 65536 / sampleSize)) : 1;
   for (LONG pos = AVIStreamStart(s); pos < end;) {
     LONG bytes = 0, samples = 0;
-    if (AVIStreamRead(s, pos, AVISTREAMREAD_CONVENIENT, nullptr, 0, &bytes, &samples) != 0 || bytes < 0 ||
+    if (AVIStreamRead(s, pos, std::min(most, end - pos), nullptr, 0, &bytes, &samples) != 0 || bytes < 0 ||
         samples <= 0)
       return false;
     if (data.size() + size_t(bytes) > (size_t(1) << 30)) return false;
@@ -133,7 +134,7 @@ bool syncMp3Sound(const AnsiString& path) {
     if (format.size() < 12) return false;
     if ((format[0] | format[1] << 8) != 85) return true;
     std::vector<uint8_t> data;
-    if (!readAllAudio(in.audio, data)) return false;
+    if (!readAllAudio(in.audio, audioInfo.dwSampleSize, data)) return false;
     WaitForm->ProgressBar1->SetPosition(50);
     const uint32_t samplesPerSec = uint32_t(format[4] | format[5] << 8 | format[6] << 16 | format[7] << 24);
     const uint32_t avgBytesPerSec = uint32_t(format[8] | format[9] << 8 | format[10] << 16 | format[11] << 24);
@@ -340,7 +341,16 @@ void TAviChangeForm::Button3Click(TObject*) {
   refreshMainFileList();
 }
 
-void TAviChangeForm::Button2Click(TObject*) { Close(); }
+void TAviChangeForm::Dispatch(TMessage& m) {
+  if (!refuseCloseWhileBusy(m, converting_, "正在转换,不能关闭")) TForm::Dispatch(m);
+}
+
+void TAviChangeForm::Button2Click(TObject*) {
+  if (converting_)
+    ShowMessage("正在转换,不能关闭");
+  else
+    Close();
+}
 
 void TAviChangeForm::FormClose(TObject*, TCloseAction& Action) {
   if (converting_) {

@@ -380,7 +380,24 @@ void TAvihcForm::Button4Click(TObject*) {
   refreshMainFileList();
 }
 
-void TAvihcForm::Button3Click(TObject*) { Close(); }
+bool refuseCloseWhileBusy(TMessage& m, bool busy, const char* refusal) {
+  const bool closing = m.Msg == WM_CLOSE || (m.Msg == WM_SYSCOMMAND && (m.WParam & 0xFFF0) == SC_CLOSE);
+  if (!busy || !closing) return false;
+  ShowMessage(refusal);
+  m.Result = 0;
+  return true;
+}
+
+void TAvihcForm::Dispatch(TMessage& m) {
+  if (!refuseCloseWhileBusy(m, merging_, "正在合成,不能关闭")) TForm::Dispatch(m);
+}
+
+void TAvihcForm::Button3Click(TObject*) {
+  if (merging_)
+    ShowMessage("正在合成,不能关闭");
+  else
+    Close();
+}
 
 void TAvihcForm::FormClose(TObject*, TCloseAction& Action) {
   if (merging_) {

@@ -15,6 +15,11 @@
 #include "Forms.h"
 #include "StdControls.h"
 
+// A close asked for while the form's job runs (the job pumps messages):
+// true when it was refused with `refusal`. A modal form would only close
+// once the job's handler returns; the user is told instead.
+bool refuseCloseWhileBusy(TMessage& m, bool busy, const char* refusal);
+
 class TAvihcForm : public TForm {
 public:
   explicit TAvihcForm(TComponent* Owner);
@@ -36,6 +41,8 @@ public:
   void Button6Click(TObject* Sender);  // 下移
   void Button7Click(TObject* Sender);  // 去除
   void SpeedButton14Click(TObject* Sender);
+  // Refuses the close box and Alt+F4 while a merge runs.
+  void Dispatch(TMessage& Message) override;
 
 protected:
   void DeclareMembers(TFormBinder& b) override;
@@ -62,6 +69,8 @@ public:
   void Button2Click(TObject* Sender);  // 关闭
   void Button3Click(TObject* Sender);  // 转换
   void SpeedButton14Click(TObject* Sender);
+  // Refuses the close box and Alt+F4 while a conversion runs.
+  void Dispatch(TMessage& Message) override;
 
 protected:
   void DeclareMembers(TFormBinder& b) override;
