@@ -219,7 +219,9 @@ struct Driver {
           continue;  // the form at work, the progress window
         }
         acted = true;
-        for (int i = 0; i < 100 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(50);
+        // Gone before the next answer, however slow the machine: a dialog
+        // seen again would take the next file's name.
+        for (int i = 0; i < 600 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(50);
       }
       if (acted || (s.formSeen && !done) || !windows.empty() || !IsWindowEnabled(main)) {
         quietSince = 0;
