@@ -6,6 +6,7 @@
 #include "AboutForm_win.h"
 #include "AtimeForm_win.h"
 #include "AviCutForm_win.h"
+#include "AviToolForms_win.h"
 #include "CapsetForm_win.h"
 #include "CornerMarkers_win.h"
 #include "EditForms_win.h"
@@ -28,7 +29,6 @@
   };
 
 VIDORRA_SHELL_FORM(TExeForm);
-VIDORRA_SHELL_FORM(TAvihcForm);
 VIDORRA_SHELL_FORM(TMakeFlashForm);
 VIDORRA_SHELL_FORM(TASFSetForm);
 VIDORRA_SHELL_FORM(TASFWaitForm);
@@ -37,15 +37,7 @@ VIDORRA_SHELL_FORM(TWMVhcForm);
 
 // The tools the main window's menus open with a file: until each tool
 // brings its controls, the form holds what its menu gate gives it (the
-// file to work on in Edit1 or in a member).
-#define VIDORRA_TOOL_FORM_WITH_EDIT(T) \
-  class T : public TForm { \
-  public: \
-    explicit T(TComponent* Owner) : TForm(Owner) { LoadLayout(#T); } \
-    TEdit* Edit1 = nullptr; \
-  protected: \
-    void DeclareMembers(TFormBinder& b) override { LAYOUT_COMPONENT(b, Edit1); } \
-  };
+// file to work on in a member).
 #define VIDORRA_TOOL_FORM_WITH_MEMBER(T, member) \
   class T : public TForm { \
   public: \
@@ -53,7 +45,6 @@ VIDORRA_SHELL_FORM(TWMVhcForm);
     AnsiString member; \
   };
 
-VIDORRA_TOOL_FORM_WITH_EDIT(TAviChangeForm);
 VIDORRA_TOOL_FORM_WITH_MEMBER(TWMVjqForm, wmvPath);
 
 // AVI dubbing: the AVI, its temporary result and the program folder.

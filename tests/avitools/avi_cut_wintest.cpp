@@ -8,7 +8,7 @@
 // on a key frame, holds the source's stored frames byte for byte from the
 // first key frame on, has a re-encoded head whose first frame decodes to the
 // source's picture, and carries the audio of the cut's span. The outputs stay in
-// avitools_out with a manifest for check_avi_cut.sh (ffprobe, and FFmpeg
+// avicut_out with a manifest for check_avi_cut.sh (ffprobe, and FFmpeg
 // decoding every frame). Windows.
 #include <gtest/gtest.h>
 
