@@ -171,7 +171,12 @@ bool readPcmWav(ByteSource& wav, PcmSound& sound) {
   return wav.readVec(int64_t(kWavHeaderSize), static_cast<std::size_t>(data), sound.data);
 }
 
-int packMp3Pcm(const PcmSound& sound, ByteSink& out, AcmApi& api, BitrateChooser& chooser, FormatsHost& host) {
+namespace {
+
+// The MP3 coding both packing 5 and the Flash sound share; format gets the
+// chosen encoder format.
+int codeMp3(const PcmSound& sound, AcmApi& api, BitrateChooser& chooser, FormatsHost& host,
+            std::vector<uint8_t>& mp3, CACM::FoundFormat& format) {
   // The encoders take 16-bit samples only; the file-level packing widens first.
   if (sound.bits != 16 || !plausiblePcm(sound.channels, sound.rate, sound.bits)) {
     host.showMessage("转换声音失败");
@@ -191,12 +196,27 @@ int packMp3Pcm(const PcmSound& sound, ByteSink& out, AcmApi& api, BitrateChooser
   const int choice = chooser.chooseBitrate(acm.listBitrates(pcm.data()), sound.rate);
   if (choice < 0 || choice >= static_cast<int>(formats.size())) return -2;
 
+  format = *formats[choice];
+  return codeWith(api, host, pcm, format, sound.data, mp3);
+}
+
+}  // namespace
+
+int codeMp3Pcm(const PcmSound& sound, AcmApi& api, BitrateChooser& chooser, FormatsHost& host,
+               std::vector<uint8_t>& mp3) {
+  CACM::FoundFormat format;
+  return codeMp3(sound, api, chooser, host, mp3, format);
+}
+
+int packMp3Pcm(const PcmSound& sound, ByteSink& out, AcmApi& api, BitrateChooser& chooser, FormatsHost& host) {
   std::vector<uint8_t> mp3;
-  const int r = codeWith(api, host, pcm, *formats[choice], sound.data, mp3);
+  CACM::FoundFormat format;
+  const int r = codeMp3(sound, api, chooser, host, mp3, format);
   if (r != 1) return r;
   Mp3SeekIndex index;
   index.build(mp3.data(), mp3.size());
-  return writeBlock(out, pcm, *formats[choice], &index, mp3);
+  const std::vector<uint8_t> pcm = pcmFormat(sound.channels, sound.rate, 16);
+  return writeBlock(out, pcm, format, &index, mp3);
 }
 
 int packTrueSpeechPcm(const PcmSound& sound, ByteSink& out, AcmApi& api, BitrateChooser& chooser,

@@ -90,6 +90,9 @@ bool readPcmWav(ByteSource& wav, PcmSound& sound);
 // -2 no bit rate chosen or cancelled through host.progress.
 int packMp3Pcm(const PcmSound& sound, ByteSink& out, AcmApi& api, BitrateChooser& chooser,
                FormatsHost& host);
+// The same coding without the block: the MP3 data alone.
+int codeMp3Pcm(const PcmSound& sound, AcmApi& api, BitrateChooser& chooser, FormatsHost& host,
+               std::vector<uint8_t>& mp3);
 // Converts the sound to 16-bit 8,000 Hz mono when it is not that already,
 // codes it as TrueSpeech (the only format taken without asking, several
 // offered through the chooser) and appends the packing-6 block.
