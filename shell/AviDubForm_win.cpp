@@ -261,7 +261,7 @@ void TAVIForm::cancelDubbing() {
 
 void TAVIForm::SpeedButton7Click(TObject*) {
   if (!OpenDialog1->Execute()) return;
-  const AnsiString chosen = OpenDialog1->FileName();
+  const AnsiString chosen = OpenDialog1->FileName;
   const int channels = wavChannelCount(chosen);
   if (channels == 0) {
     ShowMessage(ExeDubText::kNoWavInfo);

@@ -12,6 +12,7 @@
 #include "ExeContainer.h"
 #include "ExeDub.h"
 #include "ExeToolForms_win.h"
+#include "ShellForms_win.h"
 #include "SoundFitting.h"
 #include "SysUtils.h"
 #include "UpdateConfig.h"
@@ -289,7 +290,7 @@ void TExeForm::SpeedButton7Click(TObject* Sender) {
     wav = tempWav;
   } else {
     if (!OpenDialog1->Execute()) return;
-    const AnsiString chosen = OpenDialog1->FileName();
+    const AnsiString chosen = OpenDialog1->FileName;
     const int channels = wavChannelCount(chosen);
     if (channels == 0) {
       ShowMessage(ExeDubText::kNoWavInfo);
