@@ -227,7 +227,6 @@ void TExeForm::startDubbing() {
   DeleteFile(tempWav);
   IDispatch* server = MainForm ? reinterpret_cast<IDispatch*>(MainForm->recorder) : nullptr;
   if (!startSoundServer(server, tempWav, MainForm->soundRate, MainForm->soundBits)) {
-    stopSoundServer(server, MainForm ? MainForm->soundDoneEvent : nullptr);
     DeleteFile(tempWav);
     ShowMessage("录音失败");
     return;

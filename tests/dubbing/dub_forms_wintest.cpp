@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "Mp3DriverInstall.h"
@@ -81,6 +82,9 @@ struct Scenario {
   std::function<void(HWND form)> steps;
   const wchar_t* close = L"SpeedButton2";
   bool formSeen = false;
+  int dialogs = 0;
+  bool playerSeen = false;
+  std::set<std::wstring> others;  // the titles of the other windows the program showed
   std::vector<std::string> said() {
     std::lock_guard<std::mutex> lock(boxesMu);
     return boxes;
@@ -179,6 +183,7 @@ struct Driver {
     while (int(until - GetTickCount()) > 0) {
       Sleep(100);
       const std::vector<HWND> windows = OtherWindows(pid(), main);
+      if (FindWindowW(L"LxPlayerWindow", nullptr)) s.playerSeen = true;
       bool acted = false;
       for (HWND w : windows) {
         if (acted) break;
@@ -189,6 +194,7 @@ struct Driver {
             answer = s.files.front();
             s.files.pop_front();
           }
+          ++s.dialogs;
           if (!answer.empty()) SetText(FileNameBox(w), answer);
           PostMessageW(w, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
         } else if (cls == L"#32770") {
@@ -206,6 +212,10 @@ struct Driver {
         } else if (HWND tip = VisibleOnceTip(pid()); tip == w) {
           if (TextOf(ControlNamed(tip, L"Memo4")).empty()) continue;
           PostMessageW(ControlNamed(tip, L"Button2"), BM_CLICK, 0, 0);
+        } else if (cls == L"VidorraForm" && title == L"选择流式声音比特率") {
+          // The MP3 packing asks for its bit rate: 32 kbps.
+          SendMessageW(ControlNamed(w, L"ListBox1"), LB_SETCURSEL, 3, 0);
+          PostMessageW(ControlNamed(w, L"Button2"), BM_CLICK, 0, 0);
         } else if (cls == L"VidorraForm" && !s.formSeen && !s.form.empty() && title == s.form) {
           s.formSeen = true;
           steps.reset(new std::thread([w, &s] {
@@ -214,6 +224,7 @@ struct Driver {
           }));
           continue;
         } else {
+          s.others.insert(ClassOf(w) + L":" + title);
           continue;  // a form at work, the progress window
         }
         acted = true;
@@ -304,6 +315,12 @@ Bytes Mp3Frames(const Bytes& file, const execheck::ParsedExe& p) {
   at += 4;
   if (n < 0 || std::size_t(n) != p.soundEnd - at) return Bytes();
   return execheck::slice(file, at, std::size_t(n));
+}
+
+std::string Joined(const std::set<std::wstring>& names) {
+  std::string all;
+  for (const std::wstring& n : names) all += Utf8(n) + " | ";
+  return all;
 }
 
 std::wstring OutPath(const wchar_t* name) { return WinePath(DUB_OUT) + L"\\" + name; }
@@ -417,11 +434,12 @@ TEST(DubForms, EveryDubbingFromItsMenu) {
       Choose(form, L"RadioButton28");
       Press(form, L"SpeedButton7");
       built = Enabled(form, L"SpeedButton3") && Enabled(form, L"SpeedButton4");
+      if (!built) std::printf("after the import: new file %d, exepyls11 %d\n", int(Exists(work + L"exepyls1.exe")), int(Exists(work + L"exehqpyd.wav")));
       if (photo) Photograph(form, photo);
       if (built) Press(form, L"SpeedButton4");
     };
     d.Menu(L"E2/EXEE1", s);
-    EXPECT_TRUE(built) << Utf8(exe);
+    EXPECT_TRUE(built) << Utf8(exe) << ": " << s.dialogs << " file dialogs; " << Joined(s.others);
     return s.said();
   };
 
@@ -451,7 +469,7 @@ TEST(DubForms, EveryDubbingFromItsMenu) {
       if (built) Press(form, L"SpeedButton4");
     };
     d.Menu(L"E2/EXEE1", s);
-    EXPECT_TRUE(built) << "no dubbed file";
+    EXPECT_TRUE(built) << "no dubbed file; player seen " << s.playerSeen << "; " << Joined(s.others);
     EXPECT_EQ(caption, L"取消配音");
     EXPECT_EQ(s.said(), (std::vector<std::string>{u8"配音完成", u8"确认使用新的声音吗?"}));
     const Bytes out = readAll(work + L"after.exe");
