@@ -53,7 +53,7 @@ got=$(ffmpeg -nostdin -v error -i "$out/with_sound_dubbed.avi" -map 0:a -c:a cop
 want=$(tail -c +45 "$out/tone8.wav" | md5sum)
 [ "$got" = "$want" ] && verdict ok "imported sound = tone8.wav" || verdict "sound differs from the WAV" "imported sound"
 # The recorded tone.
-if [ "$(cat "$out/fed.txt" 2>/dev/null)" = 1 ]; then
+if [ "$(tr -d '\r\n' <"$out/fed.txt" 2>/dev/null)" = 1 ]; then
   v=$(ffmpeg -nostdin -v error -i "$out/silent_dubbed.avi" -map 0:a -f s16le -acodec pcm_s16le -ac 1 - 2>/dev/null | python3 -c '
 import struct, sys
 data = sys.stdin.buffer.read()

@@ -368,6 +368,11 @@ TEST(DubForms, EveryDubbingFromItsMenu) {
   WriteBytes(work + L"after.exe", exeAfter);
   WriteBytes(work + L"none.exe", exeNone);
   WriteBytes(work + L"table.exe", exeNone);
+  {
+    scene::Recipe long_ = base;
+    long_.frames = 300;  // 30 s: the cancel comes long before the end
+    WriteBytes(work + L"long.exe", makeExe(long_));
+  }
   // A recording whose "player" is another program that never says it plays.
   {
     Bytes other = readAll(WinePath(SCENE_EXE));
@@ -464,7 +469,7 @@ TEST(DubForms, EveryDubbingFromItsMenu) {
     s.steps = [&](HWND form) {
       Press(form, L"SpeedButton5");
       caption = TextOf(ControlNamed(form, L"SpeedButton5"));
-      built = Until(60000, [&] { return Enabled(form, L"SpeedButton4"); });
+      built = Until(90000, [&] { return Enabled(form, L"SpeedButton4") && !s.said().empty(); });
       EndPlayers();
       if (built) Press(form, L"SpeedButton4");
     };
@@ -536,7 +541,7 @@ TEST(DubForms, EveryDubbingFromItsMenu) {
            if (p.ok) EXPECT_EQ(execheck::unpackSound(out, p), plain);
          },
          {}},
-        {"cancel", L"table.exe",
+        {"cancel", L"long.exe",
          [&](HWND form, Scenario&) {
            Press(form, L"SpeedButton5");
            EXPECT_FALSE(Enabled(form, L"SpeedButton2"));
@@ -603,7 +608,7 @@ TEST(DubForms, EveryDubbingFromItsMenu) {
     bool built = false;
     s.steps = [&](HWND form) {
       Press(form, L"SpeedButton5");
-      built = Until(60000, [&] { return Enabled(form, L"SpeedButton4"); });
+      built = Until(90000, [&] { return Enabled(form, L"SpeedButton4") && !s.said().empty(); });
       if (built) Press(form, L"SpeedButton4");
     };
     d.Menu(L"E2/AVI1", s);
