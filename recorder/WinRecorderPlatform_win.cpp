@@ -45,16 +45,15 @@ WinRecorderPlatform::WinRecorderPlatform(const WinPlatformOptions& options)
 
 WinRecorderPlatform::~WinRecorderPlatform() = default;
 
-bool WinRecorderPlatform::startSound(const AnsiString& wavPath) {
-  IDispatch* d = options_.soundServer;
+bool startSoundServer(IDispatch* d, const AnsiString& wavPath, int rate, int bits) {
   if (!d) return false;
   // Arguments go in reverse order: bits, rate, path.
   VARIANT args[3];
   for (VARIANT& a : args) VariantInit(&a);
   args[0].vt = VT_I4;
-  args[0].lVal = options_.soundBits;
+  args[0].lVal = bits;
   args[1].vt = VT_I4;
-  args[1].lVal = options_.soundRate;
+  args[1].lVal = rate;
   args[2].vt = VT_BSTR;
   args[2].bstrVal = SysAllocString(Cp936ToWide(wavPath).c_str());
   if (!args[2].bstrVal) return false;
@@ -63,19 +62,27 @@ bool WinRecorderPlatform::startSound(const AnsiString& wavPath) {
   int result = 0;
   // The start's own result is not trusted: the server tells through
   // startreturn whether the file is being recorded.
-  if (!getInt(d, kDispStartReturn, result) || result == 0) return false;
+  return getInt(d, kDispStartReturn, result) && result != 0;
+}
+
+bool stopSoundServer(IDispatch* d, void* stopEvent) {
+  if (!d) return false;
+  HANDLE done = static_cast<HANDLE>(stopEvent);
+  // An old signal left from an earlier stop must not stand for this one.
+  if (done) ResetEvent(done);
+  invoke(d, kDispStop, DISPATCH_METHOD, nullptr, 0, nullptr);
+  return done && WaitForSingleObject(done, kSoundStopWaitMs) == WAIT_OBJECT_0;
+}
+
+bool WinRecorderPlatform::startSound(const AnsiString& wavPath) {
+  if (!startSoundServer(options_.soundServer, wavPath, options_.soundRate, options_.soundBits)) return false;
   lastSoundMs_ = 0;
   return true;
 }
 
 void WinRecorderPlatform::stopSound() {
-  IDispatch* d = options_.soundServer;
-  if (!d) return;
-  HANDLE done = static_cast<HANDLE>(options_.stopEvent);
-  // An old signal left from an earlier stop must not stand for this one.
-  if (done) ResetEvent(done);
-  invoke(d, kDispStop, DISPATCH_METHOD, nullptr, 0, nullptr);
-  if (!done || WaitForSingleObject(done, kSoundStopWaitMs) != WAIT_OBJECT_0) ++stopTimeouts_;
+  if (!options_.soundServer) return;
+  if (!stopSoundServer(options_.soundServer, options_.stopEvent)) ++stopTimeouts_;
 }
 
 int64_t WinRecorderPlatform::soundMs() {

@@ -49,6 +49,14 @@ public:
 // hang the GUI thread with it.
 constexpr unsigned kSoundStopWaitMs = 10000;
 
+// The sound server's start and stop as every user of it calls them (the
+// recorder, the dubbing tools). The start is true only when the server says
+// through startreturn that it records into wavPath. The stop clears an old
+// signal of the stop event first and is true when the event came within
+// kSoundStopWaitMs (the WAV file is closed).
+bool startSoundServer(IDispatch* server, const AnsiString& wavPath, int rate, int bits);
+bool stopSoundServer(IDispatch* server, void* stopEvent);
+
 struct WinPlatformOptions {
   IDispatch* soundServer = nullptr;  // the Irecorder object (dual); not owned
   void* stopEvent = nullptr;         // HANDLE of "ZORBELSTOPEVENT"; not owned

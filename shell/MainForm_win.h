@@ -207,6 +207,7 @@ public:
   void EXE5Click(TObject* Sender);
   void N46Click(TObject* Sender);
   void EXE9Click(TObject* Sender);
+  void EXEE1Click(TObject* Sender);  // "EXE后期配音": the dubbing gate (ExeDubForm_win.cpp)
   // "修改EXE播放设置" (EXE1, EXE2; ExeSettingsCommand_win.cpp): the selected
   // EXE's playback settings in TEXESetForm, written back in place, or a new
   // EXE when its pictures or sound are to be packed again.

@@ -10,6 +10,7 @@
 #include "CapsetForm_win.h"
 #include "CornerMarkers_win.h"
 #include "EditForms_win.h"
+#include "ExeDubForm_win.h"
 #include "ExeToolForms_win.h"
 #include "Forms.h"
 #include "GuideForm_win.h"
@@ -28,7 +29,6 @@
     explicit T(TComponent* Owner) : TForm(Owner) { LoadLayout(#T); } \
   };
 
-VIDORRA_SHELL_FORM(TExeForm);
 VIDORRA_SHELL_FORM(TMakeFlashForm);
 VIDORRA_SHELL_FORM(TASFSetForm);
 VIDORRA_SHELL_FORM(TASFWaitForm);
@@ -46,13 +46,6 @@ VIDORRA_SHELL_FORM(TWMVhcForm);
   };
 
 VIDORRA_TOOL_FORM_WITH_MEMBER(TWMVjqForm, wmvPath);
-
-// AVI dubbing: the AVI, its temporary result and the program folder.
-class TAVIForm : public TForm {
-public:
-  explicit TAVIForm(TComponent* Owner) : TForm(Owner) { LoadLayout("TAVIForm"); }
-  AnsiString sourceFile, tempAvi, programFolder;
-};
 
 extern TSelDirForm* SelDirForm;
 extern TPlayForm* PlayForm;
