@@ -304,13 +304,15 @@ TEST(FramePictures, ARecordingWithoutFramesSavesNothing) {
 }
 
 TEST(FramePictures, TheIndexIsReadOnceForTheWholeSeries) {
-  // Two records and an index of 600 lines alternating between them: every
+  // Two records and an index of 150 lines alternating between them: every
   // picture is decoded anew, and the bytes read stay near one pass over the
-  // file, not one pass over the index per picture (600 times as much).
+  // file, not one pass over the index per picture (150 times as much, well
+  // past the bound; a bigger series only makes the test slower under Wine,
+  // where every picture is a file made).
   const std::vector<lxwrite::Record> records{plainRecord(1, 8, 4), plainRecord(2, 8, 4)};
   lxwrite::Header h;
   h.width = 8, h.height = 4;
-  const int n = 600;
+  const int n = 150;
   std::vector<int> lines;
   for (int i = 0; i < n; ++i) lines.push_back(i % 2);
   const Bytes lx = lxwrite::build(h, records, lines);
