@@ -21,7 +21,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ProgramRun.h"
+#include "FormDriver.h"
 #include "avi_fixtures.h"
 
 namespace {
@@ -29,24 +29,6 @@ namespace {
 using namespace program;
 
 const DWORD kJobMs = 120000;
-
-struct OthersQuery {
-  DWORD pid;
-  HWND main;
-  std::vector<HWND> found;
-};
-BOOL CALLBACK CollectOthers(HWND w, LPARAM p) {
-  auto* q = reinterpret_cast<OthersQuery*>(p);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(w, &owner);
-  if (owner == q->pid && w != q->main && IsWindowVisible(w)) q->found.push_back(w);
-  return TRUE;
-}
-std::vector<HWND> OtherWindows(DWORD pid, HWND main) {
-  OthersQuery q{pid, main, {}};
-  EnumWindows(CollectOthers, reinterpret_cast<LPARAM>(&q));
-  return q.found;
-}
 
 // Answers of one opening of the form: file dialogs get `files` in order,
 // boxes are recorded and confirmed (Yes unless `no`), the form gets `steps`
@@ -60,24 +42,7 @@ struct Scenario {
   bool formSeen = false;
 };
 
-void SetText(HWND control, const std::wstring& text) {
-  SendMessageTimeoutW(control, WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
-}
-
-void Press(HWND form, const wchar_t* name) {
-  HWND button = ControlNamed(form, name);
-  ASSERT_NE(button, nullptr) << Utf8(name);
-  DWORD_PTR r = 0;
-  SendMessageTimeoutW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), LPARAM(button),
-                      SMTO_NORMAL, kJobMs, &r);
-}
-
-void Photograph(HWND form, const char* name) {
-  RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  const std::string dir = SCREENSHOT_DIR;
-  EXPECT_TRUE(UnixCommand(nullptr, "mkdir -p '" + dir + "' && import -window root '" + dir + "/" + name + ".png'"))
-      << name;
-}
+void Press(HWND form, const wchar_t* name) { PressButton(form, name, kJobMs); }
 
 struct Driver {
   ProgramRun& run;
@@ -85,23 +50,8 @@ struct Driver {
   DWORD pid() const { return run.pi.dwProcessId; }
 
   void Select(const std::wstring& name) {
-    HWND list = ControlNamed(main, L"FileListBox1");
-    const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    LRESULT index = -1;
-    for (LRESULT i = 0; i < n && index < 0; ++i) {
-      wchar_t t[MAX_PATH] = {};
-      if (SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0) < MAX_PATH) SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(t));
-      if (name == t) index = i;
-    }
-    ASSERT_GE(index, 0) << "not in the list: " << Utf8(name);
-    SendMessageW(list, LB_SETCURSEL, WPARAM(index), 0);
     Scenario none;
-    Drive(
-        [&] {
-          SendMessageTimeoutW(main, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), LPARAM(list),
-                              SMTO_NORMAL, kJobMs, nullptr);
-        },
-        none);
+    if (auto send = ListSelection(main, name, kJobMs)) Drive(send, none);
   }
 
   void Menu(const std::wstring& path, Scenario& s) {
@@ -111,62 +61,31 @@ struct Driver {
   }
 
   void Drive(const std::function<void()>& send, Scenario& s) {
-    std::atomic<bool> sent{false};
-    std::thread t([&] {
-      send();
-      sent = true;
-    });
     std::unique_ptr<std::thread> steps;
-    DWORD quietSince = 0;
-    const DWORD until = GetTickCount() + kJobMs;
-    while (int(until - GetTickCount()) > 0) {
-      Sleep(100);
-      const std::vector<HWND> windows = OtherWindows(pid(), main);
-      bool acted = false;
-      for (HWND w : windows) {
-        if (acted) break;
-        const std::wstring cls = ClassOf(w), title = TextOf(w);
-        if (cls == L"#32770" && FileNameBox(w)) {
-          std::wstring answer;
-          if (!s.files.empty()) {
-            answer = s.files.front();
-            s.files.pop_front();
+    const bool sent = AnswerUntilQuiet(
+        pid(), main, send,
+        [&](HWND w, const std::wstring& cls, const std::wstring& title) {
+          if (cls == L"#32770" && FileNameBox(w)) {
+            AnswerFileDialog(w, s.files);
+          } else if (cls == L"#32770") {
+            if (RecordBox(w, s.boxes, s.boxesMu).empty()) return Handled::LetBe;
+            // No only to questions: a message is confirmed.
+            AnswerBox(w, s.no && GetDlgItem(w, IDYES) != nullptr);
+          } else if (VisibleOnceTip(pid()) == w) {
+            if (!AnswerTip(pid(), w)) return Handled::LetBe;
+          } else if (cls == L"VidorraForm" && !s.formSeen && title.rfind(L"AVI截取", 0) == 0) {
+            s.formSeen = true;
+            steps.reset(new std::thread([w, &s] {
+              if (s.steps) s.steps(w);
+              PostMessageW(ControlNamed(w, L"Button4"), BM_CLICK, 0, 0);
+            }));
+            return Handled::LetBe;
+          } else {
+            return Handled::LetBe;
           }
-          if (!answer.empty()) SetText(FileNameBox(w), answer);
-          PostMessageW(w, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
-        } else if (cls == L"#32770") {
-          const std::wstring text = BoxText(w);
-          if (text.empty()) continue;
-          {
-            std::lock_guard<std::mutex> lock(s.boxesMu);
-            s.boxes.push_back(Utf8(text));
-          }
-          const bool question = GetDlgItem(w, IDYES) != nullptr;
-          PostMessageW(w, WM_COMMAND, question ? (s.no ? IDNO : IDYES) : IDOK, 0);
-        } else if (HWND tip = VisibleOnceTip(pid()); tip == w) {
-          if (TextOf(ControlNamed(tip, L"Memo4")).empty()) continue;
-          PostMessageW(ControlNamed(tip, L"Button2"), BM_CLICK, 0, 0);
-        } else if (cls == L"VidorraForm" && !s.formSeen && title.rfind(L"AVI截取", 0) == 0) {
-          s.formSeen = true;
-          steps.reset(new std::thread([w, &s] {
-            if (s.steps) s.steps(w);
-            PostMessageW(ControlNamed(w, L"Button4"), BM_CLICK, 0, 0);
-          }));
-          continue;
-        } else {
-          continue;
-        }
-        acted = true;
-        for (int i = 0; i < 100 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(50);
-      }
-      if (acted || !sent || !windows.empty() || !IsWindowEnabled(main)) {
-        quietSince = 0;
-        continue;
-      }
-      if (!quietSince) quietSince = GetTickCount();
-      if (GetTickCount() - quietSince >= 1500) break;
-    }
-    t.join();
+          return Handled::Answered;
+        },
+        kJobMs);
     if (steps) steps->join();
     EXPECT_TRUE(sent) << "the command did not come back";
   }

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "Mp3DriverInstall.h"
-#include "ProgramRun.h"
+#include "FormDriver.h"
 
 namespace {
 
@@ -45,21 +45,6 @@ using namespace program;
 const DWORD kJobMs = 180000;  // one job on the emulated machine, at most
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::vector<HWND> g_found;
-BOOL CALLBACK CollectOthers(HWND w, LPARAM p) {
-  const auto* q = reinterpret_cast<const std::pair<DWORD, HWND>*>(p);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(w, &owner);
-  if (owner == q->first && w != q->second && IsWindowVisible(w)) g_found.push_back(w);
-  return TRUE;
-}
-std::vector<HWND> OtherWindows(DWORD pid, HWND main) {
-  g_found.clear();
-  std::pair<DWORD, HWND> q{pid, main};
-  EnumWindows(CollectOthers, reinterpret_cast<LPARAM>(&q));
-  return g_found;
-}
 
 int CountChildren(HWND w, const wchar_t* cls) {
   int n = 0;
@@ -124,18 +109,8 @@ struct Scenario {
   }
 };
 
-void SetText(HWND control, const std::wstring& text) {
-  SendMessageTimeoutW(control, WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
-}
-
 // Presses a button as a click does; the handler runs inside the send.
-void Press(HWND form, const wchar_t* name) {
-  HWND button = ControlNamed(form, name);
-  ASSERT_NE(button, nullptr) << Utf8(name);
-  DWORD_PTR r = 0;
-  SendMessageTimeoutW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), LPARAM(button),
-                      SMTO_NORMAL, kJobMs, &r);
-}
+void Press(HWND form, const wchar_t* name) { PressButton(form, name, kJobMs); }
 // Ticks or clears a check box as the user's click does.
 void Tick(HWND form, const wchar_t* name, bool on) {
   HWND box = ControlNamed(form, name);
@@ -160,92 +135,54 @@ struct Driver {
   void Drive(Scenario& s) {
     std::unique_ptr<std::thread> steps;
     std::atomic<bool> done{false};
-    DWORD quietSince = 0;
-    const DWORD until = GetTickCount() + 10 * kJobMs;
-    while (int(until - GetTickCount()) > 0) {
-      Sleep(100);
-      const std::vector<HWND> windows = OtherWindows(run.pi.dwProcessId, main);
-      bool acted = false;
-      for (HWND w : windows) {
-        if (acted) break;
-        const std::wstring cls = ClassOf(w), title = TextOf(w);
-        if (cls == L"#32770" && FileNameBox(w)) {
-          std::wstring answer;
-          if (!s.files.empty()) {
-            answer = s.files.front();
-            s.files.pop_front();
+    AnswerUntilQuiet(
+        run.pi.dwProcessId, main, nullptr,
+        [&](HWND w, const std::wstring& cls, const std::wstring& title) {
+          if (cls == L"#32770" && FileNameBox(w)) {
+            AnswerFileDialog(w, s.files);
+          } else if (cls == L"#32770" && CountChildren(w, L"ComboBox") >= 2) {
+            ++s.soundChoosers;
+            Sleep(300);
+            ChooseSoundFormat(w, L"MPEG Layer-3", L"32 kBit/s, 22050 Hz, Mono");
+          } else if (cls == L"#32770" && CountChildren(w, L"ComboBox") == 1) {
+            ++s.videoChoosers;  // the first compressor: full frames
+            Sleep(300);
+            PostMessageW(w, WM_COMMAND, IDOK, 0);
+          } else if (cls == L"#32770") {
+            const std::string said = RecordBox(w, s.boxes, s.boxesMu);
+            if (said.empty()) return Handled::LetBe;
+            // Each declined question is declined once.
+            const auto d = std::find_if(s.decline.begin(), s.decline.end(),
+                                        [&](const std::string& q) { return said.find(q) != std::string::npos; });
+            const bool no = d != s.decline.end();
+            if (no) s.decline.erase(d);
+            AnswerBox(w, no);
+          } else if (HWND tip = VisibleOnceTip(run.pi.dwProcessId); tip == w) {
+            if (TextOf(ControlNamed(tip, L"Memo4")).empty()) return Handled::LetBe;
+            {
+              std::lock_guard<std::mutex> lock(s.boxesMu);
+              s.boxes.push_back("tip:" + Utf8(TextOf(ControlNamed(tip, L"Memo4"))));
+            }
+            PostMessageW(ControlNamed(tip, L"Button2"), BM_CLICK, 0, 0);
+          } else if (cls == L"VidorraForm" && !s.formSeen && title.compare(0, s.form.size(), s.form) == 0) {
+            s.formSeen = true;
+            steps.reset(new std::thread([w, &s, &done] {
+              if (s.steps) s.steps(w);
+              done = true;
+              PostMessageW(ControlNamed(w, s.close), BM_CLICK, 0, 0);
+            }));
+            return Handled::LetBe;
+          } else {
+            return Handled::LetBe;  // the form at work, the progress window
           }
-          if (!answer.empty()) SetText(FileNameBox(w), answer);
-          PostMessageW(w, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
-        } else if (cls == L"#32770" && CountChildren(w, L"ComboBox") >= 2) {
-          ++s.soundChoosers;
-          Sleep(300);
-          ChooseSoundFormat(w, L"MPEG Layer-3", L"32 kBit/s, 22050 Hz, Mono");
-        } else if (cls == L"#32770" && CountChildren(w, L"ComboBox") == 1) {
-          ++s.videoChoosers;  // the first compressor: full frames
-          Sleep(300);
-          PostMessageW(w, WM_COMMAND, IDOK, 0);
-        } else if (cls == L"#32770") {
-          const std::wstring text = BoxText(w);
-          if (text.empty()) continue;
-          const std::string said = Utf8(text);
-          {
-            std::lock_guard<std::mutex> lock(s.boxesMu);
-            s.boxes.push_back(said);
-          }
-          // Each declined question is declined once.
-          const auto d = std::find_if(s.decline.begin(), s.decline.end(),
-                                      [&](const std::string& q) { return said.find(q) != std::string::npos; });
-          const bool no = d != s.decline.end();
-          if (no) s.decline.erase(d);
-          PostMessageW(w, WM_COMMAND,
-                       no ? (GetDlgItem(w, IDNO) ? IDNO : IDCANCEL) : (GetDlgItem(w, IDYES) ? IDYES : IDOK), 0);
-        } else if (HWND tip = VisibleOnceTip(run.pi.dwProcessId); tip == w) {
-          if (TextOf(ControlNamed(tip, L"Memo4")).empty()) continue;
-          {
-            std::lock_guard<std::mutex> lock(s.boxesMu);
-            s.boxes.push_back("tip:" + Utf8(TextOf(ControlNamed(tip, L"Memo4"))));
-          }
-          PostMessageW(ControlNamed(tip, L"Button2"), BM_CLICK, 0, 0);
-        } else if (cls == L"VidorraForm" && !s.formSeen && title.compare(0, s.form.size(), s.form) == 0) {
-          s.formSeen = true;
-          steps.reset(new std::thread([w, &s, &done] {
-            if (s.steps) s.steps(w);
-            done = true;
-            PostMessageW(ControlNamed(w, s.close), BM_CLICK, 0, 0);
-          }));
-          continue;
-        } else {
-          continue;  // the form at work, the progress window
-        }
-        acted = true;
+          return Handled::Answered;
+        },
         // Gone before the next answer, however slow the machine: a dialog
         // seen again would take the next file's name.
-        for (int i = 0; i < 600 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(50);
-      }
-      if (acted || (s.formSeen && !done) || !windows.empty() || !IsWindowEnabled(main)) {
-        quietSince = 0;
-        continue;
-      }
-      if (!quietSince) quietSince = GetTickCount();
-      if (GetTickCount() - quietSince >= 1500) break;
-    }
+        10 * kJobMs, [&] { return s.formSeen && !done; }, 30000);
     if (steps) steps->join();
   }
 };
-
-void Photograph(HWND form, const char* name) {
-  RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  const std::string dir = SCREENSHOT_DIR;
-  EXPECT_TRUE(UnixCommand(nullptr, "mkdir -p '" + dir + "' && import -window root '" + dir + "/" + name + ".png'"))
-      << name;
-}
-
-bool Until(DWORD ms, const std::function<bool()>& what) {
-  for (const DWORD t0 = GetTickCount(); GetTickCount() - t0 < ms; Sleep(50))
-    if (what()) return true;
-  return what();
-}
 
 // The progress window while it is shown, else null.
 HWND ProgressWindow() {

@@ -33,7 +33,7 @@
 #include <thread>
 
 #include "Mp3DriverInstall.h"
-#include "ProgramRun.h"
+#include "FormDriver.h"
 #include "exe_checker.h"
 #include "../convert/exe_scene.h"
 #include "exe_writer.h"
@@ -50,24 +50,6 @@ void WriteBytes(const std::wstring& path, const Bytes& b) {
   f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-struct OthersQuery {
-  DWORD pid;
-  HWND main;
-  std::vector<HWND> found;
-};
-BOOL CALLBACK CollectOthers(HWND w, LPARAM p) {
-  auto* q = reinterpret_cast<OthersQuery*>(p);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(w, &owner);
-  if (owner == q->pid && w != q->main && IsWindowVisible(w)) q->found.push_back(w);
-  return TRUE;
-}
-std::vector<HWND> OtherWindows(DWORD pid, HWND main) {
-  OthersQuery q{pid, main, {}};
-  EnumWindows(CollectOthers, reinterpret_cast<LPARAM>(&q));
-  return q.found;
-}
 
 // One scenario's answers: file dialogs get `files` in order (an empty name
 // cancels), boxes are confirmed (OK or Yes) unless they hold one of
@@ -91,39 +73,15 @@ struct Scenario {
   }
 };
 
-void SetText(HWND control, const std::wstring& text) {
-  SendMessageTimeoutW(control, WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
-}
-
 // Clicks a button or radio button as the user does: the handler runs inside
 // the send, which comes back when it is done.
-void Press(HWND form, const wchar_t* name) {
-  HWND button = ControlNamed(form, name);
-  ASSERT_NE(button, nullptr) << Utf8(name);
-  DWORD_PTR r = 0;
-  SendMessageTimeoutW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), LPARAM(button),
-                      SMTO_NORMAL, kJobMs, &r);
-}
+void Press(HWND form, const wchar_t* name) { PressButton(form, name, kJobMs); }
 void Choose(HWND form, const wchar_t* radio) {
   HWND r = ControlNamed(form, radio);
   ASSERT_NE(r, nullptr) << Utf8(radio);
   SendMessageTimeoutW(r, BM_CLICK, 0, 0, SMTO_NORMAL, kJobMs, nullptr);
 }
 bool Enabled(HWND form, const wchar_t* name) { return IsWindowEnabled(ControlNamed(form, name)) != 0; }
-
-bool Until(DWORD ms, const std::function<bool()>& what) {
-  for (const DWORD t0 = GetTickCount(); GetTickCount() - t0 < ms; Sleep(50))
-    if (what()) return true;
-  return what();
-}
-
-void Photograph(HWND form, const char* name) {
-  RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Sleep(200);
-  const std::string dir = SCREENSHOT_DIR;
-  EXPECT_TRUE(UnixCommand(nullptr, "mkdir -p '" + dir + "' && import -window root '" + dir + "/" + name + ".png'"))
-      << name;
-}
 
 // Every player window (of any process) is asked to end.
 BOOL CALLBACK EndPlayer(HWND w, LPARAM) {
@@ -139,23 +97,8 @@ struct Driver {
   DWORD pid() const { return run.pi.dwProcessId; }
 
   void Select(const std::wstring& name) {
-    HWND list = ControlNamed(main, L"FileListBox1");
-    const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    LRESULT index = -1;
-    for (LRESULT i = 0; i < n && index < 0; ++i) {
-      wchar_t t[MAX_PATH] = {};
-      if (SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0) < MAX_PATH) SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(t));
-      if (name == t) index = i;
-    }
-    ASSERT_GE(index, 0) << "not in the list: " << Utf8(name);
-    SendMessageW(list, LB_SETCURSEL, WPARAM(index), 0);
     Scenario none;
-    Drive(
-        [&] {
-          SendMessageTimeoutW(main, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), LPARAM(list),
-                              SMTO_NORMAL, kJobMs, nullptr);
-        },
-        none);
+    if (auto send = ListSelection(main, name, kJobMs)) Drive(send, none);
   }
   void Menu(const std::wstring& path, Scenario& s) {
     ASSERT_TRUE(ChooseMenu(main, path)) << Utf8(path);
@@ -172,72 +115,42 @@ struct Driver {
   // until send has returned and only the main window, enabled, has shown
   // for a second and a half.
   void Drive(const std::function<void()>& send, Scenario& s) {
-    std::atomic<bool> sent{false};
-    std::thread t([&] {
-      send();
-      sent = true;
-    });
     std::unique_ptr<std::thread> steps;
-    DWORD quietSince = 0;
-    const DWORD until = GetTickCount() + kJobMs;
-    while (int(until - GetTickCount()) > 0) {
-      Sleep(100);
-      const std::vector<HWND> windows = OtherWindows(pid(), main);
-      if (FindWindowW(L"LxPlayerWindow", nullptr)) s.playerSeen = true;
-      bool acted = false;
-      for (HWND w : windows) {
-        if (acted) break;
-        const std::wstring cls = ClassOf(w), title = TextOf(w);
-        if (cls == L"#32770" && FileNameBox(w)) {
-          std::wstring answer;
-          if (!s.files.empty()) {
-            answer = s.files.front();
-            s.files.pop_front();
+    const bool sent = AnswerUntilQuiet(
+        pid(), main, send,
+        [&](HWND w, const std::wstring& cls, const std::wstring& title) {
+          if (cls == L"#32770" && FileNameBox(w)) {
+            ++s.dialogs;
+            AnswerFileDialog(w, s.files);
+          } else if (cls == L"#32770") {
+            const std::string said = RecordBox(w, s.boxes, s.boxesMu);
+            if (said.empty()) return Handled::LetBe;
+            AnswerBox(w, HoldsAny(said, s.decline));
+          } else if (VisibleOnceTip(pid()) == w) {
+            if (!AnswerTip(pid(), w)) return Handled::LetBe;
+          } else if (cls == L"VidorraForm" && title == L"选择流式声音比特率") {
+            // The MP3 packing asks for its bit rate: 32 kbps.
+            SendMessageW(ControlNamed(w, L"ListBox1"), LB_SETCURSEL, 3, 0);
+            PostMessageW(ControlNamed(w, L"Button2"), BM_CLICK, 0, 0);
+          } else if (cls == L"VidorraForm" && !s.formSeen && !s.form.empty() && title == s.form) {
+            s.formSeen = true;
+            steps.reset(new std::thread([w, &s] {
+              if (s.steps) s.steps(w);
+              if (IsWindowVisible(w)) Press(w, s.close);
+            }));
+            return Handled::LetBe;
+          } else {
+            s.others.insert(cls + L":" + title);
+            return Handled::LetBe;  // a form at work, the progress window
           }
-          ++s.dialogs;
-          if (!answer.empty()) SetText(FileNameBox(w), answer);
-          PostMessageW(w, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
-        } else if (cls == L"#32770") {
-          const std::wstring text = BoxText(w);
-          if (text.empty()) continue;
-          const std::string said = Utf8(text);
-          {
-            std::lock_guard<std::mutex> lock(s.boxesMu);
-            s.boxes.push_back(said);
-          }
-          const bool no = std::any_of(s.decline.begin(), s.decline.end(),
-                                      [&](const std::string& d) { return said.find(d) != std::string::npos; });
-          PostMessageW(w, WM_COMMAND,
-                       no ? (GetDlgItem(w, IDNO) ? IDNO : IDCANCEL) : (GetDlgItem(w, IDYES) ? IDYES : IDOK), 0);
-        } else if (HWND tip = VisibleOnceTip(pid()); tip == w) {
-          if (TextOf(ControlNamed(tip, L"Memo4")).empty()) continue;
-          PostMessageW(ControlNamed(tip, L"Button2"), BM_CLICK, 0, 0);
-        } else if (cls == L"VidorraForm" && title == L"选择流式声音比特率") {
-          // The MP3 packing asks for its bit rate: 32 kbps.
-          SendMessageW(ControlNamed(w, L"ListBox1"), LB_SETCURSEL, 3, 0);
-          PostMessageW(ControlNamed(w, L"Button2"), BM_CLICK, 0, 0);
-        } else if (cls == L"VidorraForm" && !s.formSeen && !s.form.empty() && title == s.form) {
-          s.formSeen = true;
-          steps.reset(new std::thread([w, &s] {
-            if (s.steps) s.steps(w);
-            if (IsWindowVisible(w)) Press(w, s.close);
-          }));
-          continue;
-        } else {
-          s.others.insert(ClassOf(w) + L":" + title);
-          continue;  // a form at work, the progress window
-        }
-        acted = true;
-        for (int i = 0; i < 100 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(50);
-      }
-      if (acted || !sent || !windows.empty() || !IsWindowEnabled(main) || (steps && !s.formSeen)) {
-        quietSince = 0;
-        continue;
-      }
-      if (!quietSince) quietSince = GetTickCount();
-      if (GetTickCount() - quietSince >= 1500) break;
-    }
-    t.join();
+          return Handled::Answered;
+        },
+        kJobMs,
+        // Asked every pass: notes a player window of the stub.
+        [&] {
+          if (FindWindowW(L"LxPlayerWindow", nullptr)) s.playerSeen = true;
+          return steps && !s.formSeen;
+        });
     if (steps) steps->join();
     EXPECT_TRUE(sent) << "the command did not come back";
   }
@@ -440,7 +353,7 @@ TEST(DubForms, EveryDubbingFromItsMenu) {
       Press(form, L"SpeedButton7");
       built = Enabled(form, L"SpeedButton3") && Enabled(form, L"SpeedButton4");
       if (!built) std::printf("after the import: new file %d, exepyls11 %d\n", int(Exists(work + L"exepyls1.exe")), int(Exists(work + L"exehqpyd.wav")));
-      if (photo) Photograph(form, photo);
+      if (photo) Photograph(form, photo, 200);
       if (built) Press(form, L"SpeedButton4");
     };
     d.Menu(L"E2/EXEE1", s);
@@ -505,7 +418,7 @@ TEST(DubForms, EveryDubbingFromItsMenu) {
     EXPECT_TRUE(play.waitStarted(30000)) << "the player did not start";
     HWND w = play.window();
     EXPECT_NE(w, nullptr);
-    if (w) Photograph(w, "dub-exe-played");
+    if (w) Photograph(w, "dub-exe-played", 200);
   }
   const DWORD mp3Done = GetTickCount();
 
@@ -593,7 +506,7 @@ TEST(DubForms, EveryDubbingFromItsMenu) {
       Choose(form, L"RadioButton28");
       Press(form, L"SpeedButton7");
       built = Enabled(form, L"SpeedButton4");
-      Photograph(form, "dub-avi-form");
+      Photograph(form, "dub-avi-form", 200);
       if (built) Press(form, L"SpeedButton4");
     };
     d.Menu(L"E2/AVI1", s);

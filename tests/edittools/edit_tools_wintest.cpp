@@ -43,7 +43,7 @@
 
 #include "../convert/exe_scene.h"
 #include "../edit/edit_fixtures.h"
-#include "ProgramRun.h"
+#include "FormDriver.h"
 #include "exe_checker.h"
 #include "exe_writer.h"
 #include "lx_checker.h"
@@ -60,25 +60,6 @@ void WriteBytes(const std::wstring& path, const Bytes& b) {
   f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-struct OthersQuery {
-  DWORD pid;
-  HWND main;
-  std::vector<HWND> found;
-};
-BOOL CALLBACK CollectOthers(HWND w, LPARAM p) {
-  auto* q = reinterpret_cast<OthersQuery*>(p);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(w, &owner);
-  if (owner == q->pid && w != q->main && IsWindowVisible(w)) q->found.push_back(w);
-  return TRUE;
-}
-// Every visible top-level window of the process but the main one, topmost first.
-std::vector<HWND> OtherWindows(DWORD pid, HWND main) {
-  OthersQuery q{pid, main, {}};
-  EnumWindows(CollectOthers, reinterpret_cast<LPARAM>(&q));
-  return q.found;
-}
 
 bool StartsWith(const std::wstring& s, const std::wstring& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
@@ -98,21 +79,9 @@ struct Scenario {
   std::atomic<bool> stepsDone{false};
 };
 
-void SetText(HWND control, const std::wstring& text) {
-  SendMessageTimeoutW(control, WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
-}
-
-// Presses a button as a click does: its parent (the form or a panel) gets
-// the notice, and the handler runs inside the send, which comes back when
-// it is done. Called off the driving thread, so the dialogs it opens are
-// answered meanwhile.
-void Press(HWND form, const wchar_t* name) {
-  HWND button = ControlNamed(form, name);
-  ASSERT_NE(button, nullptr) << Utf8(name);
-  DWORD_PTR r = 0;
-  SendMessageTimeoutW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), LPARAM(button),
-                      SMTO_NORMAL, kJobMs, &r);
-}
+// Presses a button as a click does (off the driving thread, so the dialogs
+// it opens are answered meanwhile).
+void Press(HWND form, const wchar_t* name) { PressButton(form, name, kJobMs); }
 
 struct Driver {
   ProgramRun& run;
@@ -122,23 +91,8 @@ struct Driver {
 
   // Selects a file of the list as a click does; its handler runs inside the send.
   void Select(const std::wstring& name) {
-    HWND list = ControlNamed(main, L"FileListBox1");
-    const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    LRESULT index = -1;
-    for (LRESULT i = 0; i < n && index < 0; ++i) {
-      wchar_t t[MAX_PATH] = {};
-      if (SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0) < MAX_PATH) SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(t));
-      if (name == t) index = i;
-    }
-    ASSERT_GE(index, 0) << "not in the list: " << Utf8(name);
-    SendMessageW(list, LB_SETCURSEL, WPARAM(index), 0);
     Scenario none;
-    Drive(
-        [&] {
-          SendMessageTimeoutW(main, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), LPARAM(list),
-                              SMTO_NORMAL, kJobMs, nullptr);
-        },
-        none);
+    if (auto send = ListSelection(main, name, kJobMs)) Drive(send, none);
   }
   // Chooses a menu item, then answers until the program is quiet again.
   void Menu(const std::wstring& path, Scenario& s) {
@@ -148,89 +102,38 @@ struct Driver {
   }
 
   // Runs send on a thread of its own, then answers the program's windows
-  // until send has returned and the program has shown nothing but its main
-  // window, enabled, for a second and a half.
+  // until send has returned and the program is quiet.
   void Drive(const std::function<void()>& send, Scenario& s) {
-    std::atomic<bool> sent{false};
-    std::thread t([&] {
-      send();
-      sent = true;
-    });
     std::unique_ptr<std::thread> steps;
-    DWORD quietSince = 0;
-    const DWORD until = GetTickCount() + kJobMs;
-    while (int(until - GetTickCount()) > 0) {
-      Sleep(100);
-      // One window answered a pass, the topmost first: an answer may close
-      // or open others (a save dialog's question on replacing a file).
-      const std::vector<HWND> windows = OtherWindows(pid(), main);
-      bool acted = false;
-      for (HWND w : windows) {
-        if (acted) break;
-        const std::wstring cls = ClassOf(w), title = TextOf(w);
-        if (cls == L"#32770" && FileNameBox(w)) {
-          std::wstring answer;
-          if (!s.files.empty()) {
-            answer = s.files.front();
-            s.files.pop_front();
+    const bool sent = AnswerUntilQuiet(
+        pid(), main, send,
+        [&](HWND w, const std::wstring& cls, const std::wstring& title) {
+          if (cls == L"#32770" && FileNameBox(w)) {
+            AnswerFileDialog(w, s.files);
+          } else if (cls == L"#32770") {
+            const std::string said = RecordBox(w, s.boxes, s.boxesMu);
+            if (said.empty()) return Handled::LetBe;
+            AnswerBox(w, HoldsAny(said, s.decline));
+          } else if (VisibleOnceTip(pid()) == w) {
+            if (!AnswerTip(pid(), w)) return Handled::LetBe;
+          } else if (cls == L"VidorraForm" && !s.formSeen && !s.form.empty() && StartsWith(title, s.form)) {
+            s.formSeen = true;
+            steps.reset(new std::thread([w, &s] {
+              if (s.steps) s.steps(w);
+              s.stepsDone = true;
+              PostMessageW(ControlNamed(w, s.close), BM_CLICK, 0, 0);
+            }));
+            return Handled::LetBe;
+          } else {
+            return Handled::LetBe;  // a form at work, the progress window
           }
-          if (!answer.empty()) SetText(FileNameBox(w), answer);
-          PostMessageW(w, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
-        } else if (cls == L"#32770") {
-          const std::wstring text = BoxText(w);
-          if (text.empty()) continue;
-          const std::string said = Utf8(text);
-          {
-            std::lock_guard<std::mutex> lock(s.boxesMu);
-            s.boxes.push_back(said);
-          }
-          const bool no = std::any_of(s.decline.begin(), s.decline.end(),
-                                      [&](const std::string& d) { return said.find(d) != std::string::npos; });
-          PostMessageW(w, WM_COMMAND,
-                       no ? (GetDlgItem(w, IDNO) ? IDNO : IDCANCEL) : (GetDlgItem(w, IDYES) ? IDYES : IDOK), 0);
-        } else if (HWND tip = VisibleOnceTip(pid()); tip == w) {
-          if (TextOf(ControlNamed(tip, L"Memo4")).empty()) continue;
-          PostMessageW(ControlNamed(tip, L"Button2"), BM_CLICK, 0, 0);
-        } else if (cls == L"VidorraForm" && !s.formSeen && !s.form.empty() && StartsWith(title, s.form)) {
-          s.formSeen = true;
-          steps.reset(new std::thread([w, &s] {
-            if (s.steps) s.steps(w);
-            s.stepsDone = true;
-            PostMessageW(ControlNamed(w, s.close), BM_CLICK, 0, 0);
-          }));
-          continue;
-        } else {
-          continue;  // a form at work, the progress window
-        }
-        acted = true;
-        for (int i = 0; i < 100 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(50);
-      }
-      if (acted || !sent || !windows.empty() || !IsWindowEnabled(main)) {
-        quietSince = 0;
-        continue;
-      }
-      if (!quietSince) quietSince = GetTickCount();
-      if (GetTickCount() - quietSince >= 1500) break;
-    }
-    t.join();
+          return Handled::Answered;
+        },
+        kJobMs);
     if (steps) steps->join();
     EXPECT_TRUE(sent) << "the command did not come back";
   }
 };
-
-void Photograph(HWND form, const char* name) {
-  RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  const std::string dir = SCREENSHOT_DIR;
-  EXPECT_TRUE(UnixCommand(nullptr, "mkdir -p '" + dir + "' && import -window root '" + dir + "/" + name + ".png'"))
-      << name;
-}
-
-// Waits up to ms for what(); true when it came.
-bool Until(DWORD ms, const std::function<bool()>& what) {
-  for (const DWORD t0 = GetTickCount(); GetTickCount() - t0 < ms; Sleep(20))
-    if (what()) return true;
-  return what();
-}
 
 // The colours a player window shows at points of the scene's picture
 // (centred in the window), each change noted (R red, B blue, W white),
@@ -467,7 +370,7 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
       Press(form, L"Button8");
       Until(30000, [&] {
         return TextOf(ControlNamed(form, L"Button8")) == L"播放" && TextOf(ControlNamed(form, L"Edit1")) == L"4";
-      });
+      }, 20);
       previewMs = GetTickCount() - previewAt;
       previewed = TextOf(ControlNamed(form, L"Edit1"));
       // Where in the recording's sound the device's first sound bytes lie:
@@ -486,7 +389,7 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
           }
         }
         return false;
-      });
+      }, 20);
       SetText(ControlNamed(form, L"Edit1"), L"2");
       Press(form, L"Button10");
       Press(form, L"Button1");
@@ -505,11 +408,11 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
       Until(30000, [&] {
         player = FindWindowW(L"LxPlayerWindow", nullptr);
         return player && IsWindowVisible(player);
-      });
+      }, 20);
       if (player) {
         trial = Watch(player, {kLeftEdge, kFrame3}, 30000, Holds(1, 'R'));
         PostMessageW(player, WM_KEYDOWN, VK_ESCAPE, 0);
-        trialEnded = Until(10000, [&] { return !IsWindow(player); });
+        trialEnded = Until(10000, [&] { return !IsWindow(player); }, 20);
       }
       trialMs = GetTickCount() - trialAt;
       Press(form, L"Button3");
@@ -640,7 +543,7 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
       cancelMs = GetTickCount() - at;
       joined = true;
       closer.join();
-      progressGone = Until(5000, [] { return ProgressWindow() == nullptr; });
+      progressGone = Until(5000, [] { return ProgressWindow() == nullptr; }, 20);
       // The same form joins again.
       Press(form, L"Button2");
       Press(form, L"Button1");

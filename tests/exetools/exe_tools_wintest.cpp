@@ -38,7 +38,7 @@
 #include <thread>
 
 #include "../convert/exe_scene.h"
-#include "ProgramRun.h"
+#include "FormDriver.h"
 #include "exe_checker.h"
 #include "exe_writer.h"
 #include "lx_checker.h"
@@ -132,25 +132,6 @@ HWND TopWindowTitled(DWORD pid, const std::wstring& title, bool visibleOnly = tr
   return q.found;
 }
 
-struct OthersQuery {
-  DWORD pid;
-  HWND main;
-  std::vector<HWND> found;
-};
-BOOL CALLBACK CollectOthers(HWND w, LPARAM p) {
-  auto* q = reinterpret_cast<OthersQuery*>(p);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(w, &owner);
-  if (owner == q->pid && w != q->main && IsWindowVisible(w)) q->found.push_back(w);
-  return TRUE;
-}
-// Every visible top-level window of the process but the main one, topmost first.
-std::vector<HWND> OtherWindows(DWORD pid, HWND main) {
-  OthersQuery q{pid, main, {}};
-  EnumWindows(CollectOthers, reinterpret_cast<LPARAM>(&q));
-  return q.found;
-}
-
 bool IsCodecDialog(HWND w) { return ClassOf(w) == L"#32770" && FindWindowExW(w, nullptr, L"ComboBox", nullptr); }
 
 // One scenario's answers: file dialogs get `files` in order (an empty name
@@ -176,22 +157,7 @@ struct Driver {
 
   // Selects a file of the list as a click does; its handler runs inside the send.
   void Select(const std::wstring& name, Scenario& s) {
-    HWND list = Control(L"FileListBox1");
-    const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    LRESULT index = -1;
-    for (LRESULT i = 0; i < n && index < 0; ++i) {
-      wchar_t t[MAX_PATH] = {};
-      if (SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0) < MAX_PATH) SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(t));
-      if (name == t) index = i;
-    }
-    ASSERT_GE(index, 0) << "not in the list: " << Utf8(name);
-    SendMessageW(list, LB_SETCURSEL, WPARAM(index), 0);
-    Drive(
-        [&] {
-          SendMessageTimeoutW(main, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), LPARAM(list),
-                              SMTO_NORMAL, kJobMs, nullptr);
-        },
-        s);
+    if (auto send = ListSelection(main, name, kJobMs)) Drive(send, s);
   }
   // Chooses a menu item, then answers until the program is quiet again.
   void Menu(const std::wstring& path, Scenario& s) {
@@ -203,79 +169,49 @@ struct Driver {
   // until send has returned and the program has shown nothing but its main
   // window, enabled, for a second and a half.
   void Drive(const std::function<void()>& send, Scenario& s) {
-    std::atomic<bool> sent{false};
-    std::thread t([&] {
-      send();
-      sent = true;
-    });
     std::map<HWND, bool> formsSeen;
-    std::unique_ptr<std::thread> click;
-    std::atomic<bool> clicked{false};
-    DWORD quietSince = 0;
-    const DWORD until = GetTickCount() + kJobMs;
-    while (int(until - GetTickCount()) > 0) {
-      Sleep(100);
-      // One window answered a pass, the topmost first: an answer may close
-      // or open others (a save dialog's question on replacing a file).
-      const std::vector<HWND> windows = OtherWindows(pid(), main);
-      bool acted = false;
-      for (HWND w : windows) {
-        if (acted) break;
-        const std::wstring cls = ClassOf(w), title = TextOf(w);
-        if (cls == L"#32770" && FileNameBox(w)) {
-          std::wstring proposed;
-          for (DWORD t0 = GetTickCount(); proposed.empty() && GetTickCount() - t0 < 3000; Sleep(50))
-            proposed = TextOf(FileNameBox(w));
-          s.proposed.push_back(Utf8(proposed));
-          std::wstring answer;
-          if (!s.files.empty()) {
-            answer = s.files.front();
-            s.files.pop_front();
+    const bool sent = AnswerUntilQuiet(
+        pid(), main, send,
+        [&](HWND w, const std::wstring& cls, const std::wstring& title) {
+          if (cls == L"#32770" && FileNameBox(w)) {
+            std::wstring proposed;
+            for (DWORD t0 = GetTickCount(); proposed.empty() && GetTickCount() - t0 < 3000; Sleep(50))
+              proposed = TextOf(FileNameBox(w));
+            s.proposed.push_back(Utf8(proposed));
+            AnswerFileDialog(w, s.files);
+          } else if (IsCodecDialog(w)) {
+            const bool take = !s.codecs.empty() && s.codecs.front();
+            if (!s.codecs.empty()) s.codecs.pop_front();
+            HWND combo = FindWindowExW(w, nullptr, L"ComboBox", nullptr);
+            SendMessageW(combo, CB_SETCURSEL, 0, 0);
+            SendMessageW(w, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), LPARAM(combo));
+            Sleep(200);
+            PostMessageW(w, WM_COMMAND, take ? IDOK : IDCANCEL, 0);
+          } else if (cls == L"#32770") {
+            const std::wstring text = BoxText(w);
+            if (text.empty()) return Handled::LetBe;
+            s.boxes.push_back(Utf8(text));
+            AnswerBox(w, false);
+          } else if (HWND tip = VisibleOnceTip(pid()); tip == w) {
+            const std::wstring text = TextOf(ControlNamed(tip, L"Memo4"));
+            if (text.empty()) return Handled::LetBe;
+            s.tips.push_back(Utf8(text));
+            if (s.onTip) s.onTip(tip);
+            PostMessageW(ControlNamed(tip, L"Button2"), BM_CLICK, 0, 0);
+          } else if (title == L"正在处理") {
+            return Handled::LetBe;  // the progress window: the job runs
+          } else if (cls == L"VidorraForm") {
+            if (!formsSeen[w]) {
+              formsSeen[w] = true;
+              if (s.onForm) s.onForm(w, title);
+            }
+            return Handled::LetBe;
+          } else {
+            return Handled::LetBe;
           }
-          if (!answer.empty())
-            SendMessageTimeoutW(FileNameBox(w), WM_SETTEXT, 0, LPARAM(answer.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
-          PostMessageW(w, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
-        } else if (IsCodecDialog(w)) {
-          const bool take = !s.codecs.empty() && s.codecs.front();
-          if (!s.codecs.empty()) s.codecs.pop_front();
-          HWND combo = FindWindowExW(w, nullptr, L"ComboBox", nullptr);
-          SendMessageW(combo, CB_SETCURSEL, 0, 0);
-          SendMessageW(w, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), LPARAM(combo));
-          Sleep(200);
-          PostMessageW(w, WM_COMMAND, take ? IDOK : IDCANCEL, 0);
-        } else if (cls == L"#32770") {
-          const std::wstring text = BoxText(w);
-          if (text.empty()) continue;
-          s.boxes.push_back(Utf8(text));
-          PostMessageW(w, WM_COMMAND, GetDlgItem(w, IDYES) ? IDYES : IDOK, 0);
-        } else if (HWND tip = VisibleOnceTip(pid()); tip == w) {
-          const std::wstring text = TextOf(ControlNamed(tip, L"Memo4"));
-          if (text.empty()) continue;
-          s.tips.push_back(Utf8(text));
-          if (s.onTip) s.onTip(tip);
-          PostMessageW(ControlNamed(tip, L"Button2"), BM_CLICK, 0, 0);
-        } else if (title == L"正在处理") {
-          continue;  // the progress window: the job runs
-        } else if (cls == L"VidorraForm") {
-          if (!formsSeen[w]) {
-            formsSeen[w] = true;
-            if (s.onForm) s.onForm(w, title);
-          }
-          continue;
-        } else {
-          continue;
-        }
-        acted = true;
-        for (int i = 0; i < 100 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(50);
-      }
-      if (acted || !sent || !windows.empty() || !IsWindowEnabled(main)) {
-        quietSince = 0;
-        continue;
-      }
-      if (!quietSince) quietSince = GetTickCount();
-      if (GetTickCount() - quietSince >= 1500) break;
-    }
-    t.join();
+          return Handled::Answered;
+        },
+        kJobMs);
     EXPECT_TRUE(sent) << "the command did not come back";
   }
 
@@ -292,9 +228,6 @@ struct Driver {
   }
 };
 
-void SetText(HWND control, const std::wstring& text) {
-  SendMessageTimeoutW(control, WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
-}
 void Click(HWND control) { PostMessageW(control, BM_CLICK, 0, 0); }
 
 // A tool form's run: onOpen sets its controls, then each job is "转换"

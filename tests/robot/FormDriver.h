@@ -1,0 +1,201 @@
+// For program tests that drive Vidorra.exe's forms from outside as a user
+// does: the program's other windows, button presses, the file list, the
+// answers to file dialogs and boxes, and the loop that answers the
+// program's windows until it is quiet. Each test keeps the answers of its
+// own forms (a handler it gives the loop). The including CMake target
+// defines SCREENSHOT_DIR for Photograph. Windows only, with gtest.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProgramRun.h"
+
+namespace program {
+
+namespace detail {
+struct OthersQuery {
+  DWORD pid;
+  HWND main;
+  std::vector<HWND> found;
+};
+inline BOOL CALLBACK CollectOthers(HWND w, LPARAM p) {
+  auto* q = reinterpret_cast<OthersQuery*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == q->pid && w != q->main && IsWindowVisible(w)) q->found.push_back(w);
+  return TRUE;
+}
+}  // namespace detail
+
+// Every visible top-level window of the process but the main one, topmost first.
+inline std::vector<HWND> OtherWindows(DWORD pid, HWND main) {
+  detail::OthersQuery q{pid, main, {}};
+  EnumWindows(detail::CollectOthers, reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+
+inline void SetText(HWND control, const std::wstring& text) {
+  SendMessageTimeoutW(control, WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
+}
+
+// Presses a button as a click does: its parent (the form or a panel) gets
+// the notice, and the handler runs inside the send, which comes back when
+// it is done or after ms. Called off the driving thread, so the dialogs it
+// opens are answered meanwhile.
+inline void PressButton(HWND form, const wchar_t* name, DWORD ms) {
+  HWND button = ControlNamed(form, name);
+  ASSERT_NE(button, nullptr) << Utf8(name);
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), LPARAM(button),
+                      SMTO_NORMAL, ms, &r);
+}
+
+// Waits up to ms for what(), looking every step ms; true when it came.
+inline bool Until(DWORD ms, const std::function<bool()>& what, DWORD step = 50) {
+  for (const DWORD t0 = GetTickCount(); GetTickCount() - t0 < ms; Sleep(step))
+    if (what()) return true;
+  return what();
+}
+
+#ifdef SCREENSHOT_DIR
+// The whole screen with the form drawn afresh, after settleMs, as
+// SCREENSHOT_DIR/name.png.
+inline void Photograph(HWND form, const char* name, DWORD settleMs = 0) {
+  RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  if (settleMs) Sleep(settleMs);
+  const std::string dir = SCREENSHOT_DIR;
+  EXPECT_TRUE(UnixCommand(nullptr, "mkdir -p '" + dir + "' && import -window root '" + dir + "/" + name + ".png'"))
+      << name;
+}
+#endif
+
+namespace detail {
+inline void MarkListed(HWND main, const std::wstring& name, HWND* list) {
+  HWND box = ControlNamed(main, L"FileListBox1");
+  const LRESULT n = SendMessageW(box, LB_GETCOUNT, 0, 0);
+  LRESULT index = -1;
+  for (LRESULT i = 0; i < n && index < 0; ++i) {
+    wchar_t t[MAX_PATH] = {};
+    if (SendMessageW(box, LB_GETTEXTLEN, WPARAM(i), 0) < MAX_PATH) SendMessageW(box, LB_GETTEXT, WPARAM(i), LPARAM(t));
+    if (name == t) index = i;
+  }
+  ASSERT_GE(index, 0) << "not in the list: " << Utf8(name);
+  SendMessageW(box, LB_SETCURSEL, WPARAM(index), 0);
+  *list = box;
+}
+}  // namespace detail
+
+// Marks the file of the main form's list with this name as the selection
+// and gives the send that tells the form as a click does (its handler runs
+// inside the send, which comes back when it is done or after ms), for the
+// caller to run while it answers what follows. Null (and the test failed)
+// when the file is not listed.
+inline std::function<void()> ListSelection(HWND main, const std::wstring& name, DWORD ms) {
+  HWND list = nullptr;
+  detail::MarkListed(main, name, &list);
+  if (!list) return nullptr;
+  return [main, list, ms] {
+    SendMessageTimeoutW(main, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), LPARAM(list), SMTO_NORMAL,
+                        ms, nullptr);
+  };
+}
+
+// Answers an open or save dialog with the next of files (typed and
+// confirmed; an empty name, or none left, cancels).
+inline void AnswerFileDialog(HWND dialog, std::deque<std::wstring>& files) {
+  std::wstring answer;
+  if (!files.empty()) {
+    answer = files.front();
+    files.pop_front();
+  }
+  if (!answer.empty()) SetText(FileNameBox(dialog), answer);
+  PostMessageW(dialog, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
+}
+
+// A box's message as UTF-8, added to boxes under mu; "" (nothing added)
+// while the box shows no text yet.
+inline std::string RecordBox(HWND box, std::vector<std::string>& boxes, std::mutex& mu) {
+  const std::wstring text = BoxText(box);
+  if (text.empty()) return std::string();
+  const std::string said = Utf8(text);
+  std::lock_guard<std::mutex> lock(mu);
+  boxes.push_back(said);
+  return said;
+}
+
+// Answers a box: No (or Cancel) when no, else Yes (or OK).
+inline void AnswerBox(HWND box, bool no) {
+  PostMessageW(box, WM_COMMAND,
+               no ? (GetDlgItem(box, IDNO) ? IDNO : IDCANCEL) : (GetDlgItem(box, IDYES) ? IDYES : IDOK), 0);
+}
+
+// True when said holds one of these texts.
+inline bool HoldsAny(const std::string& said, const std::vector<std::string>& texts) {
+  return std::any_of(texts.begin(), texts.end(), [&](const std::string& d) { return said.find(d) != std::string::npos; });
+}
+
+// Confirms the once-only tip when w is it and its text is in; true then.
+inline bool AnswerTip(DWORD pid, HWND w) {
+  HWND tip = VisibleOnceTip(pid);
+  if (tip != w || TextOf(ControlNamed(tip, L"Memo4")).empty()) return false;
+  PostMessageW(ControlNamed(tip, L"Button2"), BM_CLICK, 0, 0);
+  return true;
+}
+
+// What a window handler did with a window: answered it (the loop waits for
+// it to go and looks again), or let it be.
+enum class Handled { Answered, LetBe };
+
+// Runs send (when given) on a thread of its own, then offers the program's
+// other windows to handle, one answered a pass, the topmost first (an answer
+// may close or open others: a save dialog's question on replacing a file),
+// until send has returned, busy() (when given, asked once every pass) says no
+// more, and the program has shown nothing but its main window, enabled, for a
+// second and a half; or until ms pass. An answered window is waited for to go up to goneMs.
+// False when send did not come back.
+inline bool AnswerUntilQuiet(DWORD pid, HWND main, const std::function<void()>& send,
+                             const std::function<Handled(HWND w, const std::wstring& cls, const std::wstring& title)>& handle,
+                             DWORD ms, const std::function<bool()>& busy = nullptr, DWORD goneMs = 5000) {
+  std::atomic<bool> sent{!send};
+  std::thread t;
+  if (send)
+    t = std::thread([&] {
+      send();
+      sent = true;
+    });
+  DWORD quietSince = 0;
+  const DWORD until = GetTickCount() + ms;
+  while (int(until - GetTickCount()) > 0) {
+    Sleep(100);
+    const std::vector<HWND> windows = OtherWindows(pid, main);
+    bool acted = false;
+    for (HWND w : windows) {
+      if (acted) break;
+      if (handle(w, ClassOf(w), TextOf(w)) == Handled::LetBe) continue;
+      acted = true;
+      for (DWORD i = 0; i < goneMs / 50 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(50);
+    }
+    const bool busyNow = busy && busy();
+    if (acted || !sent || !windows.empty() || !IsWindowEnabled(main) || busyNow) {
+      quietSince = 0;
+      continue;
+    }
+    if (!quietSince) quietSince = GetTickCount();
+    if (GetTickCount() - quietSince >= 1500) break;
+  }
+  if (t.joinable()) t.join();
+  return sent;
+}
+
+}  // namespace program
