@@ -133,6 +133,20 @@ void drawCutBar(CutRangeBar& bar, TImage& image) {
   image.Invalidate();
 }
 
+bool cutBarMouseDown(CutRangeBar* bar, int x, TImage& image, TEdit& frameBox) {
+  if (!bar || !bar->mouseDown(x)) return false;
+  drawCutBar(*bar, image);
+  frameBox.SetText(IntToStr(bar->dragFrame + 1));
+  return true;
+}
+
+bool cutBarMouseMove(CutRangeBar* bar, int x, TImage& image, TEdit& frameBox) {
+  if (!bar || !bar->dragging) return false;
+  if (bar->mouseMove(x)) drawCutBar(*bar, image);
+  frameBox.SetText(IntToStr(bar->dragFrame + 1));
+  return true;
+}
+
 // ---- the main window ---------------------------------------------------------------------
 
 AnsiString editWorkingFolder() { return MainForm && MainForm->Edit2 ? MainForm->Edit2->Text() : AnsiString(); }

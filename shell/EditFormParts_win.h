@@ -1,8 +1,8 @@
 // What the editors' forms share (TLXjqForm, TLXhcForm, TEXEjqForm,
-// TEXEhcForm, TDJExeForm, TDJExeTqForm): the progress window as their jobs
-// see it, the preview's multimedia timer and its sound through MCI
-// "waveaudio", the cut-range bar drawn on an image control, and small
-// helpers around the main window. Windows only.
+// TAVIjqForm, TEXEhcForm, TDJExeForm, TDJExeTqForm): the progress window as
+// their jobs see it, the preview's multimedia timer and its sound through
+// MCI "waveaudio", the cut-range bar drawn on an image control and its
+// mouse, and small helpers around the main window. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -68,6 +68,11 @@ private:
 };
 // Draws the bar and shows it.
 void drawCutBar(CutRangeBar& bar, TImage& image);
+// The cut forms' mouse on the bar's image control, pressed or dragged at x:
+// the bar redrawn where it changed and the dragged frame (counted from 1)
+// put in frameBox. False when there is no bar or it does not take the mouse.
+bool cutBarMouseDown(CutRangeBar* bar, int x, TImage& image, TEdit& frameBox);
+bool cutBarMouseMove(CutRangeBar* bar, int x, TImage& image, TEdit& frameBox);
 
 // The main window's working folder (Edit2, ending in a separator), its file
 // list refreshed, its play.dat and help.

@@ -284,17 +284,11 @@ void TEXEjqForm::Button2Click(TObject*) {
 }
 
 void TEXEjqForm::Image2MouseDown(TObject*, TMouseButton, TShiftState, int X, int) {
-  if (!bar_ || !bar_->mouseDown(X)) return;
-  drawCutBar(*bar_, *Image2);
-  Edit1->SetText(IntToStr(bar_->dragFrame + 1));
-  updateTimeLabel();
+  if (cutBarMouseDown(bar_.get(), X, *Image2, *Edit1)) updateTimeLabel();
 }
 
 void TEXEjqForm::Image2MouseMove(TObject*, TShiftState, int X, int) {
-  if (!bar_ || !bar_->dragging) return;
-  if (bar_->mouseMove(X)) drawCutBar(*bar_, *Image2);
-  Edit1->SetText(IntToStr(bar_->dragFrame + 1));
-  updateTimeLabel();
+  if (cutBarMouseMove(bar_.get(), X, *Image2, *Edit1)) updateTimeLabel();
 }
 
 void TEXEjqForm::Image2MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
