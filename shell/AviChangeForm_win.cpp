@@ -162,7 +162,7 @@ bool syncMp3Sound(const AnsiString& path) {
   fixSoundLength(temp);
   // One step: the converted file stays whole until the synced copy takes
   // its name.
-  if (!MoveFileExW(Cp936ToWide(temp).c_str(), Cp936ToWide(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!replaceSourceFile(temp, path)) {
     DeleteFileW(Cp936ToWide(temp).c_str());
     ShowMessage("删除原文件失败");
     return false;

@@ -5,6 +5,7 @@
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
 #include "ExeDubForm_win.h"
+#include "EditFormParts_win.h"
 
 #include <mmsystem.h>
 #include <shellapi.h>
@@ -73,18 +74,7 @@ AnsiString TAVIForm::recordedWav() const { return programFolder + "ls\\ls.wav"; 
 
 void TAVIForm::FormShow(TObject*) {
   dubbing = 0;
-  RadioButton28->SetEnabled(true);
-  SpeedButton1->SetEnabled(true);
-  SpeedButton2->SetEnabled(true);
-  SpeedButton3->SetEnabled(false);
-  SpeedButton4->SetEnabled(false);
-  if (RadioButton27->Checked()) {
-    SpeedButton7->SetEnabled(false);
-    SpeedButton5->SetEnabled(true);
-  } else if (RadioButton28->Checked()) {
-    SpeedButton7->SetEnabled(true);
-    SpeedButton5->SetEnabled(false);
-  }
+  showDubButtons(*this);
 }
 
 void TAVIForm::FormClose(TObject*, TCloseAction& Action) {
@@ -95,24 +85,11 @@ void TAVIForm::FormClose(TObject*, TCloseAction& Action) {
   DeleteFile(tempAvi);
 }
 
-void TAVIForm::RadioButton27Click(TObject*) {
-  if (!RadioButton27->Enabled()) return;
-  SpeedButton5->SetEnabled(true);
-  SpeedButton7->SetEnabled(false);
-}
+void TAVIForm::RadioButton27Click(TObject*) { chooseDubbingMode(*this); }
 
-void TAVIForm::RadioButton28Click(TObject*) {
-  if (!RadioButton28->Checked()) return;
-  SpeedButton5->SetEnabled(false);
-  SpeedButton7->SetEnabled(true);
-}
+void TAVIForm::RadioButton28Click(TObject*) { chooseImportMode(*this); }
 
-void TAVIForm::idleButtons() {
-  SpeedButton5->SetCaption("现在配音");
-  RadioButton28->SetEnabled(true);
-  SpeedButton1->SetEnabled(true);
-  SpeedButton2->SetEnabled(true);
-}
+void TAVIForm::idleButtons() { showDubIdleButtons(*this); }
 
 void TAVIForm::SpeedButton5Click(TObject*) {
   if (dubbing == 1)

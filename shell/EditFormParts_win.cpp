@@ -168,3 +168,8 @@ AnsiString askFile(TOpenDialog& dialog, const char* defaultExt, const char* filt
   if (dialog.InitialDir.IsEmpty()) dialog.InitialDir = editWorkingFolder();
   return dialog.Execute() ? dialog.FileName : AnsiString();
 }
+
+bool replaceSourceFile(const AnsiString& newFile, const AnsiString& source) {
+  return MoveFileExW(Cp936ToWide(newFile).c_str(), Cp936ToWide(source).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != 0;
+}

@@ -82,3 +82,6 @@ AnsiString playerStubPath();
 void openEditHelp(const char* topic);
 // A file dialog asked with an empty name: the chosen path, or "".
 AnsiString askFile(TOpenDialog& dialog, const char* defaultExt, const char* filter);
+// A tool's result taking its source's place in one step: the new file takes
+// the source's name, or nothing changes (false).
+bool replaceSourceFile(const AnsiString& newFile, const AnsiString& source);

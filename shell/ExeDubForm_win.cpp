@@ -3,6 +3,7 @@
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
 #include "ExeDubForm_win.h"
+#include "EditFormParts_win.h"
 
 #include <mmsystem.h>
 #include <shellapi.h>
@@ -60,11 +61,6 @@ bool DubTimer::isLiveEnd(const TMessage& m) {
 }
 
 int32_t DubTimer::ticks() { return gDubTicks.ticks(); }
-
-bool replaceSourceFile(const AnsiString& newFile, const AnsiString& source) {
-  return MoveFileExW(Cp936ToWide(newFile).c_str(), Cp936ToWide(source).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != 0;
-}
 
 // ---- the gate ---------------------------------------------------------------------------
 
@@ -137,18 +133,7 @@ void TExeForm::FormShow(TObject*) {
   tempWav = exeDubTempWav(work);
   tempExe = exeDubTempExe(work);
   dubbing = 0;
-  RadioButton28->SetEnabled(true);
-  SpeedButton1->SetEnabled(true);
-  SpeedButton2->SetEnabled(true);
-  SpeedButton3->SetEnabled(false);
-  SpeedButton4->SetEnabled(false);
-  if (RadioButton27->Checked()) {
-    SpeedButton7->SetEnabled(false);
-    SpeedButton5->SetEnabled(true);
-  } else if (RadioButton28->Checked()) {
-    SpeedButton7->SetEnabled(true);
-    SpeedButton5->SetEnabled(false);
-  }
+  showDubButtons(*this);
 }
 
 void TExeForm::FormClose(TObject*, TCloseAction& Action) {
@@ -160,24 +145,11 @@ void TExeForm::FormClose(TObject*, TCloseAction& Action) {
   DeleteFile(tempExe);
 }
 
-void TExeForm::RadioButton27Click(TObject*) {
-  if (!RadioButton27->Enabled()) return;
-  SpeedButton5->SetEnabled(true);
-  SpeedButton7->SetEnabled(false);
-}
+void TExeForm::RadioButton27Click(TObject*) { chooseDubbingMode(*this); }
 
-void TExeForm::RadioButton28Click(TObject*) {
-  if (!RadioButton28->Checked()) return;
-  SpeedButton5->SetEnabled(false);
-  SpeedButton7->SetEnabled(true);
-}
+void TExeForm::RadioButton28Click(TObject*) { chooseImportMode(*this); }
 
-void TExeForm::idleButtons() {
-  SpeedButton5->SetCaption("现在配音");
-  RadioButton28->SetEnabled(true);
-  SpeedButton1->SetEnabled(true);
-  SpeedButton2->SetEnabled(true);
-}
+void TExeForm::idleButtons() { showDubIdleButtons(*this); }
 
 void TExeForm::SpeedButton5Click(TObject*) {
   if (dubbing == 1)

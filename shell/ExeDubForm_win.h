@@ -26,9 +26,45 @@ bool isLiveEnd(const TMessage& m);
 int32_t ticks();
 }  // namespace DubTimer
 
-// The confirmation's replacement, in one step: the new file takes the
-// source's name, or nothing changes (false).
-bool replaceSourceFile(const AnsiString& newFile, const AnsiString& source);
+// The button states both dubbing forms (TExeForm, TAVIForm) share: their
+// mode buttons, start (SpeedButton5), import (SpeedButton7), the two trials,
+// confirm and close carry the same names and rules.
+template <class Form>
+void showDubButtons(Form& f) {
+  f.RadioButton28->SetEnabled(true);
+  f.SpeedButton1->SetEnabled(true);
+  f.SpeedButton2->SetEnabled(true);
+  f.SpeedButton3->SetEnabled(false);
+  f.SpeedButton4->SetEnabled(false);
+  if (f.RadioButton27->Checked()) {
+    f.SpeedButton7->SetEnabled(false);
+    f.SpeedButton5->SetEnabled(true);
+  } else if (f.RadioButton28->Checked()) {
+    f.SpeedButton7->SetEnabled(true);
+    f.SpeedButton5->SetEnabled(false);
+  }
+}
+// Dubbing chosen (when its button is enabled) or import chosen.
+template <class Form>
+void chooseDubbingMode(Form& f) {
+  if (!f.RadioButton27->Enabled()) return;
+  f.SpeedButton5->SetEnabled(true);
+  f.SpeedButton7->SetEnabled(false);
+}
+template <class Form>
+void chooseImportMode(Form& f) {
+  if (!f.RadioButton28->Checked()) return;
+  f.SpeedButton5->SetEnabled(false);
+  f.SpeedButton7->SetEnabled(true);
+}
+// After a recording ended or was cancelled.
+template <class Form>
+void showDubIdleButtons(Form& f) {
+  f.SpeedButton5->SetCaption("现在配音");
+  f.RadioButton28->SetEnabled(true);
+  f.SpeedButton1->SetEnabled(true);
+  f.SpeedButton2->SetEnabled(true);
+}
 
 class TExeForm : public TForm {
 public:
