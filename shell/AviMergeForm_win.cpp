@@ -27,6 +27,10 @@ void swapListLines(TListBox& list, int a, int b);  // LxEditForms_win.cpp
 
 namespace {
 
+// The most one read of a picture or a sound block may take: more is a
+// damaged index, not a recording.
+constexpr LONG kMaxReadBytes = 256 << 20;
+
 // One input, open while the merge runs.
 struct AviInput {
   PAVIFILE file = nullptr;
@@ -118,7 +122,9 @@ Copy copyVideo(const AviInput& in, PAVISTREAM out, int64_t at, int64_t total) {
   std::vector<uint8_t> buffer(1);
   for (LONG j = 0; j < LONG(in.facts.frames); ++j) {
     LONG bytes = 0, samples = 0;
-    if (AVIStreamRead(in.video, start + j, 1, nullptr, 0, &bytes, &samples) != 0 || bytes < 0) return Copy::Failed;
+    // The size comes from the file's index: a damaged one is refused, not allocated.
+    if (AVIStreamRead(in.video, start + j, 1, nullptr, 0, &bytes, &samples) != 0 || bytes < 0 || bytes > kMaxReadBytes)
+      return Copy::Failed;
     buffer.resize(size_t(bytes) + 1);
     if (bytes > 0 && AVIStreamRead(in.video, start + j, 1, buffer.data(), bytes, &bytes, &samples) != 0)
       return Copy::Failed;
@@ -153,7 +159,8 @@ Copy copyAudio(const AviInput& in, PAVISTREAM out, bool pad, int64_t& written) {
   for (LONG pos = start; pos < end;) {
     const LONG n = std::min(block, end - pos);
     LONG bytes = 0, samples = 0;
-    if (AVIStreamRead(in.audio, pos, n, nullptr, 0, &bytes, &samples) != 0 || bytes <= 0 || samples <= 0)
+    if (AVIStreamRead(in.audio, pos, n, nullptr, 0, &bytes, &samples) != 0 || bytes <= 0 || bytes > kMaxReadBytes ||
+        samples <= 0)
       return Copy::Failed;
     buffer.resize(size_t(bytes));
     if (AVIStreamRead(in.audio, pos, n, buffer.data(), bytes, &bytes, &samples) != 0 || samples <= 0)
