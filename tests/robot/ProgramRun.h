@@ -398,6 +398,27 @@ struct ProgramRun {
       return false;
     // A first start on a slow (emulated) machine can take a minute or more.
     Pump(180000, [&] { return mainForm != nullptr; });
+    // Seen once in CI under Wine: three minutes without the main window, no
+    // box, no end. What the process shows then is printed, and it is started
+    // once more; a start that hangs twice fails the test.
+    if (!mainForm && !exited && boxes.empty() && tips.empty() && fileDialogs == 0) {
+      std::printf("no main window 180 s after the start; the process's windows:\n");
+      FirstWindowOf(pi.dwProcessId, [](HWND w) {
+        std::printf("  %s \"%s\"%s\n", Utf8(ClassOf(w)).c_str(), Utf8(TextOf(w)).c_str(),
+                    IsWindowVisible(w) ? " (visible)" : "");
+        return false;
+      });
+      TerminateProcess(pi.hProcess, 9);
+      WaitForSingleObject(pi.hProcess, 10000);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+      pi = {};
+      EndLeftoverPrograms();
+      std::printf("started again\n");
+      if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder.dir().c_str(), &si, &pi))
+        return false;
+      Pump(180000, [&] { return mainForm != nullptr; });
+    }
     return true;
   }
   // Answers every box with its first button, and every once-only tip with
