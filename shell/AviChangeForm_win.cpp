@@ -8,7 +8,9 @@
 
 #include "Acm.h"
 #include "AviJoin.h"
+#include "AviSoundConvert.h"
 #include "AviToolForms_win.h"
+#include "AviStreamWriter_win.h"
 #include "AvwFile.h"
 #include "EditFormParts_win.h"
 #include "NewOutput.h"
@@ -59,14 +61,28 @@ std::vector<uint8_t> formatOf(PAVISTREAM s) {
   return f;
 }
 
+// The share of the progress bar the running step fills: a conversion that
+// writes its sound itself goes through several steps.
+int progressBase = 0, progressSpan = 100;
+
 BOOL CALLBACK conversionProgress(int percent) {
   if (!WaitForm || !WaitForm->Visible()) return AVIERR_USERABORT;
   Application->ProcessMessages();
   if (!WaitForm || !WaitForm->Visible()) return AVIERR_USERABORT;
-  WaitForm->Label1->SetCaption(AnsiString("正在转换,已完成") + IntToStr(percent) + "%");
-  WaitForm->ProgressBar1->SetPosition(percent);
+  const int shown = progressBase + std::clamp(percent, 0, 100) * progressSpan / 100;
+  WaitForm->Label1->SetCaption(AnsiString("正在转换,已完成") + IntToStr(shown) + "%");
+  WaitForm->ProgressBar1->SetPosition(shown);
   WaitForm->Repaint();
   return 0;
+}
+
+bool progressStep(int base, int span, int percent) {
+  progressBase = base;
+  progressSpan = span;
+  const bool go = conversionProgress(percent) == 0;
+  progressBase = 0;
+  progressSpan = 100;
+  return go;
 }
 
 BOOL CALLBACK syncProgress(int percent) {
@@ -168,6 +184,104 @@ bool syncMp3Sound(const AnsiString& path) {
     return false;
   }
   return true;
+}
+
+// The format the sound dialog chose, empty when it left none.
+std::vector<uint8_t> chosenFormat(const AVICOMPRESSOPTIONS& o) {
+  if (!o.lpFormat || o.cbFormat < 16 || o.cbFormat > (1 << 16)) return {};
+  const auto* p = static_cast<const uint8_t*>(o.lpFormat);
+  return std::vector<uint8_t>(p, p + o.cbFormat);
+}
+
+// Whether the chosen sound format differs from the source's: PCM by its
+// 16 bytes, others whole.
+bool soundFormatChanges(const std::vector<uint8_t>& source, const std::vector<uint8_t>& chosen) {
+  if (source.size() >= 16 && chosen.size() >= 16 && source[0] == 1 && source[1] == 0 && chosen[0] == 1 &&
+      chosen[1] == 0)
+    return !std::equal(source.begin(), source.begin() + 16, chosen.begin());
+  return source != chosen;
+}
+
+// The conversion with a new sound format. The platform's save cannot
+// compress sound under Wine (AVIERR_UNSUPPORTED), so the new file is written
+// here: the pictures copied as stored (when they are compressed anew, the
+// platform first saves them alone to a scratch file beside the output), the
+// sound converted through the ACM a second at a time and written at the
+// stream's end, its header's length set afterwards. The output is left for
+// the caller to delete on failure; the scratch file never stays.
+bool saveWithNewSound(PAVISTREAM video, PAVISTREAM audio, const AnsiString& out, LPAVICOMPRESSOPTIONS videoOptions,
+                      const std::vector<uint8_t>& soundFormat) {
+  const std::vector<uint8_t> sourceFormat = formatOf(audio);
+  const AviSoundTarget target = aviSoundTarget(soundFormat);
+  AVISTREAMINFOW soundInfo{};
+  if (!target.ok || sourceFormat.size() < 16 || AVIStreamInfoW(audio, &soundInfo, sizeof soundInfo) != 0)
+    return false;
+  const AnsiString scratch = out + ".v.avi";
+  struct Scratch {
+    AnsiString path;
+    AviRead pictures;
+    ~Scratch() {
+      pictures.release();
+      if (!path.IsEmpty()) DeleteFileW(Cp936ToWide(path).c_str());
+    }
+  } s;
+  // Pictures: a third of the bar when saved anew first, then the copy, then the sound.
+  int at = 0;
+  if (videoOptions) {
+    s.path = scratch;
+    DeleteFileW(Cp936ToWide(scratch).c_str());
+    progressBase = 0;
+    progressSpan = 34;
+    const bool saved = AVISaveVW(Cp936ToWide(scratch).c_str(), nullptr, conversionProgress, 1, &video,
+                                 &videoOptions) == 0;
+    progressBase = 0;
+    progressSpan = 100;
+    if (!saved || !s.pictures.open(scratch) || !s.pictures.video) return false;
+    video = s.pictures.video;
+    at = 34;
+  }
+  const int copySpan = (100 - at) / 3;
+  AVISTREAMINFOW pictureInfo{};
+  const std::vector<uint8_t> pictureFormat = formatOf(video);
+  if (AVIStreamInfoW(video, &pictureInfo, sizeof pictureInfo) != 0 || pictureFormat.empty()) return false;
+  soundInfo.fccHandler = 0;
+  soundInfo.dwScale = target.scale;
+  soundInfo.dwRate = target.rate;
+  soundInfo.dwSampleSize = target.sampleSize;
+  soundInfo.dwSuggestedBufferSize = 0;
+  soundInfo.dwInitialFrames = 0;
+
+  struct Output {
+    PAVIFILE file = nullptr;
+    PAVISTREAM video = nullptr, audio = nullptr;
+    ~Output() {
+      if (audio) AVIStreamRelease(audio);
+      if (video) AVIStreamRelease(video);
+      if (file) AVIFileRelease(file);
+    }
+  };
+  int64_t written = 0;
+  {
+    Output o;
+    if (AVIFileOpenW(&o.file, Cp936ToWide(out).c_str(), OF_CREATE | OF_WRITE | OF_SHARE_EXCLUSIVE, nullptr) != 0) {
+      o.file = nullptr;
+      return false;
+    }
+    if (!(o.video = createAviStream(o.file, pictureInfo, pictureFormat)) ||
+        !(o.audio = createAviStream(o.file, soundInfo, soundFormat)))
+      return false;
+    const int64_t frames = std::max<LONG>(AVIStreamLength(video), 0);
+    if (copyAviVideo(video, frames, o.video, 0, [&](int64_t done) {
+          return progressStep(at, copySpan, int(done * 100 / std::max<int64_t>(frames, 1)));
+        }) != AviCopy::Done)
+      return false;
+    const int soundAt = at + copySpan;
+    if (writeConvertedSound(audio, sourceFormat, o.audio, soundFormat, written, [&](int percent) {
+          return progressStep(soundAt, 100 - soundAt, percent);
+        }) != AviCopy::Done)
+      return false;
+  }
+  return setAviSoundLength(out, written);
 }
 
 int keyFrameEvery() {
@@ -315,8 +429,12 @@ void TAviChangeForm::Button3Click(TObject*) {
     PAVISTREAM streams[2] = {in.video, in.audio};
     LPAVICOMPRESSOPTIONS options[2] = {videoChosen ? &videoOptions : &plainVideo,
                                        audioChosen ? &audioOptions : &plainAudio};
+    const std::vector<uint8_t> soundFormat = audioChosen ? chosenFormat(audioOptions) : std::vector<uint8_t>();
+    const bool newSound = audioChosen && !soundFormat.empty() && soundFormatChanges(formatOf(in.audio), soundFormat);
     const bool saved =
-        AVISaveVW(Cp936ToWide(out).c_str(), nullptr, conversionProgress, in.audio ? 2 : 1, streams, options) == 0;
+        newSound ? saveWithNewSound(in.video, in.audio, out, videoChosen ? &videoOptions : nullptr, soundFormat)
+                 : AVISaveVW(Cp936ToWide(out).c_str(), nullptr, conversionProgress, in.audio ? 2 : 1, streams,
+                             options) == 0;
     renewWaitForm();
     if (videoChosen) AVISaveOptionsFree(1, videoList);
     if (audioChosen) AVISaveOptionsFree(1, audioList);

@@ -16,7 +16,7 @@
 #include "Acm.h"
 #include "AviJoin.h"
 #include "AviToolForms_win.h"
-#include "AvwFile.h"
+#include "AviStreamWriter_win.h"
 #include "EditFormParts_win.h"
 #include "EditLists.h"
 #include "NewOutput.h"
@@ -27,190 +27,19 @@ void swapListLines(TListBox& list, int a, int b);  // LxEditForms_win.cpp
 
 namespace {
 
-// The most one read of a picture or a sound block may take: more is a
-// damaged index, not a recording.
-constexpr LONG kMaxReadBytes = 256 << 20;
-
-// One input, open while the merge runs.
-struct AviInput {
-  PAVIFILE file = nullptr;
-  PAVISTREAM video = nullptr, audio = nullptr;
-  AVISTREAMINFOW videoInfo{}, audioInfo{};
-  AviJoinInput facts;
-  ~AviInput() {
-    if (audio) AVIStreamRelease(audio);
-    if (video) AVIStreamRelease(video);
-    if (file) AVIFileRelease(file);
-  }
-};
-
-std::vector<uint8_t> streamFormat(PAVISTREAM s) {
-  LONG size = 0;
-  if (AVIStreamReadFormat(s, AVIStreamStart(s), nullptr, &size) != 0 || size <= 0 || size > (1 << 20)) return {};
-  std::vector<uint8_t> f(size_t(size), 0);
-  if (AVIStreamReadFormat(s, AVIStreamStart(s), f.data(), &size) != 0) return {};
-  f.resize(size_t(std::max<LONG>(size, 0)));
-  return f;
-}
-
-// Opens an input as the check pass does: "" or the message that stops it.
-AnsiString openInput(const AnsiString& path, AviInput& in) {
-  in.facts.path = path;
-  if (AVIFileOpenW(&in.file, Cp936ToWide(path).c_str(), OF_READ | OF_SHARE_DENY_WRITE, nullptr) != 0) {
-    in.file = nullptr;
-    return path + "打开文件失败";
-  }
-  if (AVIFileGetStream(in.file, &in.video, streamtypeVIDEO, 0) != 0) {
-    in.video = nullptr;
-    return path + "获取视频流失败";
-  }
-  if (AVIStreamInfoW(in.video, &in.videoInfo, sizeof in.videoInfo) != 0) return path + "获取视频流信息失败";
-  const RECT& r = in.videoInfo.rcFrame;
-  in.facts.width = r.right - r.left;
-  in.facts.height = r.bottom - r.top;
-  in.facts.scale = in.videoInfo.dwScale;
-  in.facts.rate = in.videoInfo.dwRate;
-  in.facts.frames = std::max<LONG>(AVIStreamLength(in.video), 0);
-  in.facts.videoFormat = streamFormat(in.video);
-  if (AVIFileGetStream(in.file, &in.audio, streamtypeAUDIO, 0) != 0) in.audio = nullptr;
-  if (in.audio && AVIStreamInfoW(in.audio, &in.audioInfo, sizeof in.audioInfo) == 0) {
-    in.facts.audioFormat = streamFormat(in.audio);
-    in.facts.audioLength = std::max<LONG>(AVIStreamLength(in.audio), 0);
-    in.facts.hasAudio = in.facts.audioFormat.size() >= 14;
-  }
-  return AnsiString();
-}
-
-// The new file and its streams; the file is deleted unless the merge ends
-// with everything written.
-struct AviOutput {
-  AnsiString path;
-  PAVIFILE file = nullptr;
-  PAVISTREAM video = nullptr, audio = nullptr;
-  bool complete = false;
-  void release() {
-    if (audio) AVIStreamRelease(audio);
-    if (video) AVIStreamRelease(video);
-    if (file) AVIFileRelease(file);
-    audio = video = nullptr;
-    file = nullptr;
-  }
-  ~AviOutput() {
-    release();
-    if (!complete && !path.IsEmpty()) DeleteFileW(Cp936ToWide(path).c_str());
-  }
-};
-
-PAVISTREAM createStream(PAVIFILE file, AVISTREAMINFOW info, const std::vector<uint8_t>& format) {
-  info.dwStart = 0;
-  info.dwLength = 0;
-  PAVISTREAM s = nullptr;
-  if (AVIFileCreateStreamW(file, &s, &info) != 0) return nullptr;
-  if (AVIStreamSetFormat(s, 0, const_cast<uint8_t*>(format.data()), LONG(format.size())) != 0) {
-    AVIStreamRelease(s);
-    return nullptr;
-  }
-  return s;
-}
-
-enum class Copy { Done, Failed, Cancelled };
-
-// The input's pictures at `at` on: each sample as stored, a key frame
-// flagged as one.
-Copy copyVideo(const AviInput& in, PAVISTREAM out, int64_t at, int64_t total) {
-  const LONG start = AVIStreamStart(in.video);
-  std::vector<uint8_t> buffer(1);
-  for (LONG j = 0; j < LONG(in.facts.frames); ++j) {
-    LONG bytes = 0, samples = 0;
-    // The size comes from the file's index: a damaged one is refused, not allocated.
-    if (AVIStreamRead(in.video, start + j, 1, nullptr, 0, &bytes, &samples) != 0 || bytes < 0 || bytes > kMaxReadBytes)
-      return Copy::Failed;
-    buffer.resize(size_t(bytes) + 1);
-    if (bytes > 0 && AVIStreamRead(in.video, start + j, 1, buffer.data(), bytes, &bytes, &samples) != 0)
-      return Copy::Failed;
-    const DWORD flags = AVIStreamIsKeyFrame(in.video, start + j) ? AVIIF_KEYFRAME : 0;
-    if (AVIStreamWrite(out, LONG(at + j), 1, buffer.data(), bytes, flags, nullptr, nullptr) != 0) return Copy::Failed;
-    if (j % 25 == 24) {
-      WaitForm->Label1->SetCaption(AnsiString("正在组合,已完成") + IntToStr(int(at + j + 1)) + "帧");
-      if (!waitFormStep(int(std::min<int64_t>(at + j + 1, total)))) return Copy::Cancelled;
-    }
-  }
-  return Copy::Done;
-}
-
-// Where the next sound block goes: the stream's end as the platform counts
-// it (Windows in samples, Wine in blocks, refusing any other position).
-LONG soundEnd(PAVISTREAM out) { return AVIStreamLength(out); }
-
-// The input's sound, about a second a block, at the end of out; then, for
-// PCM shorter than its pictures, silence up to their end. `written` is the
-// samples put there.
-Copy copyAudio(const AviInput& in, PAVISTREAM out, bool pad, int64_t& written) {
-  written = 0;
-  const DWORD sampleSize = in.audioInfo.dwSampleSize;
-  const uint32_t perSecond = in.facts.audioFormat.size() >= 12
-                                 ? uint32_t(in.facts.audioFormat[8] | in.facts.audioFormat[9] << 8 |
-                                            in.facts.audioFormat[10] << 16 | in.facts.audioFormat[11] << 24)
-                                 : 0;
-  const LONG block = sampleSize ? LONG(std::max<uint32_t>(1, std::min<uint32_t>(perSecond / sampleSize, 1 << 20)))
-                                : 1;
-  const LONG start = AVIStreamStart(in.audio), end = start + LONG(in.facts.audioLength);
-  std::vector<uint8_t> buffer;
-  for (LONG pos = start; pos < end;) {
-    const LONG n = std::min(block, end - pos);
-    LONG bytes = 0, samples = 0;
-    if (AVIStreamRead(in.audio, pos, n, nullptr, 0, &bytes, &samples) != 0 || bytes <= 0 || bytes > kMaxReadBytes ||
-        samples <= 0)
-      return Copy::Failed;
-    buffer.resize(size_t(bytes));
-    if (AVIStreamRead(in.audio, pos, n, buffer.data(), bytes, &bytes, &samples) != 0 || samples <= 0)
-      return Copy::Failed;
-    if (AVIStreamWrite(out, soundEnd(out), samples, buffer.data(), bytes, AVIIF_KEYFRAME, nullptr, nullptr) != 0)
-      return Copy::Failed;
-    written += samples;
-    pos += samples;
-    if (!waitFormStep(WaitForm->ProgressBar1->Position())) return Copy::Cancelled;
-  }
-  if (!pad) return Copy::Done;
-  int64_t silence = pcmPadBlocks(in.facts.audioFormat, in.facts.frames, in.facts.scale, in.facts.rate, written);
-  const int fill = pcmSilenceByte(in.facts.audioFormat);
-  const LONG align = LONG(in.facts.audioFormat[12] | in.facts.audioFormat[13] << 8);
-  const LONG perChunk = LONG(std::max<uint32_t>(1, uint32_t(in.facts.audioFormat[4] | in.facts.audioFormat[5] << 8 |
-                                                             in.facts.audioFormat[6] << 16)));
-  while (silence > 0) {
-    const LONG n = LONG(std::min<int64_t>(silence, perChunk));
-    buffer.assign(size_t(n) * size_t(align), uint8_t(fill));
-    if (AVIStreamWrite(out, soundEnd(out), n, buffer.data(), LONG(buffer.size()), AVIIF_KEYFRAME, nullptr,
-                       nullptr) != 0)
-      return Copy::Failed;
-    written += n;
-    silence -= n;
-  }
-  return Copy::Done;
-}
-
-// The sound header's length in samples, which the platform counts in
-// written blocks under Wine.
-bool finishAudioLength(const AnsiString& path, int64_t samples) {
-  try {
-    TFileStream f(path, fmOpenReadWrite | fmShareExclusive);
-    return setAviStreamLength(f, "auds", uint32_t(samples));
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
 // The merge of the listed files into out, under the progress window.
 void mergeAvis(const std::vector<AnsiString>& paths, const AnsiString& outPath) {
-  std::vector<std::unique_ptr<AviInput>> inputs;
+  std::vector<std::unique_ptr<AviJoinSource>> inputs;
+  std::vector<AviJoinSource*> open;
   std::vector<AviJoinInput> facts;
   for (const AnsiString& p : paths) {
-    inputs.push_back(std::make_unique<AviInput>());
-    const AnsiString failed = openInput(p, *inputs.back());
+    inputs.push_back(std::make_unique<AviJoinSource>());
+    const AnsiString failed = openAviJoinSource(p, *inputs.back());
     if (!failed.IsEmpty()) {
       ShowMessage(failed);
       return;
     }
+    open.push_back(inputs.back().get());
     facts.push_back(inputs.back()->facts);
   }
   const AviJoinCheck check = checkAviJoin(facts);
@@ -229,48 +58,26 @@ void mergeAvis(const std::vector<AnsiString>& paths, const AnsiString& outPath) 
     return;
   }
 
-  AviOutput out;
-  out.path = outPath;
-  bool made = AVIFileOpenW(&out.file, Cp936ToWide(outPath).c_str(), OF_CREATE | OF_WRITE | OF_SHARE_EXCLUSIVE,
-                           nullptr) == 0;
-  if (!made) out.file = nullptr;
-  if (made) made = (out.video = createStream(out.file, inputs[0]->videoInfo, facts[0].videoFormat)) != nullptr;
-  if (made && plan.audioFiles > 0)
-    made = (out.audio = createStream(out.file, inputs[0]->audioInfo, facts[0].audioFormat)) != nullptr;
-  if (!made) {
-    ShowMessage("保存AVI文件失败");
-    return;
-  }
-
   const int total = int(std::min<int64_t>(check.totalFrames, 0x7FFFFFFF));
   showWaitForm(AnsiString("开始合成视频,总帧数:") + IntToStr(total), std::max(total, 1));
-  int64_t videoEnd = 0;
-  Copy c = Copy::Done;
-  for (size_t i = 0; i < inputs.size() && c == Copy::Done; ++i) {
-    c = copyVideo(*inputs[i], out.video, videoEnd, total);
-    if (c != Copy::Done) break;
-    videoEnd += facts[i].frames;
-    WaitForm->Label1->SetCaption(AnsiString("正在组合,已完成") + IntToStr(int(videoEnd)) + "帧");
-    if (!waitFormStep(int(std::min<int64_t>(videoEnd, total)))) c = Copy::Cancelled;
-  }
-  int64_t audioEnd = 0;
-  if (c == Copy::Done && plan.audioFiles > 0) {
-    showWaitForm("开始保存", 100);
-    for (size_t i = 0; i < plan.audioFiles && c == Copy::Done; ++i) {
-      int64_t written = 0;
-      c = copyAudio(*inputs[i], out.audio, i + 1 < plan.audioFiles, written);
-      audioEnd += written;
-      const int percent = int((i + 1) * 100 / plan.audioFiles);
-      WaitForm->Label1->SetCaption(AnsiString("正在保存,已完成") + IntToStr(percent) + "%");
-      if (c == Copy::Done && !waitFormStep(percent)) c = Copy::Cancelled;
-    }
-  }
-  out.release();
+  AviJoinProgress progress;
+  progress.video = [&](int64_t frames) {
+    WaitForm->Label1->SetCaption(AnsiString("正在组合,已完成") + IntToStr(int(frames)) + "帧");
+    return waitFormStep(int(std::min<int64_t>(frames, total)));
+  };
+  progress.soundBegins = [] { showWaitForm("开始保存", 100); };
+  int shown = -1;
+  progress.sound = [&](int percent) {
+    if (percent != shown) WaitForm->Label1->SetCaption(AnsiString("正在保存,已完成") + IntToStr(percent) + "%");
+    shown = percent;
+    return waitFormStep(percent);
+  };
+  const AviCopy c = writeAviJoin(open, plan, outPath, progress);
+  open.clear();
   inputs.clear();
-  if (c == Copy::Done && (plan.audioFiles == 0 || finishAudioLength(outPath, audioEnd))) out.complete = true;
   if (WaitForm && WaitForm->Visible()) WaitForm->Close();
-  if (c == Copy::Cancelled) return;
-  if (!out.complete)
+  if (c == AviCopy::Cancelled) return;
+  if (c != AviCopy::Done)
     ShowMessage("保存AVI文件失败");
   else if (withAudio && !plan.audioNote.IsEmpty())
     ShowMessage(AnsiString("视频合成成功,音频合成失败,原因:") + plan.audioNote);
