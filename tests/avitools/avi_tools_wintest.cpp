@@ -12,9 +12,10 @@
 //            close meanwhile: no output;
 //   AVI转换  the codecs of the file shown, nothing chosen refused; the
 //            picture anew (full frames), the sound copied; the PCM sound
-//            to MP3 with our encoder chosen, which the platform's save
-//            under Wine cannot drive: its message, and no file left; MP3
-//            whose header's byte rate is 5 % off synced, 20 % off reported.
+//            to MP3 with our encoder chosen (the program writes it itself:
+//            the platform's save cannot compress sound under Wine), alone
+//            and with the picture anew; MP3 whose header's byte rate is
+//            5 % off synced, 20 % off reported.
 //
 // The boxes are checked here; the files go to AVITOOLS_OUT, where
 // check_avi_tools.sh reads them with ffprobe and ffmpeg. Each form is
@@ -221,7 +222,7 @@ TEST(AviTools, MergeAndConvertFromTheToolsMenu) {
         << name;
   const std::wstring out = WinePath(AVITOOLS_OUT) + L"\\";
   for (const wchar_t* name : {L"j2.avi", L"j10.avi", L"jrate.avi", L"jnone.avi", L"jlong.avi", L"cv.avi", L"ca.avi",
-                              L"c5s.avi", L"c20s.avi"})
+                              L"cva.avi", L"c5s.avi", L"c20s.avi"})
     DeleteFileW((out + name).c_str());
 
   ProgramRun run;
@@ -341,6 +342,7 @@ TEST(AviTools, MergeAndConvertFromTheToolsMenu) {
     s.close = L"Button2";
     s.files = {work + L"cpcm.avi", out + L"cv.avi",  // the picture anew
                out + L"ca.avi",                      // the sound to MP3
+               out + L"cva.avi",                     // both anew
                work + L"c5.avi", out + L"c5s.avi", work + L"c20.avi", out + L"c20s.avi"};
     std::wstring videoName, audioName, advice;
     s.steps = [&](HWND form) {
@@ -355,6 +357,8 @@ TEST(AviTools, MergeAndConvertFromTheToolsMenu) {
       Tick(form, L"CheckBox1", false);
       Tick(form, L"CheckBox2", true);
       Press(form, L"Button3");
+      Tick(form, L"CheckBox1", true);
+      Press(form, L"Button3");
       Press(form, L"Button1");
       Tick(form, L"CheckBox1", true);
       Press(form, L"Button3");
@@ -366,20 +370,21 @@ TEST(AviTools, MergeAndConvertFromTheToolsMenu) {
     EXPECT_FALSE(videoName.empty());
     EXPECT_EQ(Utf8(audioName), u8"PCM 未压缩");
     EXPECT_EQ(Utf8(advice), u8"(建议转换成MPEG Layer-3,使文件更小)");
-    EXPECT_EQ(s.videoChoosers, 3);
-    EXPECT_EQ(s.soundChoosers, 1);
-    const std::vector<std::string> want = {
-        u8"请选择要转换的项目", u8"转换成功",
+    EXPECT_EQ(s.videoChoosers, 4);
+    EXPECT_EQ(s.soundChoosers, 2);
+    const std::string tip =
         u8"tip:原来的音频是PCM未压缩的,建议在下面即将弹出的窗体中'格式'选择MPEG Layer-3,使声音得到比较好的压缩。"
-        u8"如果你比较熟悉音频编码器,可以自由设置。",
-        u8"保存AVI文件失败", u8"转换成功", u8"转换成功,声音强制同步处理失败"};
+        u8"如果你比较熟悉音频编码器,可以自由设置。";
+    const std::vector<std::string> want = {
+        u8"请选择要转换的项目", u8"转换成功", tip, u8"转换成功", tip, u8"转换成功", u8"转换成功",
+        u8"转换成功,声音强制同步处理失败"};
     const std::vector<std::string> got = s.Boxes();
     EXPECT_EQ(got, want);
     for (std::size_t i = 0; i < got.size(); ++i) std::printf("convert box %zu: %s\n", i, got[i].c_str());
-    for (const wchar_t* name : {L"cv.avi", L"c5s.avi", L"c20s.avi"})
+    for (const wchar_t* name : {L"cv.avi", L"ca.avi", L"cva.avi", L"c5s.avi", L"c20s.avi"})
       EXPECT_TRUE(Exists(out + name)) << Utf8(name);
-    EXPECT_FALSE(Exists(out + L"ca.avi")) << "a failed save leaves no file";
-    EXPECT_FALSE(Exists(out + L"c5s.avi.avi")) << "the sync's copy took the file's name";
+    for (const wchar_t* name : {L"c5s.avi.avi", L"ca.avi.avi", L"ca.avi.v.avi", L"cva.avi.v.avi"})
+      EXPECT_FALSE(Exists(out + name)) << Utf8(name) << ": a scratch file stayed";
   }
 
   std::printf("program up after %lu ms; the tools took %lu ms\n", programUp - started, GetTickCount() - programUp);

@@ -11,10 +11,16 @@
 //  - An audio stream's header length counts written blocks, not samples.
 //  - AVIStreamTimeToSample works in milliseconds: a frame's time at 15 a
 //    second is not a whole millisecond, so it misses the frame's sample.
+//  - AVISaveVW with a compression for the sound stream answers
+//    AVIERR_UNSUPPORTED and writes no file, while the ACM converts the same
+//    PCM to that format (acmStreamOpen, acmStreamConvert): the AVI
+//    conversion compresses its sound itself.
 // Windows (Wine).
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <mmreg.h>
+#include <msacm.h>
 #include <vfw.h>
 
 #include <cstdio>
@@ -165,4 +171,72 @@ TEST(WineAviSpike, CompressorsAndSequences) {
   AVIStreamRelease(audio);
   AVIFileRelease(file);
   DeleteFileA(path.c_str());
+}
+
+TEST(WineAviSpike, SaveCannotCompressSound) {
+  AviInit init;
+  const std::string path = tempPath("spike-sound.avi"), out = tempPath("spike-sound-out.avi");
+  avifix::RleAvi a;
+  a.frames = 15;
+  ASSERT_EQ(avifix::writeRleAvi(path, a).error, "");
+  PAVIFILE file = nullptr;
+  ASSERT_EQ(AVIFileOpenA(&file, path.c_str(), OF_READ | OF_SHARE_DENY_WRITE, nullptr), 0);
+  PAVISTREAM streams[2] = {};
+  ASSERT_EQ(AVIFileGetStream(file, &streams[0], streamtypeVIDEO, 0), 0);
+  ASSERT_EQ(AVIFileGetStream(file, &streams[1], streamtypeAUDIO, 0), 0);
+  WAVEFORMATEX pcm{};
+  LONG size = sizeof pcm;
+  ASSERT_EQ(AVIStreamReadFormat(streams[1], 0, &pcm, &size), 0);
+  pcm.cbSize = 0;
+
+  // A compressed format Wine's own ACM drivers make from this PCM.
+  std::vector<uint8_t> target(256, 0);
+  auto* wfx = reinterpret_cast<WAVEFORMATEX*>(target.data());
+  wfx->wFormatTag = WAVE_FORMAT_IMA_ADPCM;
+  ASSERT_EQ(acmFormatSuggest(nullptr, &pcm, wfx, DWORD(target.size()), ACM_FORMATSUGGESTF_WFORMATTAG), 0u);
+  target.resize(sizeof(WAVEFORMATEX) + wfx->cbSize);
+  wfx = reinterpret_cast<WAVEFORMATEX*>(target.data());
+
+  AVICOMPRESSOPTIONS video{}, sound{};
+  video.fccType = streamtypeVIDEO;
+  sound.fccType = streamtypeAUDIO;
+  sound.dwFlags = AVICOMPRESSF_VALID;
+  sound.lpFormat = wfx;
+  sound.cbFormat = DWORD(target.size());
+  LPAVICOMPRESSOPTIONS options[2] = {&video, &sound};
+  DeleteFileA(out.c_str());
+  const std::wstring wideOut(out.begin(), out.end());
+  const HRESULT saved = AVISaveVW(wideOut.c_str(), nullptr, nullptr, 2, streams, options);
+  EXPECT_EQ(saved, AVIERR_UNSUPPORTED) << "AVISave answers 0x" << std::hex << saved << " for compressed sound";
+  EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES) << "the failed save left a file";
+
+  // The ACM itself converts a second of the stream's sound to that format.
+  std::vector<uint8_t> source(size_t(pcm.nAvgBytesPerSec));
+  LONG bytes = 0, samples = 0;
+  ASSERT_EQ(AVIStreamRead(streams[1], 0, LONG(source.size() / pcm.nBlockAlign), source.data(), LONG(source.size()),
+                          &bytes, &samples),
+            0);
+  HACMSTREAM has = nullptr;
+  ASSERT_EQ(acmStreamOpen(&has, nullptr, &pcm, wfx, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME), 0u);
+  DWORD room = 0;
+  ASSERT_EQ(acmStreamSize(has, DWORD(bytes), &room, ACM_STREAMSIZEF_SOURCE), 0u);
+  std::vector<uint8_t> made(room);
+  ACMSTREAMHEADER h{};
+  h.cbStruct = sizeof h;
+  h.pbSrc = source.data();
+  h.cbSrcLength = DWORD(bytes);
+  h.pbDst = made.data();
+  h.cbDstLength = room;
+  ASSERT_EQ(acmStreamPrepareHeader(has, &h, 0), 0u);
+  EXPECT_EQ(acmStreamConvert(has, &h, ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_END), 0u);
+  EXPECT_GT(h.cbDstLengthUsed, 0u);
+  EXPECT_EQ(h.cbDstLengthUsed % wfx->nBlockAlign, 0u);
+  acmStreamUnprepareHeader(has, &h, 0);
+  acmStreamClose(has, 0);
+
+  AVIStreamRelease(streams[1]);
+  AVIStreamRelease(streams[0]);
+  AVIFileRelease(file);
+  DeleteFileA(path.c_str());
+  DeleteFileA(out.c_str());
 }

@@ -7,8 +7,8 @@
 #            by silence up to its pictures' end; no sound where the rates
 #            differed or there was none;
 #   converts the picture anew as raw frames that decode equal to the
-#            source's, the sound copied; the failed sound conversion left
-#            nothing; the 5 % MP3 file's picture scale 10000 times the
+#            source's, the sound copied; the sound to MP3 of the source's
+#            length, the pictures copied or anew; the 5 % MP3 file's picture scale 10000 times the
 #            source's, its pictures keeping pace with the sound by its
 #            declared byte rate; the 20 % one left as saved.
 # Usage: check_avi_tools.sh FIXTURES OUT
@@ -65,8 +65,31 @@ if [ "$(vcodec "$f")" = rawvideo ] && [ "$(pixels "$f")" = "$(pixels "$fx/cpcm.a
 else
   report FAIL "cv.avi: $(vcodec "$f"), pictures or sound differ"
 fi
-# The sound to MP3 fails in the platform's save under Wine: nothing is left.
-if [ -e "$out/ca.avi" ]; then report FAIL "ca.avi was left"; else report ok "no ca.avi"; fi
+# The sound to MP3, alone (the pictures copied as stored) and with the
+# picture anew: MP3 that decodes to the source's 2 s of sound (the encoder's
+# delay and last frame add less than 0.15 s), without errors.
+mp3secs() { ffmpeg -nostdin -v error -i "$1" -map 0:a:0 -f s16le -ac 1 -ar 22050 - 2>/dev/null | wc -c |
+  awk '{printf "%.3f", $1 / 2 / 22050}'; }
+for f in ca.avi cva.avi; do
+  secs=$(mp3secs "$out/$f")
+  errors=$(ffmpeg -nostdin -v error -i "$out/$f" -map 0:a:0 -f null - 2>&1 | wc -l)
+  if [ "$(acodec "$out/$f")" = mp3 ] && [ "$errors" = 0 ] &&
+     python3 -c "import sys; sys.exit(0 if 2.0 <= $secs <= 2.15 else 1)"; then
+    report ok "$f: MP3 of $secs s for the source's 2 s"
+  else
+    report FAIL "$f: sound $(acodec "$out/$f"), $secs s, $errors decoding errors"
+  fi
+done
+if [ "$(vhashes "$out/ca.avi" | md5sum)" = "$(vhashes "$fx/cpcm.avi" | md5sum)" ]; then
+  report ok "ca.avi: the source's picture packets as stored"
+else
+  report FAIL "ca.avi: picture packets differ from the source's"
+fi
+if [ "$(vcodec "$out/cva.avi")" = rawvideo ] && [ "$(pixels "$out/cva.avi")" = "$(pixels "$fx/cpcm.avi")" ]; then
+  report ok "cva.avi: raw pictures equal to the source's"
+else
+  report FAIL "cva.avi: $(vcodec "$out/cva.avi"), pictures differ"
+fi
 
 # The stream headers' time bases: scale, rate, length of the video and the audio.
 headers() {
