@@ -190,7 +190,10 @@ bool syncMp3Sound(const AnsiString& path) {
 std::vector<uint8_t> chosenFormat(const AVICOMPRESSOPTIONS& o) {
   if (!o.lpFormat || o.cbFormat < 16 || o.cbFormat > (1 << 16)) return {};
   const auto* p = static_cast<const uint8_t*>(o.lpFormat);
-  return std::vector<uint8_t>(p, p + o.cbFormat);
+  // The dialog's buffer may be larger than the format it holds.
+  size_t size = o.cbFormat;
+  if (size >= 18) size = std::min<size_t>(size, 18 + size_t(p[16] | p[17] << 8));
+  return std::vector<uint8_t>(p, p + size);
 }
 
 // Whether the chosen sound format differs from the source's: PCM by its
