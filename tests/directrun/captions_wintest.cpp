@@ -322,15 +322,17 @@ TEST(CaptionsProgram, DialogsFolderChooserAndCaptionsOnRecordedFrames) {
   const int64_t drive = MiBOf(Text(dir, L"Label4")), freeAfter = FreeMiB(root);
   EXPECT_TRUE(drive >= std::min(freeBefore, freeAfter) - 64 && drive <= std::max(freeBefore, freeAfter) + 64)
       << "the chooser shows " << drive << " MiB free; the drive had " << freeBefore << " and then " << freeAfter;
-  const int64_t freeAtConfirm = FreeMiB(root);
+  // The main window shows the free space of the folder itself, which may lie
+  // on another volume than its drive's root (the test machine's Temp does).
+  const int64_t freeAtConfirm = FreeMiB(other);
   Click(dir, L"BitBtn1");  // "确认(&O)"
   WaitGone(run, dir);
   EXPECT_EQ(Text(form, L"Edit2"), other) << "the chosen folder with its backslash";
   const std::vector<std::wstring> shown = ListItems(ControlNamed(form, L"FileListBox1"));
   EXPECT_EQ(shown, std::vector<std::wstring>{L"录像7.lx"}) << "the list shows another folder";
-  const int64_t label = MiBOf(Text(form, L"Label4")), freeNow = FreeMiB(root);
+  const int64_t label = MiBOf(Text(form, L"Label4")), freeNow = FreeMiB(other);
   EXPECT_TRUE(label >= std::min(freeAtConfirm, freeNow) - 64 && label <= std::max(freeAtConfirm, freeNow) + 64)
-      << "the main window shows " << label << " MiB free; the drive had " << freeAtConfirm << " and then " << freeNow;
+      << "the main window shows " << label << " MiB free; the folder had " << freeAtConfirm << " and then " << freeNow;
   // Cancel: back to the work folder chosen, then "取消": nothing changes.
   const std::wstring labelBefore = Text(form, L"Label4");
   Click(form, L"SpeedButton3");
