@@ -190,16 +190,21 @@ bool scanAviVideo(TStream& file, int64_t end, AviVideoScan& scan) {
   return true;
 }
 
-bool setAviStreamLength(TStream& stream, const char* fccType, uint32_t length) {
+namespace {
+
+// Where the header (strh) of the first stream of the given type begins in
+// the file, when it holds at least `need` bytes; -1 when the header list,
+// the stream or those bytes are not there.
+int64_t findStreamHeader(TStream& stream, const char* fccType, uint32_t need) {
   StreamSource s(stream);
   uint8_t head[12];
-  if (!s.readAt(0, head, 12) || !isId(head, "RIFF") || !isId(head + 8, "AVI ")) return false;
+  if (!s.readAt(0, head, 12) || !isId(head, "RIFF") || !isId(head + 8, "AVI ")) return -1;
   // The header list is the first chunk; its stream lists hold the headers.
-  if (!s.readAt(12, head, 12) || !isId(head, "LIST") || !isId(head + 8, "hdrl")) return false;
+  if (!s.readAt(12, head, 12) || !isId(head, "LIST") || !isId(head + 8, "hdrl")) return -1;
   const uint32_t size = getU32(head + 4);
-  if (size < 4 || size > kMaxHeaderList || 20 + int64_t(size) - 4 > s.size()) return false;
+  if (size < 4 || size > kMaxHeaderList || 20 + int64_t(size) - 4 > s.size()) return -1;
   std::vector<uint8_t> list(size - 4);
-  if (!list.empty() && !s.readAt(24, list.data(), list.size())) return false;
+  if (!list.empty() && !s.readAt(24, list.data(), list.size())) return -1;
   ByteReader r(list.data(), list.size());
   while (r.left() >= 12) {
     const std::size_t at = r.pos();
@@ -207,20 +212,38 @@ bool setAviStreamLength(TStream& stream, const char* fccType, uint32_t length) {
     uint32_t csize = 0;
     r.read(id, 4);
     r.u32(csize);
-    if (csize > r.left()) return false;
+    if (csize > r.left()) return -1;
     ByteReader body = r.sub(csize);
     if (csize & 1) r.skip(std::min<std::size_t>(1, r.left()));
     uint8_t type[4];
     if (!isId(id, "LIST") || !body.read(type, 4) || !isId(type, "strl")) continue;
     uint8_t sid[8];
-    if (!body.read(sid, 8) || !isId(sid, "strh") || getU32(sid + 4) < 36 || body.left() < 36) continue;
+    if (!body.read(sid, 8) || !isId(sid, "strh") || getU32(sid + 4) < need || body.left() < need) continue;
     if (std::memcmp(body.here(), fccType, 4) != 0) continue;
-    // strh body starts 20 bytes into the strl list; dwLength is its +32.
-    const int64_t where = 24 + int64_t(at) + 20 + 32;
-    uint8_t v[4];
-    putU32(v, length);
-    stream.Seek(where, soFromBeginning);
-    return stream.Write(v, 4) == 4;
+    // The strh body starts 20 bytes into the strl list.
+    return 24 + int64_t(at) + 20;
   }
-  return false;
+  return -1;
+}
+
+bool writeU32At(TStream& stream, int64_t where, uint32_t value) {
+  uint8_t v[4];
+  putU32(v, value);
+  stream.Seek(where, soFromBeginning);
+  return stream.Write(v, 4) == 4;
+}
+
+}  // namespace
+
+bool setAviStreamLength(TStream& stream, const char* fccType, uint32_t length) {
+  const int64_t header = findStreamHeader(stream, fccType, 36);
+  return header >= 0 && writeU32At(stream, header + 32, length);  // dwLength
+}
+
+bool setAviStreamTimeBase(TStream& stream, const char* fccType, uint32_t scale, uint32_t rate,
+                          uint32_t sampleSize) {
+  if (scale == 0 || rate == 0) return false;
+  const int64_t header = findStreamHeader(stream, fccType, 48);
+  return header >= 0 && writeU32At(stream, header + 20, scale) && writeU32At(stream, header + 24, rate) &&
+         writeU32At(stream, header + 44, sampleSize);
 }

@@ -68,3 +68,9 @@ bool scanAviVideo(TStream& s, int64_t end, AviVideoScan& scan);
 // writes the real count back after the file is closed. False when the header
 // list or the stream is not found; nothing is written then.
 bool setAviStreamLength(TStream& s, const char* fccType, uint32_t length);
+// Sets the time base (dwScale, dwRate) and dwSampleSize that the stream
+// header of the first stream of the given type declares: the platform's
+// AVIFile under Wine keeps its own for a compressed sound stream, not the
+// ones the stream was created with. False, nothing written, for a scale or
+// rate of 0 or a header not found.
+bool setAviStreamTimeBase(TStream& s, const char* fccType, uint32_t scale, uint32_t rate, uint32_t sampleSize);

@@ -284,7 +284,15 @@ bool saveWithNewSound(PAVISTREAM video, PAVISTREAM audio, const AnsiString& out,
         }) != AviCopy::Done)
       return false;
   }
-  return setAviSoundLength(out, written);
+  if (!setAviSoundLength(out, written)) return false;
+  // Wine's AVIFile keeps its own time base in the compressed stream's header
+  // (the samples a second, not the blocks): the chosen format's is put back.
+  try {
+    TFileStream f(out, fmOpenReadWrite | fmShareExclusive);
+    return setAviStreamTimeBase(f, "auds", target.scale, target.rate, target.sampleSize);
+  } catch (const Exception&) {
+    return false;
+  }
 }
 
 int keyFrameEvery() {

@@ -205,7 +205,7 @@ TEST(AvwFile, ReadsTheTail) {
   EXPECT_FALSE(readAvwTail(tiny, t));
 }
 
-TEST(AvwFile, SetsTheLengthOfTheNamedStream) {
+TEST(AvwFile, SetsTheLengthAndTimeBaseOfTheNamedStream) {
   const Fixture f = makeAvi();
   TMemoryStream m;
   m.Write(f.file.data(), int(f.file.size()));
@@ -218,6 +218,20 @@ TEST(AvwFile, SetsTheLengthOfTheNamedStream) {
   std::memcpy(&expect[auds + 32], &b[auds + 32], 4);
   EXPECT_EQ(b, expect);
   EXPECT_FALSE(setAviStreamLength(m, "txts", 5));
+  EXPECT_EQ(m.Bytes(), expect);
+
+  // The time base and sample size go to dwScale, dwRate and dwSampleSize
+  // of the same header; a zero scale or rate, or a missing stream, writes
+  // nothing.
+  ASSERT_TRUE(setAviStreamTimeBase(m, "auds", 1, 4000, 1));
+  EXPECT_EQ(get32(m.Bytes(), auds + 20), 1);
+  EXPECT_EQ(get32(m.Bytes(), auds + 24), 4000);
+  EXPECT_EQ(get32(m.Bytes(), auds + 44), 1);
+  for (int i : {20, 24, 44}) std::memcpy(&expect[auds + i], &m.Bytes()[auds + i], 4);
+  EXPECT_EQ(m.Bytes(), expect);
+  EXPECT_FALSE(setAviStreamTimeBase(m, "auds", 0, 4000, 1));
+  EXPECT_FALSE(setAviStreamTimeBase(m, "auds", 1, 0, 1));
+  EXPECT_FALSE(setAviStreamTimeBase(m, "txts", 1, 4000, 1));
   EXPECT_EQ(m.Bytes(), expect);
 }
 
