@@ -114,14 +114,20 @@ bool readAllAudio(PAVISTREAM s, DWORD sampleSize, std::vector<uint8_t>& data) {
   return !data.empty();
 }
 
-// The sound header's length as the file's chunks make it: the platform's
-// writer under Wine counts written blocks there, and the sync reads the
-// sound by that length.
-void fixSoundLength(const AnsiString& path) {
+// The sound header as the file's chunks and the sound's format make it:
+// the platform's writer under Wine counts written blocks in its length, and
+// gives a compressed sound of fixed-size blocks (MP3) the samples a second
+// as its rate, not the bytes, so that readers time its blocks wrongly; the
+// sync reads the sound by that length.
+void fixSoundHeader(const AnsiString& path, const std::vector<uint8_t>& format) {
   try {
     TFileStream f(path, fmOpenReadWrite | fmShareExclusive);
     AviSoundChunks c;
-    if (readAviSoundChunks(f, c) && c.samples() <= 0xFFFFFFFFu) setAviStreamLength(f, "auds", uint32_t(c.samples()));
+    if (!readAviSoundChunks(f, c)) return;
+    const AviSoundTarget t = aviSoundTarget(format);
+    if (t.ok && (format[0] | format[1] << 8) != 1 && c.sampleSize != 0 && c.sampleSize == t.sampleSize)
+      setAviStreamTimeBase(f, "auds", t.scale, t.rate, t.sampleSize);
+    if (c.samples() <= 0xFFFFFFFFu) setAviStreamLength(f, "auds", uint32_t(c.samples()));
   } catch (const Exception&) {
   }
 }
@@ -139,6 +145,7 @@ bool syncMp3Sound(const AnsiString& path) {
 
   const AnsiString temp = path + ".avi";
   bool saved = false;
+  std::vector<uint8_t> soundFormat;
   {
     AviRead in;
     AVISTREAMINFOW videoInfo{}, audioInfo{};
@@ -149,6 +156,7 @@ bool syncMp3Sound(const AnsiString& path) {
     const std::vector<uint8_t> format = formatOf(in.audio);
     if (format.size() < 12) return false;
     if ((format[0] | format[1] << 8) != 85) return true;
+    soundFormat = format;
     std::vector<uint8_t> data;
     if (!readAllAudio(in.audio, audioInfo.dwSampleSize, data)) return false;
     WaitForm->ProgressBar1->SetPosition(50);
@@ -175,7 +183,7 @@ bool syncMp3Sound(const AnsiString& path) {
     DeleteFileW(Cp936ToWide(temp).c_str());
     return false;
   }
-  fixSoundLength(temp);
+  fixSoundHeader(temp, soundFormat);
   // One step: the converted file stays whole until the synced copy takes
   // its name.
   if (!replaceSourceFile(temp, path)) {
@@ -284,15 +292,7 @@ bool saveWithNewSound(PAVISTREAM video, PAVISTREAM audio, const AnsiString& out,
         }) != AviCopy::Done)
       return false;
   }
-  if (!setAviSoundLength(out, written)) return false;
-  // Wine's AVIFile keeps its own time base in the compressed stream's header
-  // (the samples a second, not the blocks): the chosen format's is put back.
-  try {
-    TFileStream f(out, fmOpenReadWrite | fmShareExclusive);
-    return setAviStreamTimeBase(f, "auds", target.scale, target.rate, target.sampleSize);
-  } catch (const Exception&) {
-    return false;
-  }
+  return setAviSoundLength(out, written);
 }
 
 int keyFrameEvery() {
@@ -450,12 +450,13 @@ void TAviChangeForm::Button3Click(TObject*) {
     if (videoChosen) AVISaveOptionsFree(1, videoList);
     if (audioChosen) AVISaveOptionsFree(1, audioList);
     const bool hadAudio = in.audio != nullptr;
+    const std::vector<uint8_t> outSound = newSound ? soundFormat : hadAudio ? formatOf(in.audio) : std::vector<uint8_t>();
     in.release();
     if (!saved) {
       DeleteFileW(Cp936ToWide(out).c_str());
       ShowMessage("保存AVI文件失败");
     } else if (hadAudio) {
-      fixSoundLength(out);
+      fixSoundHeader(out, outSound);
       const bool synced = syncMp3Sound(out);
       renewWaitForm();
       Application->ProcessMessages();

@@ -139,11 +139,14 @@ if [ "$s2" = "$s0" ] && [ "$r2" = "$r0" ]; then
 else
   report FAIL "c20s.avi: time base $s2/$r2, the source's $s0/$r0"
 fi
+# Without a word from the decoder: a sound header whose time base does not
+# fit its MP3 blocks gives packets whose times run backwards.
 for f in c5s.avi c20s.avi; do
-  if ffmpeg -nostdin -v error -i "$out/$f" -f null - 2>/dev/null && [ "$(acodec "$out/$f")" = mp3 ]; then
+  errors=$(ffmpeg -nostdin -v error -i "$out/$f" -f null - 2>&1 | wc -l)
+  if [ "$errors" = 0 ] && [ "$(acodec "$out/$f")" = mp3 ]; then
     report ok "$f decodes, its sound MP3"
   else
-    report FAIL "$f does not decode"
+    report FAIL "$f: $errors decoding errors, sound $(acodec "$out/$f")"
   fi
 done
 echo "$pass passed, $fail failed"
