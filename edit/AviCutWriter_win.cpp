@@ -9,7 +9,8 @@
 //    positions are worked out from the streams' rates and scales instead
 //    (planAviCutAudio).
 //  - An audio stream's header length counts the written blocks, not the
-//    samples: it is set to the samples afterwards (setAviStreamLength).
+//    samples: it is set to the samples afterwards (setAviStreamLength), and
+//    each write goes at the stream's end as AVIStreamLength tells it.
 #include "AviCutWriter_win.h"
 
 #include <cstdint>
@@ -199,7 +200,10 @@ bool writeAviCut(const AviCutSource& s, const std::string& path, int32_t firstAs
       if (AVIStreamRead(s.audio, LONG(c.source), LONG(c.count), buffer.data(), bytes, &bytes, &samples) != 0 ||
           bytes <= 0 || samples <= 0)
         return fail();
-      if (AVIStreamWrite(o.audio, LONG(c.target), samples, buffer.data(), bytes, 0, nullptr, nullptr) != 0)
+      // At the stream's end as the platform counts it (Wine counts written
+      // blocks and refuses any other position): a second read's target is
+      // not there under Wine.
+      if (AVIStreamWrite(o.audio, AVIStreamLength(o.audio), samples, buffer.data(), bytes, 0, nullptr, nullptr) != 0)
         return fail();
       audioWritten += samples;
       if (progress && !progress(50 + int((c.target + c.count) * 50 / total))) return fail();

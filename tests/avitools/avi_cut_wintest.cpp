@@ -1,6 +1,7 @@
 // The AVI cut writer over files the platform reads: an MS-RLE AVI with PCM
 // sound and a key frame every 10 (0, 10, 20, 30 of 35 frames at 15 a
-// second), the same without sound, and an MS Video 1 AVI made by FFmpeg
+// second), the same without sound, 70 frames at 1 a second (sound longer
+// than the writer's one-minute reads), and an MS Video 1 AVI made by FFmpeg
 // (key frames 0 and 11). One table of cuts: the head on a key frame,
 // between key frames moved back (Yes) or kept and re-encoded (No), no key
 // frame in the range, a cancel, and an MS Video 1 head, which has no
@@ -74,9 +75,16 @@ TEST(AviCutWriter, CutsCopyFromTheFirstKeyFrameAndReencodeTheHead) {
   const avifix::RleAvi rle;
   avifix::RleAvi silent = rle;
   silent.audioRate = 0;
-  const std::string rlePath = kOut + "\\rle.avi", silentPath = kOut + "\\silent.avi";
+  // Sound longer than the writer's one-minute reads: its second read is
+  // written where the platform's stream ends.
+  avifix::RleAvi slow = rle;
+  slow.frames = 70;
+  slow.framesPerSecond = 1;
+  const std::string rlePath = kOut + "\\rle.avi", silentPath = kOut + "\\silent.avi",
+                    slowPath = kOut + "\\slow.avi";
   ASSERT_EQ(avifix::writeRleAvi(rlePath, rle).error, "");
   ASSERT_EQ(avifix::writeRleAvi(silentPath, silent).error, "");
+  ASSERT_EQ(avifix::writeRleAvi(slowPath, slow).error, "");
   const std::string msvcPath = std::string(TEST_SOURCE_DIR) + "/msvideo1.avi";
 
   struct Row {
@@ -94,6 +102,7 @@ TEST(AviCutWriter, CutsCopyFromTheFirstKeyFrameAndReencodeTheHead) {
       {"between_yes", rlePath, 13, 25, true, -1, true, 10, 10},
       {"no_key", rlePath, 21, 28, false, -1, true, 21, -1},
       {"nosound", silentPath, 3, 14, false, -1, true, 3, 10},
+      {"long_sound", slowPath, 0, 69, false, -1, true, 0, 0},
       {"msvc_key", msvcPath, 0, 15, false, -1, true, 0, 0},
       {"msvc_head", msvcPath, 3, 15, false, -1, false, 0, 0},
       {"cancelled", rlePath, 13, 25, false, 0, false, 0, 0},
@@ -141,19 +150,20 @@ TEST(AviCutWriter, CutsCopyFromTheFirstKeyFrameAndReencodeTheHead) {
         EXPECT_EQ(memcmp(a + at, b + at, bytes ? bytes : 1), 0);
       }
     }
-    if (r.source == rlePath) {
-      // The audio: from the head's time (8000 Hz, 15 frames a second) for
-      // the cut's span.
+    if (r.source == rlePath || r.source == slowPath) {
+      // The audio: from the head's time (8000 Hz, 15 or 1 frames a second)
+      // for the cut's span.
       ASSERT_NE(cut.s.audio, nullptr);
       const std::vector<int16_t> a = audioOf(cut.s.audio);
-      const int64_t from = int64_t(r.outFirst) * 8000 / 15, to = int64_t(r.last + 1) * 8000 / 15;
+      const int64_t fps = r.source == slowPath ? 1 : 15;
+      const int64_t from = int64_t(r.outFirst) * 8000 / fps, to = int64_t(r.last + 1) * 8000 / fps;
       ASSERT_EQ(int64_t(a.size()), to - from);
       for (size_t k = 0; k < a.size(); k += 97) ASSERT_EQ(a[k], avifix::audioSample(from + int64_t(k))) << k;
     } else if (r.source == silentPath) {
       EXPECT_EQ(cut.s.audio, nullptr) << "a source without audio gives one stream";
     }
     const int32_t copied = r.copyFrom < 0 ? 0 : r.last - r.copyFrom + 1;
-    manifest << r.name << " " << (r.source == msvcPath ? "msvideo1" : r.source == rlePath ? "rle" : "silent") << " "
+    manifest << r.name << " " << (r.source == msvcPath ? "msvideo1" : r.source == rlePath ? "rle" : r.source == slowPath ? "slow" : "silent") << " "
              << (n - copied) << " " << (r.copyFrom < 0 ? r.last + 1 : r.copyFrom) << " " << copied << " " << n << " "
              << r.outFirst << "\n";
   }
