@@ -414,6 +414,14 @@ TEST(SwfMaker, MoviesFromHandOverFiles) {
       const auto want = expected(f, f.frames[std::size_t(fr / c.expand)]);
       EXPECT_EQ(0, std::memcmp(pictures.data() + frameBytes * std::size_t(fr), want.data(), frameBytes)) << "frame " << fr;
     }
+    if (c.sound == 1) {  // FFmpeg reads the first DefineSound's samples as they were handed over
+      const int a = streamOf(d.swf, "pcm_s16le");
+      ASSERT_GE(a, 0);
+      const std::string pcm = shell("ffmpeg -v fatal -i '" + d.swf + "' -map 0:" + std::to_string(a) + " -f s16le - 2>/dev/null");
+      const auto& first = f.segments[0].data;
+      ASSERT_GE(pcm.size(), first.size());
+      EXPECT_EQ(0, std::memcmp(pcm.data(), first.data(), first.size()));
+    }
     if (c.sound == 2) {
       const int a = streamOf(d.swf, "mp3");
       ASSERT_GE(a, 0);
