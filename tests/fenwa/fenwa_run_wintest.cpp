@@ -16,16 +16,6 @@
 
 namespace {
 
-std::vector<std::pair<WPARAM, LPARAM>> g_posted;
-
-LRESULT CALLBACK progressProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_USER + 18) {
-    g_posted.emplace_back(wp, lp);
-    return 0;
-  }
-  return DefWindowProcW(w, m, wp, lp);
-}
-
 std::string narrow(const std::wstring& w) { return WideToCp936(w).str(); }
 
 // CMake gives Linux paths; under Wine they are on drive Z:.
@@ -57,14 +47,12 @@ TEST(FenwaProgram, MakesTheMovieAndReportsToTheProgressWindow) {
   const std::string swf = narrow(root) + "movie.swf";
   fixture::writeAll(f, narrow(program), narrow(temp), swf);
 
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = progressProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"FenwaTestProgress";
-  RegisterClassW(&wc);
-  HWND window = CreateWindowW(wc.lpszClassName, L"正在处理生成FLASH动画", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                              nullptr, nullptr, wc.hInstance, nullptr);
-  ASSERT_TRUE(window);
+  // The progress window: a plain top-level window with the caption; what is
+  // posted to it is taken from the queue before it is dispatched.
+  HWND window = CreateWindowExW(0, L"STATIC", L"正在处理生成FLASH动画", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_TRUE(window) << GetLastError();
+  std::vector<std::pair<WPARAM, LPARAM>> posted;
   ShowWindow(window, SW_SHOWNOACTIVATE);
 
   STARTUPINFOW si = {};
@@ -78,8 +66,14 @@ TEST(FenwaProgram, MakesTheMovieAndReportsToTheProgressWindow) {
   bool ended = false;
   while (std::chrono::steady_clock::now() < deadline) {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (!g_posted.empty() && g_posted.back().first == 5 &&
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_USER + 18 && msg.hwnd == window) {
+        posted.emplace_back(msg.wParam, msg.lParam);
+        continue;
+      }
+      DispatchMessageW(&msg);
+    }
+    if (!posted.empty() && posted.back().first == 5 &&
         WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
       ended = true;
       break;
@@ -97,16 +91,16 @@ TEST(FenwaProgram, MakesTheMovieAndReportsToTheProgressWindow) {
   EXPECT_EQ(code, 0u);
 
   // 2 then 3 with the frames done, 4, and 5 last.
-  ASSERT_GE(g_posted.size(), 4u);
+  ASSERT_GE(posted.size(), 4u);
   WPARAM stage = 0;
-  for (auto& p : g_posted) {
+  for (auto& p : posted) {
     EXPECT_GE(p.first, stage);
     stage = p.first;
   }
-  EXPECT_EQ(g_posted.front(), std::make_pair(WPARAM(2), LPARAM(1)));
-  EXPECT_EQ(g_posted[g_posted.size() - 3], std::make_pair(WPARAM(3), LPARAM(8)));
-  EXPECT_EQ(g_posted[g_posted.size() - 2].first, WPARAM(4));
-  EXPECT_EQ(g_posted.back().first, WPARAM(5));
+  EXPECT_EQ(posted.front(), std::make_pair(WPARAM(2), LPARAM(1)));
+  EXPECT_EQ(posted[posted.size() - 3], std::make_pair(WPARAM(3), LPARAM(8)));
+  EXPECT_EQ(posted[posted.size() - 2].first, WPARAM(4));
+  EXPECT_EQ(posted.back().first, WPARAM(5));
 
   const auto bytes = fixture::readFile(swf);
   const walker::Movie m = walker::read(bytes);
