@@ -98,6 +98,13 @@ void relabel(const char* text) {
   WaitForm->Repaint();
 }
 
+// A message while the progress window is up: the window is hidden first,
+// since the box would go with it when the window is replaced.
+void tellAfterHiding(const AnsiString& text) {
+  if (WaitForm) WaitForm->Hide();
+  ShowMessage(text);
+}
+
 bool askOk(const AnsiString& text) { return Application->MessageBox(text, "Vidorra", MB_OKCANCEL) == IDOK; }
 
 // The page beside the SWF; false when the export stops.
@@ -254,8 +261,7 @@ void TMainForm::EXEFLASH1Click(TObject*) {
     if (pictures.status == 0) ShowMessage(exeDamagedText(source));
     if (pictures.status != 1) return abandon();
     if (pictures.pictures > kMaxFlashPictures) {
-      renewWaitForm();
-      ShowMessage("录像文件太长无法转换");
+      tellAfterHiding("录像文件太长无法转换");
       return abandon();
     }
 
@@ -287,7 +293,7 @@ void TMainForm::EXEFLASH1Click(TObject*) {
   SetCurrentDirectoryW(Cp936ToWide(appDir).c_str());
   const AnsiString maker = appDir + "fenwa.exe";
   if (WinExec(("\"" + maker + "\"").c_str(), SW_HIDE) <= 31) {
+    tellAfterHiding("不能启动" + maker + ",FLASH动画没有生成");
     abandon();
-    ShowMessage("不能启动" + maker + ",FLASH动画没有生成");
   }
 }

@@ -158,7 +158,8 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
   bool soundShown = false, expandShown = false, barOff = false, percentOff = false;
   first.steps = [&](HWND form) {
     rate = TextOf(ControlNamed(form, L"Label2"));
-    soundShown = Checked(form, L"CheckBox1") && Enabled(form, L"CheckBox1") && Enabled(form, L"RadioButton1");
+    // Event sound is offered whether or not the prefix has an MP3 coder.
+    soundShown = Checked(form, L"CheckBox1") && Enabled(form, L"CheckBox1") && Enabled(form, L"RadioButton2");
     expandShown = Enabled(form, L"CheckBox2");
     SetText(ControlNamed(form, L"Edit1"), L"abc");
     Press(form, L"Button3");
