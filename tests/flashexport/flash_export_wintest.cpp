@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -35,6 +36,10 @@ struct Scenario {
   std::mutex boxesMu;
   std::function<void(HWND form)> steps;
   bool formSeen = false;
+  std::atomic<int> fileDialogs{0};
+  // While it holds, a quiet spell does not end the export: the emulated
+  // machine can take longer than one to open the next dialog or box.
+  std::function<bool()> waitFor;
 };
 
 void Press(HWND form, const wchar_t* name) { PressButton(form, name, kJobMs); }
@@ -67,6 +72,7 @@ struct Driver {
         [&](HWND w, const std::wstring& cls, const std::wstring& title) {
           if (cls == L"#32770" && FileNameBox(w)) {
             AnswerFileDialog(w, s.files);
+            ++s.fileDialogs;
           } else if (cls == L"#32770") {
             if (RecordBox(w, s.boxes, s.boxesMu).empty()) return Handled::LetBe;
             AnswerBox(w, false);
@@ -85,7 +91,7 @@ struct Driver {
           }
           return Handled::Answered;
         },
-        kJobMs);
+        kJobMs, s.waitFor);
     if (steps) steps->join();
     EXPECT_TRUE(sent) << "the command did not come back";
   }
@@ -172,6 +178,7 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
     SetText(ControlNamed(form, L"Edit2"), L"3");
     Press(form, L"Button3");
   };
+  first.waitFor = [&] { return first.fileDialogs < 1; };
   d.Select(L"rec.exe");
   d.Export(first);
   EXPECT_TRUE(first.formSeen);
@@ -196,19 +203,14 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
     Photograph(form, "make-flash");
     Press(form, L"Button3");
   };
+  second.waitFor = [&] { return second.boxes.empty(); };
   d.Select(L"rec.exe");
   d.Export(second);
   EXPECT_TRUE(kept);
   EXPECT_TRUE(soundOff);
-  // Open: under Wine the run of 13 December showed no box here although
-  // the hand-over was abandoned (lsflash.set written, lsflash.tmp gone, no
-  // progress window); what became of the message is still to be found. The
-  // boxes seen are printed meanwhile.
-  for (const std::string& said : second.boxes) printf("box: %s\n", said.c_str());
-  if (!second.boxes.empty()) {
-    EXPECT_EQ(second.boxes[0].rfind(u8"不能启动", 0), 0u) << second.boxes[0];
-    EXPECT_NE(second.boxes[0].find(u8"fenwa.exe,FLASH动画没有生成"), std::string::npos) << second.boxes[0];
-  }
+  ASSERT_EQ(second.boxes.size(), 1u);
+  EXPECT_EQ(second.boxes[0].rfind(u8"不能启动", 0), 0u) << second.boxes[0];
+  EXPECT_NE(second.boxes[0].find(u8"fenwa.exe,FLASH动画没有生成"), std::string::npos) << second.boxes[0];
   EXPECT_EQ(VisibleWindowTitled(d.pid(), L"正在处理生成FLASH动画"), nullptr);
   EXPECT_EQ(VisibleWindowTitled(d.pid(), L"正在处理"), nullptr);
   EXPECT_FALSE(Exists(work + L"lsflash.tmp"));
