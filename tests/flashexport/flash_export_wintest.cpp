@@ -1,0 +1,235 @@
+// "EXE转成FLASH" in one run of Vidorra.exe, driven from outside as a user
+// drives it (the file list, the Edit menu, the options form, the save
+// dialog), over recordings written from the layout tables: a version 5 EXE
+// and a JPEG one are refused; on a recording with sound and cursor the
+// options form shows the recording's rate, refuses a bad percent while the
+// loading bar is on and takes it once the bar is off, refuses an expansion
+// past 30 frames a second, and a cancelled save dialog stops the export;
+// the second export keeps the form's choices, writes the HTML page and
+// lsflash.set, and, since fenwa.exe is not in the program folder, tells
+// that the maker did not start and abandons the hand-over: no progress
+// window stays and lsflash.tmp is gone. The form is photographed
+// (build/screenshots/make-flash.png). Windows (Wine), a display.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "../convert/exe_scene.h"
+#include "FormDriver.h"
+
+namespace {
+
+using namespace program;
+
+const DWORD kJobMs = 180000;
+
+struct Scenario {
+  std::deque<std::wstring> files;
+  std::vector<std::string> boxes;
+  std::mutex boxesMu;
+  std::function<void(HWND form)> steps;
+  bool formSeen = false;
+  std::atomic<int> fileDialogs{0};
+  // While it holds, a quiet spell does not end the export: the emulated
+  // machine can take longer than one to open the next dialog or box.
+  std::function<bool()> waitFor;
+};
+
+void Press(HWND form, const wchar_t* name) { PressButton(form, name, kJobMs); }
+
+// A check box clicked as the user does: it toggles and its handler runs.
+void Click(HWND form, const wchar_t* name) {
+  SendMessageTimeoutW(ControlNamed(form, name), BM_CLICK, 0, 0, SMTO_NORMAL, kJobMs, nullptr);
+}
+bool Enabled(HWND form, const wchar_t* name) { return IsWindowEnabled(ControlNamed(form, name)) != FALSE; }
+
+struct Driver {
+  ProgramRun& run;
+  HWND main;
+  DWORD pid() const { return run.pi.dwProcessId; }
+
+  void Select(const std::wstring& name) {
+    Scenario none;
+    if (auto send = ListSelection(main, name, kJobMs)) Drive(send, none);
+  }
+
+  void Export(Scenario& s) {
+    ASSERT_TRUE(ChooseMenu(main, L"编辑/EXE转成FLASH"));
+    Drive([] {}, s);
+  }
+
+  void Drive(const std::function<void()>& send, Scenario& s) {
+    std::unique_ptr<std::thread> steps;
+    const bool sent = AnswerUntilQuiet(
+        pid(), main, send,
+        [&](HWND w, const std::wstring& cls, const std::wstring& title) {
+          if (cls == L"#32770" && FileNameBox(w)) {
+            AnswerFileDialog(w, s.files);
+            ++s.fileDialogs;
+          } else if (cls == L"#32770") {
+            if (RecordBox(w, s.boxes, s.boxesMu).empty()) return Handled::LetBe;
+            AnswerBox(w, false);
+          } else if (VisibleOnceTip(pid()) == w) {
+            if (!AnswerTip(pid(), w)) return Handled::LetBe;
+          } else if (cls == L"VidorraForm" && !s.formSeen && title == L"生成FLASH") {
+            s.formSeen = true;
+            steps.reset(new std::thread([w, &s] {
+              if (s.steps) s.steps(w);
+              // A form its steps left open is closed; an accepted one is gone.
+              if (IsWindowVisible(w)) PostMessageW(ControlNamed(w, L"Button2"), BM_CLICK, 0, 0);
+            }));
+            return Handled::LetBe;
+          } else {
+            return Handled::LetBe;
+          }
+          return Handled::Answered;
+        },
+        kJobMs, s.waitFor);
+    if (steps) steps->join();
+    EXPECT_TRUE(sent) << "the command did not come back";
+  }
+};
+
+std::vector<std::string> Settings(const ProgramFolder& folder) {
+  std::vector<std::string> lines(132, "0");
+  lines[6] = "1";
+  lines[9] = "RECORDER";
+  lines[27] = "2";
+  lines[38] = Utf8(folder.work());
+  lines[59] = "9";
+  lines[61] = "SimSun";
+  lines[68] = "5";
+  return lines;
+}
+
+void WriteBytes(const std::wstring& path, const Bytes& b) {
+  std::ofstream f(path.c_str(), std::ios::binary);
+  f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+int32_t At32(const std::string& b, std::size_t at) {
+  return int32_t(uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+                 uint32_t(uint8_t(b[at + 3])) << 24);
+}
+
+}  // namespace
+
+TEST(FlashExport, FromTheMenuToTheMakersStart) {
+  const DWORD started = GetTickCount();
+  ProgramFolder folder;
+  folder.WriteSettings(Settings(folder));
+  const std::wstring work = folder.work();
+  scene::Recipe rec;
+  rec.soundPacking = 2;
+  WriteBytes(work + L"rec.exe", scene::build(rec));
+  scene::Recipe old;
+  old.version = 5;
+  WriteBytes(work + L"old.exe", scene::build(old));
+  scene::Recipe jpg;
+  jpg.codec = 0;
+  WriteBytes(work + L"jpg.exe", scene::build(jpg));
+
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(folder));
+  ASSERT_NE(run.mainForm, nullptr);
+  run.Pump(2000, [] { return false; });
+  Driver d{run, run.mainForm};
+  SetForegroundWindow(d.main);
+  const DWORD programUp = GetTickCount();
+
+  struct Refusal {
+    const wchar_t* file;
+    const char* message;
+  } refusals[] = {{L"old.exe", u8"此EXE不是最新版的录像文件，不能使用此功能"},
+                  {L"jpg.exe", u8"图像是jpg压缩的EXE不支持此操作"}};
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(Utf8(r.file));
+    Scenario s;
+    d.Select(r.file);
+    d.Export(s);
+    EXPECT_FALSE(s.formSeen);
+    EXPECT_EQ(s.boxes, std::vector<std::string>{r.message});
+  }
+
+  // The first export: the form's checks, then the save dialog cancelled.
+  Scenario first;
+  std::wstring rate;
+  bool soundShown = false, expandShown = false, barOff = false, percentOff = false;
+  first.steps = [&](HWND form) {
+    rate = TextOf(ControlNamed(form, L"Label2"));
+    // Event sound is offered whether or not the prefix has an MP3 coder.
+    soundShown = Checked(form, L"CheckBox1") && Enabled(form, L"CheckBox1") && Enabled(form, L"RadioButton2");
+    expandShown = Enabled(form, L"CheckBox2");
+    SetText(ControlNamed(form, L"Edit1"), L"abc");
+    Press(form, L"Button3");
+    Click(form, L"CheckBox6");
+    barOff = !Checked(form, L"CheckBox7") && !Enabled(form, L"CheckBox7");
+    percentOff = !Enabled(form, L"Edit1");
+    Click(form, L"CheckBox2");
+    SetText(ControlNamed(form, L"Edit2"), L"4");
+    Press(form, L"Button3");
+    SetText(ControlNamed(form, L"Edit2"), L"3");
+    Press(form, L"Button3");
+  };
+  first.waitFor = [&] { return first.fileDialogs < 1; };
+  d.Select(L"rec.exe");
+  d.Export(first);
+  EXPECT_TRUE(first.formSeen);
+  EXPECT_EQ(rate, L"10帧/秒");
+  EXPECT_TRUE(soundShown);
+  EXPECT_TRUE(expandShown);
+  EXPECT_TRUE(barOff);
+  EXPECT_TRUE(percentOff);
+  EXPECT_EQ(first.boxes, (std::vector<std::string>{u8"请输入0到100之间的整数", u8"扩帧后不能大于30帧/秒"}));
+  EXPECT_FALSE(Exists(work + L"lsflash.tmp"));
+  EXPECT_FALSE(Exists(folder.path(L"lsflash.set")));
+
+  // The second: the choices kept, the sound left out, the page and the
+  // settings written, the maker missing.
+  Scenario second;
+  second.files = {work + L"movie.swf"};
+  bool kept = false, soundOff = false;
+  second.steps = [&](HWND form) {
+    kept = !Checked(form, L"CheckBox6") && Checked(form, L"CheckBox2") && TextOf(ControlNamed(form, L"Edit2")) == L"3";
+    Click(form, L"CheckBox1");
+    soundOff = !Enabled(form, L"RadioButton1") && !Enabled(form, L"RadioButton2");
+    Photograph(form, "make-flash");
+    Press(form, L"Button3");
+  };
+  second.waitFor = [&] { return second.boxes.empty(); };
+  d.Select(L"rec.exe");
+  d.Export(second);
+  EXPECT_TRUE(kept);
+  EXPECT_TRUE(soundOff);
+  ASSERT_EQ(second.boxes.size(), 1u);
+  EXPECT_EQ(second.boxes[0].rfind(u8"不能启动", 0), 0u) << second.boxes[0];
+  EXPECT_NE(second.boxes[0].find(u8"fenwa.exe,FLASH动画没有生成"), std::string::npos) << second.boxes[0];
+  EXPECT_EQ(VisibleWindowTitled(d.pid(), L"正在处理生成FLASH动画"), nullptr);
+  EXPECT_EQ(VisibleWindowTitled(d.pid(), L"正在处理"), nullptr);
+  EXPECT_FALSE(Exists(work + L"lsflash.tmp"));
+  EXPECT_FALSE(Exists(work + L"movie.swf"));
+  EXPECT_EQ(ReadFileBytes(work + L"movie.htm"),
+            "<HTML>\r\n<P>\r\n<OBJECT\r\n  id=\"qorvflash\"\r\n"
+            "    classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\"\r\n"
+            "    width=40\r\n    height=30\r\n    align=center\r\n    hspace=0\r\n    vspace=0\r\n>\r\n"
+            "<param name= \"Movie\" value=\"movie.swf\">\r\n</OBJECT>\r\n</HTML>\r\n");
+  const std::string set = ReadFileBytes(folder.path(L"lsflash.set"));
+  ASSERT_GE(set.size(), 2096u);
+  EXPECT_EQ(std::string(set.c_str()), Cp936(work));
+  EXPECT_EQ(std::string(set.c_str() + 1024), Cp936(work + L"movie.swf"));
+  // no sound, expansion ticked, factor 1 without sound, original size, no loop, no bars; a caption
+  const int32_t fields[] = {0, 1, 1, 0, 0, 0, 1, 2, 3};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(At32(set, 2048 + 4 * std::size_t(i)), fields[i]) << i;
+  EXPECT_FALSE(Exists(folder.path(L"lsflashkzt.set")));
+
+  ChooseMenu(d.main, L"文件/退出");
+  run.PumpUntilExit(30000);
+  printf("start %lu ms, exports %lu ms\n", programUp - started, GetTickCount() - programUp);
+}
