@@ -168,29 +168,6 @@ PicturesRun runPictures(const Bytes& exe, int cancelAt = -1) {
   return r;
 }
 
-// The scene's frames as an 8-bit recording: the same pictures in a palette
-// of their three colours.
-Bytes eightBitScene(const scene::Recipe& s) {
-  exewrite::Recipe e = scene::recipe(s);
-  e.pixelFormat = 3;
-  const std::vector<uint32_t> colours = {0x0000FF, 0xFFFFFF, 0xFF0000};
-  auto image = [&](int left, int top, int right, int bottom, int t) {
-    const Bytes bmp = lxwrite::bmp8(right - left, bottom - top, colours, [&](int x, int y) {
-      const int px = left + x, py = top + y;
-      if (px < 0 || py < 0 || px >= s.w || py >= s.h) return uint8_t(0);
-      const uint16_t v = scene::pixel(s, px, py, t);
-      return uint8_t(v == 0x001F ? 0 : v == 0xFFFF ? 1 : 2);
-    });
-    return lxwrite::frameImage(bmp);
-  };
-  for (std::size_t n = 0; n < e.frames.size(); ++n) {
-    exewrite::Frame& f = e.frames[n];
-    if (n == 0) f.whole = image(0, 0, s.w, s.h, 0);
-    for (exewrite::Update& u : f.updates) u.image = image(u.left, u.top, u.right, u.bottom, int(n));
-  }
-  return exewrite::build(e);
-}
-
 struct PictureCase {
   const char* name;
   scene::Recipe recipe;
@@ -232,7 +209,7 @@ TEST(FlashPictures, RegionsRebuildEveryFrame) {
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.name);
     const scene::Recipe& s = c.recipe;
-    const Bytes exe = c.eightBit ? eightBitScene(s) : scene::build(s);
+    const Bytes exe = c.eightBit ? scene::buildEightBit(s) : scene::build(s);
     const std::vector<execheck::Picture> expected = scene::pictures(scene::build(s), s.soundFirst || !s.soundPacking);
     ASSERT_EQ(expected.size(), std::size_t(s.frames));
     const PicturesRun run = runPictures(exe);
