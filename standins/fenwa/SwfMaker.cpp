@@ -24,6 +24,35 @@ bool deflateAll(const uint8_t* p, std::size_t n, std::vector<uint8_t>& out, int 
   return true;
 }
 
+// One deflater at level 9 for every block of the movie: reset between
+// blocks, it writes what a fresh compress2 would, without taking and
+// clearing its tables anew for each block.
+class BlockDeflater {
+public:
+  BlockDeflater() { ready_ = deflateInit(&z_, 9) == Z_OK; }
+  ~BlockDeflater() {
+    if (ready_) deflateEnd(&z_);
+  }
+  BlockDeflater(const BlockDeflater&) = delete;
+  BlockDeflater& operator=(const BlockDeflater&) = delete;
+
+  bool pack(const uint8_t* p, std::size_t n, std::vector<uint8_t>& out) {
+    if (!ready_ || deflateReset(&z_) != Z_OK) return deflateAll(p, n, out, 9);
+    out.resize(deflateBound(&z_, uLong(n)));
+    z_.next_in = const_cast<Bytef*>(p);
+    z_.avail_in = uInt(n);
+    z_.next_out = out.data();
+    z_.avail_out = uInt(out.size());
+    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return deflateAll(p, n, out, 9);
+    out.resize(z_.total_out);
+    return true;
+  }
+
+private:
+  z_stream z_ = {};
+  bool ready_ = false;
+};
+
 // Screen Video packets of one picture size, each against the picture before.
 class ScreenVideo {
 public:
@@ -50,7 +79,7 @@ public:
           out.push_back(0);
           continue;
         }
-        deflateAll(block.data(), block.size(), packed, 9);
+        deflater_.pack(block.data(), block.size(), packed);
         out.push_back(uint8_t(packed.size() >> 8));
         out.push_back(uint8_t(packed.size()));
         out.insert(out.end(), packed.begin(), packed.end());
@@ -76,6 +105,7 @@ private:
   }
   int32_t w_, h_;
   std::vector<uint8_t> prev_;
+  BlockDeflater deflater_;
 };
 
 uint8_t premultiply(uint8_t c, uint8_t a) { return uint8_t((unsigned(c) * a + 127) / 255); }

@@ -190,13 +190,42 @@ inline Fixture basic(int frames) {
   return f;
 }
 
-// lsflash.tmp
-inline std::vector<uint8_t> tmpFile(const Fixture& f) {
+// lsflash.tmp's head, for frames frames of the fixture's size.
+inline std::vector<uint8_t> tmpHead(const Fixture& f, int32_t frames) {
   std::vector<uint8_t> t;
   put32(t, f.segments.empty() && f.mp3Blocks.empty() ? 0 : 1000);  // dataStartWord
-  const int32_t lx[10] = {1, f.width, f.height, int32_t(f.frames.size()), 5, f.msPerFrame, 0, 0, 0, f.hasCursor ? 1 : 0};
+  const int32_t lx[10] = {1, f.width, f.height, frames, 5, f.msPerFrame, 0, 0, 0, f.hasCursor ? 1 : 0};
   for (int32_t v : lx) put32(t, v);
   t.resize(t.size() + 120, 0);
+  return t;
+}
+
+// lsflash.tmp's tail after the frames: the mouse list, the play settings and
+// the trailer.
+inline std::vector<uint8_t> tmpTail(const Fixture& f) {
+  std::vector<uint8_t> t;
+  if (f.hasMouseList) {
+    for (const Event& e : f.events)
+      for (int32_t v : {e.frame, e.x, e.y, e.kind, e.hotX, e.hotY, 0, 0}) put32(t, v);
+    put32(t, int32_t(f.events.size() * 32));
+  }
+  std::vector<uint8_t> play(180, 0);
+  set32(play, 80, 1);
+  set32(play, 92, f.hasMouseList ? 1 : 0);
+  set32(play, 96, f.clickReminder ? 1 : 0);
+  t.insert(t.end(), play.begin(), play.end());
+  std::vector<uint8_t> trailer(44, 0);
+  set32(trailer, 20, 8);
+  set32(trailer, 24, 8);
+  set32(trailer, 28, 12345);
+  std::memcpy(trailer.data() + 32, "qorvimdvq", 9);
+  t.insert(t.end(), trailer.begin(), trailer.end());
+  return t;
+}
+
+// lsflash.tmp
+inline std::vector<uint8_t> tmpFile(const Fixture& f) {
+  std::vector<uint8_t> t = tmpHead(f, int32_t(f.frames.size()));
   auto cursor = [&](std::size_t n) {
     if (!f.hasCursor) return;
     const Cursor& c = f.cursors[n];
@@ -238,22 +267,8 @@ inline std::vector<uint8_t> tmpFile(const Fixture& f) {
     }
     put32(t, -int32_t(n));
   }
-  if (f.hasMouseList) {
-    for (const Event& e : f.events)
-      for (int32_t v : {e.frame, e.x, e.y, e.kind, e.hotX, e.hotY, 0, 0}) put32(t, v);
-    put32(t, int32_t(f.events.size() * 32));
-  }
-  std::vector<uint8_t> play(180, 0);
-  set32(play, 80, 1);
-  set32(play, 92, f.hasMouseList ? 1 : 0);
-  set32(play, 96, f.clickReminder ? 1 : 0);
-  t.insert(t.end(), play.begin(), play.end());
-  std::vector<uint8_t> trailer(44, 0);
-  set32(trailer, 20, 8);
-  set32(trailer, 24, 8);
-  set32(trailer, 28, 12345);
-  std::memcpy(trailer.data() + 32, "qorvimdvq", 9);
-  t.insert(t.end(), trailer.begin(), trailer.end());
+  const auto tail = tmpTail(f);
+  t.insert(t.end(), tail.begin(), tail.end());
   return t;
 }
 
