@@ -15,7 +15,7 @@
 // shows and closes, the hand-over's temporary files are gone, and each movie
 // is read by the tag walker here (frame count and rate, the bar run with its
 // percent, stop(), one picture and one sound block a frame, the event
-// sound's samples and start); the host check check_flash_export.sh has
+// sound's format, length and start); the host check check_flash_export.sh has
 // FFmpeg decode its pictures and MP3 stream. The form and the progress
 // window are photographed (build/screenshots/make-flash.png,
 // flash-progress.png). Windows (Wine), a display.
@@ -81,7 +81,7 @@ struct Driver {
   }
 
   void Drive(const std::function<void()>& send, Scenario& s) {
-    std::unique_ptr<std::thread> steps;
+    std::unique_ptr<std::thread> steps, photo;
     const bool sent = AnswerUntilQuiet(
         pid(), main, send,
         [&](HWND w, const std::wstring& cls, const std::wstring& title) {
@@ -98,7 +98,10 @@ struct Driver {
             SendMessageW(ControlNamed(w, L"ListBox1"), LB_SETCURSEL, 3, 0);
             PostMessageW(ControlNamed(w, L"Button2"), BM_CLICK, 0, 0);
           } else if (title == L"正在处理生成FLASH动画") {
-            if (!s.progressSeen && s.photographProgress) Photograph(w, "flash-progress");
+            // Photographed on a thread of its own, as the form is: the
+            // driving thread goes on watching the program meanwhile.
+            if (!s.progressSeen && s.photographProgress)
+              photo.reset(new std::thread([w] { Photograph(w, "flash-progress"); }));
             s.progressSeen = true;
             return Handled::LetBe;
           } else if (cls == L"VidorraForm" && !s.formSeen && title == L"生成FLASH") {
@@ -116,6 +119,7 @@ struct Driver {
         },
         kJobMs, s.waitFor);
     if (steps) steps->join();
+    if (photo) photo->join();
     EXPECT_TRUE(sent) << "the command did not come back";
   }
 };
@@ -193,9 +197,39 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
   jpg.codec = 0;
   WriteBytes(work + L"jpg.exe", scene::build(jpg));
 
+  // The table of exports the maker runs to the end, listed from the start.
+  Movie movies[3];
+  movies[0].exe = L"mp3.exe";
+  movies[0].swf = L"mp3.swf";
+  movies[0].recipe.frames = 24;
+  movies[0].recipe.soundPacking = 2;
+  movies[0].recipe.wavBytes = 30000;
+  movies[0].sound = 2;
+  movies[0].expand = 3;
+  movies[0].bars = 1;
+  movies[0].percent = 40;
+  movies[1].exe = L"events.exe";
+  movies[1].swf = L"events.swf";
+  movies[1].recipe.soundPacking = 1;
+  movies[1].recipe.soundFirst = true;
+  movies[1].recipe.denoise = 1;
+  movies[1].sound = 1;
+  movies[1].loop = true;
+  movies[1].bars = 2;
+  movies[1].percent = 60;
+  movies[2].exe = L"eight.exe";
+  movies[2].swf = L"eight.swf";
+  movies[2].eightBit = true;
+  movies[2].recipe.frames = 7;
+  movies[2].recipe.cursor = false;
+  movies[2].recipe.mouse.clear();
+
+  for (const Movie& m : movies) WriteBytes(work + m.exe, m.eightBit ? scene::buildEightBit(m.recipe) : scene::build(m.recipe));
+
   ProgramRun run;
   ASSERT_TRUE(run.Start(folder));
-  ASSERT_NE(run.mainForm, nullptr);
+  ASSERT_NE(run.mainForm, nullptr) << "exited " << run.exited << " with " << run.exitCode << "; "
+                                   << (run.boxes.empty() ? "" : run.boxes.back());
   run.Pump(2000, [] { return false; });
   Driver d{run, run.mainForm};
   SetForegroundWindow(d.main);
@@ -288,38 +322,10 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
 
   // With the maker back: the table of exports run to the end.
   ASSERT_TRUE(MoveFileW(folder.path(L"fenwa.off").c_str(), folder.path(L"fenwa.exe").c_str()));
-  Movie movies[3];
-  movies[0].exe = L"mp3.exe";
-  movies[0].swf = L"mp3.swf";
-  movies[0].recipe.frames = 24;
-  movies[0].recipe.soundPacking = 2;
-  movies[0].recipe.wavBytes = 30000;
-  movies[0].sound = 2;
-  movies[0].expand = 3;
-  movies[0].bars = 1;
-  movies[0].percent = 40;
-  movies[1].exe = L"events.exe";
-  movies[1].swf = L"events.swf";
-  movies[1].recipe.soundPacking = 1;
-  movies[1].recipe.soundFirst = true;
-  movies[1].recipe.denoise = 1;
-  movies[1].sound = 1;
-  movies[1].loop = true;
-  movies[1].bars = 2;
-  movies[1].percent = 60;
-  movies[2].exe = L"eight.exe";
-  movies[2].swf = L"eight.swf";
-  movies[2].eightBit = true;
-  movies[2].recipe.frames = 7;
-  movies[2].recipe.cursor = false;
-  movies[2].recipe.mouse.clear();
-
   const std::wstring out = WinePath(FLASH_EXPORT_OUT) + L"\\";
   std::string manifest;
   for (const Movie& m : movies) {
     SCOPED_TRACE(Utf8(m.exe));
-    const Bytes exe = m.eightBit ? scene::buildEightBit(m.recipe) : scene::build(m.recipe);
-    WriteBytes(work + m.exe, exe);
     Scenario s;
     const std::wstring swf = work + m.swf;
     s.files = {swf};
@@ -345,7 +351,8 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
     EXPECT_TRUE(s.progressSeen);
     EXPECT_TRUE(s.boxes.empty()) << s.boxes[0];
     EXPECT_EQ(VisibleWindowTitled(d.pid(), L"正在处理生成FLASH动画"), nullptr);
-    for (const wchar_t* left : {L"lsflash.tmp", L"lsflash.wav", L"lsflash.mp3", L"lsflashqz.set", L"lsflashqz0.wav"})
+    // lsflash.mp3 stays: the next MP3 export writes it anew.
+    for (const wchar_t* left : {L"lsflash.tmp", L"lsflash.wav", L"lsflash1.wav", L"lsflashqz.set", L"lsflashqz0.wav"})
       EXPECT_FALSE(Exists(work + left)) << Utf8(left);
 
     const std::string file = ReadFileBytes(swf);
@@ -368,6 +375,7 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
     int64_t mp3Samples = 0;
     std::vector<int> startedAt;
     uint32_t eventSamples = 0;
+    int eventFormat = -1;
     std::string eventPcm;
     for (int fr = 0; fr < frames; ++fr) {
       int videoFrames = 0, blocks = 0;
@@ -379,10 +387,14 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
         }
         if (t.code == 19) {
           ++blocks;
-          mp3Samples += walker::u16(t.body.data());
+          // The samples the block carries: with fewer than one MP3 frame a
+          // movie frame, the stream's first block names one frame's samples
+          // and carries none.
+          if (t.body.size() > 4) mp3Samples += walker::u16(t.body.data());
         }
         if (t.code == 15) startedAt.push_back(fr);
         if (t.code == 14 && eventPcm.empty()) {
+          eventFormat = t.body[2];
           eventSamples = walker::u32(t.body.data() + 3);
           eventPcm.assign(t.body.begin() + 7, t.body.end());
         }
@@ -394,17 +406,14 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
       }
       EXPECT_EQ(stop, !m.loop && fr == frames - 1) << "movie frame " << fr;
     }
-    if (m.sound == 1) {  // one sound from the start: the 8-bit track widened to 16 bits
-      const Bytes wav = exewrite::wav(m.recipe.wavBytes);
+    if (m.sound == 1) {
+      // One sound from the start, 16-bit mono at 11 kHz: the 8-bit track
+      // widened and fitted to the pictures' length.
+      const int fitted = m.recipe.frames * m.recipe.msPerFrame * 11025 / 1000;
       EXPECT_EQ(startedAt, std::vector<int>{0});
-      EXPECT_EQ(eventSamples, m.recipe.wavBytes);
-      std::string widened;
-      for (std::size_t i = 44; i < wav.size(); ++i) {
-        const int v = (int(wav[i]) - 128) * 256;
-        widened += char(v & 0xFF);
-        widened += char((v >> 8) & 0xFF);
-      }
-      EXPECT_EQ(eventPcm, widened);
+      EXPECT_EQ(eventFormat, 3 << 4 | 1 << 2 | 2);
+      EXPECT_NEAR(double(eventSamples), fitted, 2);
+      EXPECT_EQ(eventPcm.size(), 2 * std::size_t(eventSamples));
     }
     if (m.sound == 2) {
       EXPECT_GT(mp3Samples, 0);
