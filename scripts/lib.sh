@@ -20,13 +20,13 @@ host_runs_wine32() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
 
 # on_wine_machine CMD...: runs CMD here when Wine runs here, else on the Wine
 # machine (built on first use), with every core and the cache and build
-# folders of this run.
+# folders of this run; wine_mem (GB) sets its memory.
 on_wine_machine() {
   if host_runs_wine32; then
     "$@"
   else
     VIDORRA_CACHE=$cache bash "$here/scripts/vm/make-guest" || return 1
-    VIDORRA_CACHE=$cache "$here/scripts/vm/run" --cpus "$jobs" --mem "$(( jobs > 4 ? 10 : 4 ))" \
+    VIDORRA_CACHE=$cache "$here/scripts/vm/run" --cpus "$jobs" --mem "${wine_mem:-$(( jobs > 4 ? 10 : 4 ))}" \
       --env VIDORRA_CACHE="$cache" --env VIDORRA_BUILD="$build" -- "$@"
   fi
 }

@@ -32,11 +32,13 @@ TMainForm::TMainForm(TComponent* Owner) : TForm(Owner) {
   LoadLayout("TMainForm");
   installTargetPicking(*this);
   installCornerMarkers(*this);
-  // The end of a Flash export deletes its hand-over file in the working
-  // folder: Edit2, joined with file names as every output of the form joins
-  // it (set.dat and the fallback "ls\" keep its separator at the end).
+  // The end of a Flash export deletes its hand-over file and sound
+  // temporaries in the working folder: Edit2, joined with file names as
+  // every output of the form joins it (set.dat and the fallback "ls\"
+  // keep its separator at the end).
   FlashJobHooks flash;
   flash.workingFolder = [this] { return Edit2->Text(); };
+  flash.deleteFlashTempFiles = [this] { deleteFlashTempFiles(); };
   setFlashJobHooks(flash);
 }
 

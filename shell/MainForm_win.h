@@ -212,6 +212,11 @@ public:
   // EXE's playback settings in TEXESetForm, written back in place, or a new
   // EXE when its pictures or sound are to be packed again.
   void EXE1Click(TObject* Sender);
+  // "EXE转成FLASH" (EXEFLASH1-EXEFLASH3; FlashExport_win.cpp): the checks,
+  // TMakeFlashForm, the hand-over files and the start of fenwa.exe; and the
+  // clean-up of the export's sound temporaries in the working folder.
+  void EXEFLASH1Click(TObject* Sender);
+  void deleteFlashTempFiles();
 
   void Dispatch(TMessage& Message) override;
 

@@ -177,4 +177,5 @@ void TMainForm::declareRecordingListHandlers(TFormBinder& b) {
   LAYOUT_HANDLER(b, EXE9Click);
   LAYOUT_HANDLER(b, EXE1Click);
   LAYOUT_HANDLER(b, EXEE1Click);
+  LAYOUT_HANDLER(b, EXEFLASH1Click);
 }

@@ -15,6 +15,7 @@
 #include "Forms.h"
 #include "GuideForm_win.h"
 #include "InfoForm_win.h"
+#include "MakeFlashForm_win.h"
 #include "NoiseSettingsForm_win.h"
 #include "OnceTipsForm_win.h"
 #include "PlayForm_win.h"
@@ -29,7 +30,6 @@
     explicit T(TComponent* Owner) : TForm(Owner) { LoadLayout(#T); } \
   };
 
-VIDORRA_SHELL_FORM(TMakeFlashForm);
 VIDORRA_SHELL_FORM(TASFSetForm);
 VIDORRA_SHELL_FORM(TASFWaitForm);
 VIDORRA_SHELL_FORM(TDWmvForm);
@@ -58,7 +58,6 @@ extern TAVIjqForm* AVIjqForm;
 extern TEXE2AVIForm* EXE2AVIForm;
 extern TDJExeForm* DJExeForm;
 extern TDJExeTqForm* DJExeTqForm;
-extern TMakeFlashForm* MakeFlashForm;
 extern TEXE2LXForm* EXE2LXForm;
 extern TLXjqForm* LXjqForm;
 extern TLXhcForm* LXhcForm;

@@ -125,6 +125,7 @@ struct Recipe {
   bool hasMouseList = true;
   std::string mouseList;  // eight CR LF lines per event
   int32_t version = 8, editKey = 0, playKey = 0;
+  int32_t clickReminder = 0, denoise = 0;
   Bytes stub = Bytes(64, 'S');
   std::string title = "Fixture";
 };
@@ -232,6 +233,8 @@ inline Bytes build(const Recipe& r) {
   set(80, r.imageCodec);
   set(84, r.soundPacking ? r.soundPacking : 1);  // soundCodec
   set(92, r.hasMouseList ? 1 : 0);
+  set(96, r.clickReminder);
+  set(100, r.denoise);
   e.insert(e.end(), s.begin(), s.end());
   Bytes t(44, 0);
   auto tset = [&](std::size_t at, int32_t v) {

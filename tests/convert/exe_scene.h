@@ -32,6 +32,7 @@ struct Recipe {
   int32_t version = 8;
   std::size_t stubSize = 64;
   std::string caption = "Hi";
+  int32_t denoise = 0;  // the sound track marked as already freed of noise
   std::string mouse = "2\r\n5\r\n6\r\n1\r\n0\r\n0\r\n0\r\n0\r\n";  // an event at frame 2
 };
 
@@ -75,6 +76,7 @@ inline exewrite::Recipe recipe(const Recipe& r) {
   e.mouseList = r.mouse;
   e.hasMouseList = !r.mouse.empty();
   e.version = r.version;
+  e.denoise = r.denoise;
   e.stub = Bytes(r.stubSize, 'S');
   for (int n = 0; n < r.frames; ++n) {
     exewrite::Frame f;
@@ -119,6 +121,29 @@ inline exewrite::Recipe recipe(const Recipe& r) {
 }
 
 inline Bytes build(const Recipe& r) { return exewrite::build(recipe(r)); }
+
+// The same frames as an 8-bit recording: the pictures in a palette of their
+// three colours.
+inline Bytes buildEightBit(const Recipe& s) {
+  exewrite::Recipe e = recipe(s);
+  e.pixelFormat = 3;
+  const std::vector<uint32_t> colours = {0x0000FF, 0xFFFFFF, 0xFF0000};
+  auto image = [&](int left, int top, int right, int bottom, int t) {
+    const Bytes bmp = lxwrite::bmp8(right - left, bottom - top, colours, [&](int x, int y) {
+      const int px = left + x, py = top + y;
+      if (px < 0 || py < 0 || px >= s.w || py >= s.h) return uint8_t(0);
+      const uint16_t v = pixel(s, px, py, t);
+      return uint8_t(v == 0x001F ? 0 : v == 0xFFFF ? 1 : 2);
+    });
+    return lxwrite::frameImage(bmp);
+  };
+  for (std::size_t n = 0; n < e.frames.size(); ++n) {
+    exewrite::Frame& f = e.frames[n];
+    if (n == 0) f.whole = image(0, 0, s.w, s.h, 0);
+    for (exewrite::Update& u : f.updates) u.image = image(u.left, u.top, u.right, u.bottom, int(n));
+  }
+  return exewrite::build(e);
+}
 
 // The pictures every frame shows, replayed by the checker from the file.
 inline std::vector<execheck::Picture> pictures(const Bytes& exe, bool soundFirst = false,
