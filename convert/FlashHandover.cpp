@@ -12,6 +12,7 @@
 #include "Classes.h"
 #include "EventSound.h"
 #include "ExeContainer.h"
+#include "LxFileCursor.h"
 #include "ExeFrames.h"
 #include "SysUtils.h"
 
@@ -221,36 +222,8 @@ void indexedCursorBitmap(const bool* transparent, const TBitmap& colour, uint8_t
 }
 
 bool cursorToIndexedBitmap(const uint8_t* ico, std::size_t size, uint8_t* out) {
-  ByteReader dir(ico, size);
-  uint16_t reserved, type, count;
-  uint32_t bytes, offset;
-  if (!dir.u16(reserved) || !dir.u16(type) || !dir.u16(count) || count < 1 || !dir.skip(8) || !dir.u32(bytes) ||
-      !dir.u32(offset))
-    return false;
-  if (offset > size || bytes > size - offset) return false;
-  ByteReader dib(ico + offset, bytes);
-  uint32_t headerSize, compression, used;
-  int32_t w, h2;
-  uint16_t planes, bits;
-  if (!dib.u32(headerSize) || !dib.i32(w) || !dib.i32(h2) || !dib.u16(planes) || !dib.u16(bits) ||
-      !dib.u32(compression))
-    return false;
-  if (headerSize < 40 || compression != 0 || w <= 0 || w > 256 || h2 <= 0 || h2 > 512) return false;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
-  if (!dib.skip(12) || !dib.u32(used) || !dib.seek(headerSize)) return false;
-  const int h = h2 / 2;
-  const std::size_t colours = bits <= 8 ? (used && used <= (1u << bits) ? used : 1u << bits) : 0;
-  const uint8_t* palette = dib.here();
-  if (!dib.skip(colours * 4)) return false;
-  const std::size_t xorStride = ((std::size_t(w) * bits + 31) / 32) * 4;
-  const std::size_t andStride = ((std::size_t(w) + 31) / 32) * 4;
-  const uint8_t* xorBits = dib.here();
-  if (!dib.skip(xorStride * std::size_t(h))) return false;
-  const uint8_t* andBits = dib.here();
-  const bool hasMask = dib.skip(andStride * std::size_t(h));
-  bool alpha = false;
-  if (bits == 32)
-    for (int i = 0; i < w * h && !alpha; ++i) alpha = xorBits[4 * i + 3] != 0;
+  IconImage icon;
+  if (!readIconImage(ico, size, icon)) return false;
 
   bool transparent[1024];
   std::fill(transparent, transparent + 1024, true);
@@ -258,23 +231,12 @@ bool cursorToIndexedBitmap(const uint8_t* ico, std::size_t size, uint8_t* out) {
   colour.SetSize(32, 32);
   colour.SetPixelFormat(pf32bit);
   for (int y = 0; y < 32; ++y) std::memset(colour.ScanLine(y), 0, std::size_t(colour.Stride()));
-  for (int y = 0; y < std::min(h, 32); ++y) {
-    const uint8_t* xr = xorBits + std::size_t(h - 1 - y) * xorStride;
-    const uint8_t* ar = andBits + std::size_t(h - 1 - y) * andStride;
+  for (int y = 0; y < std::min(icon.h, 32); ++y) {
     uint8_t* row = colour.ScanLine(y);
-    for (int x = 0; x < std::min(w, 32); ++x) {
-      uint8_t r, g, b, a = 255;
-      if (bits <= 8) {
-        const unsigned per = 8u / bits;
-        const unsigned index = (xr[x / per] >> (8 - bits * (1 + x % per))) & ((1u << bits) - 1);
-        if (index >= colours) continue;
-        r = palette[4 * index + 2], g = palette[4 * index + 1], b = palette[4 * index];
-      } else {
-        const uint8_t* s = xr + std::size_t(x) * (bits / 8);
-        r = s[2], g = s[1], b = s[0];
-        if (bits == 32) a = s[3];
-      }
-      const bool clear = alpha ? a < 128 : hasMask && (ar[x / 8] >> (7 - x % 8) & 1);
+    for (int x = 0; x < std::min(icon.w, 32); ++x) {
+      uint8_t r, g, b, a;
+      if (!icon.colour(x, y, r, g, b, a)) continue;
+      const bool clear = icon.alpha ? a < 128 : icon.masked(x, y);
       transparent[y * 32 + x] = clear;
       if (clear) continue;
       row[4 * x] = b, row[4 * x + 1] = g, row[4 * x + 2] = r;

@@ -42,15 +42,13 @@ void writePixel(const TBitmap& pic, uint8_t* p, Rgb c) {
 
 }  // namespace
 
-bool blendCursorIcon(TBitmap& picture, const uint8_t* ico, std::size_t size, int x, int y) {
-  const int bpp = picture.BitsPerPixel();
-  if (bpp != 16 && bpp != 24 && bpp != 32) return false;
+bool readIconImage(const uint8_t* ico, std::size_t size, IconImage& out) {
   ByteReader dir(ico, size);
   uint16_t reserved, type, count;
-  if (!dir.u16(reserved) || !dir.u16(type) || !dir.u16(count) || count < 1) return false;
-  if (!dir.skip(8)) return false;
   uint32_t bytes, offset;
-  if (!dir.u32(bytes) || !dir.u32(offset)) return false;
+  if (!dir.u16(reserved) || !dir.u16(type) || !dir.u16(count) || count < 1 || !dir.skip(8) || !dir.u32(bytes) ||
+      !dir.u32(offset))
+    return false;
   if (offset > size || bytes > size - offset) return false;
   ByteReader dib(ico + offset, bytes);
   uint32_t headerSize, compression, used;
@@ -62,51 +60,65 @@ bool blendCursorIcon(TBitmap& picture, const uint8_t* ico, std::size_t size, int
   if (headerSize < 40 || compression != 0 || w <= 0 || w > 256 || h2 <= 0 || h2 > 512) return false;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
   if (!dib.skip(12) || !dib.u32(used) || !dib.seek(headerSize)) return false;
-  const int h = h2 / 2;
-  std::size_t colours = bits <= 8 ? (used && used <= (1u << bits) ? used : 1u << bits) : 0;
-  const uint8_t* palette = dib.here();
-  if (!dib.skip(colours * 4)) return false;
-  const std::size_t xorStride = ((std::size_t(w) * bits + 31) / 32) * 4;
-  const std::size_t andStride = ((std::size_t(w) + 31) / 32) * 4;
-  const uint8_t* xorBits = dib.here();
-  if (!dib.skip(xorStride * h)) return false;
-  const uint8_t* andBits = dib.here();
-  const bool hasMask = dib.skip(andStride * h);
-  bool alpha = false;
+  IconImage i;
+  i.w = w;
+  i.h = h2 / 2;
+  i.bits = bits;
+  i.colours = bits <= 8 ? (used && used <= (1u << bits) ? used : 1u << bits) : 0;
+  i.palette = dib.here();
+  if (!dib.skip(i.colours * 4)) return false;
+  i.xorStride = ((std::size_t(w) * bits + 31) / 32) * 4;
+  i.andStride = ((std::size_t(w) + 31) / 32) * 4;
+  i.xorBits = dib.here();
+  if (!dib.skip(i.xorStride * std::size_t(i.h))) return false;
+  i.andBits = dib.here();
+  i.hasMask = dib.skip(i.andStride * std::size_t(i.h));
   if (bits == 32)
-    for (int i = 0; i < w * h && !alpha; ++i) alpha = xorBits[4 * i + 3] != 0;
+    for (int k = 0; k < w * i.h && !i.alpha; ++k) i.alpha = i.xorBits[4 * k + 3] != 0;
+  out = i;
+  return true;
+}
 
+bool IconImage::colour(int x, int y, uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a) const {
+  const uint8_t* row = xorRow(y);
+  a = 255;
+  if (bits <= 8) {
+    const unsigned per = 8u / unsigned(bits);
+    const unsigned index = (row[x / per] >> (8 - bits * (1 + x % per))) & ((1u << bits) - 1);
+    if (index >= colours) return false;
+    r = palette[4 * index + 2], g = palette[4 * index + 1], b = palette[4 * index];
+    return true;
+  }
+  const uint8_t* s = row + std::size_t(x) * std::size_t(bits / 8);
+  r = s[2], g = s[1], b = s[0];
+  if (bits == 32) a = s[3];
+  return true;
+}
+
+bool blendCursorIcon(TBitmap& picture, const uint8_t* ico, std::size_t size, int x, int y) {
+  const int bpp = picture.BitsPerPixel();
+  if (bpp != 16 && bpp != 24 && bpp != 32) return false;
+  IconImage icon;
+  if (!readIconImage(ico, size, icon)) return false;
   const int step = bpp / 8;
-  for (int iy = 0; iy < h; ++iy) {
+  for (int iy = 0; iy < icon.h; ++iy) {
     const int py = y + iy;
     if (py < 0 || py >= picture.Height()) continue;
-    const uint8_t* xr = xorBits + std::size_t(h - 1 - iy) * xorStride;
-    const uint8_t* ar = andBits + std::size_t(h - 1 - iy) * andStride;
     uint8_t* row = picture.ScanLine(py);
-    for (int ix = 0; ix < w; ++ix) {
+    for (int ix = 0; ix < icon.w; ++ix) {
       const int px = x + ix;
       if (px < 0 || px >= picture.Width()) continue;
       Rgb c;
-      uint8_t a = 255;
-      if (bits <= 8) {
-        const unsigned per = 8 / bits;
-        const unsigned index = (xr[ix / per] >> (8 - bits * (1 + ix % per))) & ((1u << bits) - 1);
-        if (index >= colours) continue;
-        c = Rgb{palette[4 * index + 2], palette[4 * index + 1], palette[4 * index]};
-      } else {
-        const uint8_t* s = xr + std::size_t(ix) * (bits / 8);
-        c = Rgb{s[2], s[1], s[0]};
-        if (bits == 32) a = s[3];
-      }
+      uint8_t a;
+      if (!icon.colour(ix, iy, c.r, c.g, c.b, a)) continue;
       uint8_t* d = row + std::size_t(px) * step;
       const Rgb under = readPixel(picture, d);
-      if (alpha) {
+      if (icon.alpha) {
         auto mix = [a](uint8_t s, uint8_t t) { return uint8_t((s * a + t * (255 - a)) / 255); };
         writePixel(picture, d, Rgb{mix(c.r, under.r), mix(c.g, under.g), mix(c.b, under.b)});
         continue;
       }
-      const bool transparent = hasMask && (ar[ix / 8] >> (7 - ix % 8) & 1);
-      if (transparent)
+      if (icon.masked(ix, iy))
         writePixel(picture, d, Rgb{uint8_t(under.r ^ c.r), uint8_t(under.g ^ c.g), uint8_t(under.b ^ c.b)});
       else
         writePixel(picture, d, c);
