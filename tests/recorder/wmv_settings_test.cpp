@@ -114,37 +114,31 @@ TEST(WmvSettings, CaptionFontFollowsTheReduction) {
 }
 
 TEST(WmvSettings, SettingsLines) {
+  // Members in line order, as read; writing them back gives the same values.
+  auto members = [](const WmvSettings& s) {
+    return std::vector<int>{s.screenContent, s.bitRateMode, s.typedBitRate,
+                            s.sizeMode,      s.typedWidth,  s.typedHeight};
+  };
   struct Case {
     const char* name;
     int lines[6];
-    WmvSettings read;  // as read
-    int written[6];    // written back
+    std::vector<int> read;
   } cases[] = {
-      {"as the dialog stores them", {0, 1, 800, 2, 640, 480},
-       [] { WmvSettings s = settings(Typed, 0, 640, 480); s.screenContent = 0;
-            s.bitRateMode = 1; s.typedBitRate = 800; return s; }(),
-       {0, 1, 800, 2, 640, 480}},
-      {"factory defaults", {1, 0, 0, 0, 0, 0}, WmvSettings{}, {1, 0, 0, 0, 0, 0}},
-      {"variable, reduced", {1, -1, 10, 1, 2000, 10},
-       [] { WmvSettings s = settings(Reduced, 0, 2000, 10); s.bitRateMode = -1;
-            s.typedBitRate = 10; return s; }(),
-       {1, -1, 10, 1, 2000, 10}},
+      {"as the dialog stores them", {0, 1, 800, 2, 640, 480}, {0, 1, 800, 2, 640, 480}},
+      {"factory defaults", {1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}},
+      {"variable, reduced, the edits' limits", {1, -1, 10, 1, 2000, 10}, {1, -1, 10, 1, 2000, 10}},
+      {"the other limits", {1, 1, 1000, 2, 10, 2000}, {1, 1, 1000, 2, 10, 2000}},
       // values the dialog never stores read as not set; any non-zero flag is screen content
-      {"damaged", {7, 2, 1001, 3, 9, -640}, WmvSettings{}, {1, 0, 0, 0, 0, 0}},
-      {"damaged the other way", {-1, -2, 9, -1, 2001, 0}, WmvSettings{}, {1, 0, 0, 0, 0, 0}},
+      {"damaged", {7, 2, 1001, 3, 9, -640}, {1, 0, 0, 0, 0, 0}},
+      {"damaged the other way", {-1, -2, 9, -1, 2001, 0}, {1, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const WmvSettings s = readWmvSettingsLines(c.lines);
-    EXPECT_EQ(s.screenContent, c.read.screenContent);
-    EXPECT_EQ(s.bitRateMode, c.read.bitRateMode);
-    EXPECT_EQ(s.typedBitRate, c.read.typedBitRate);
-    EXPECT_EQ(s.sizeMode, c.read.sizeMode);
-    EXPECT_EQ(s.typedWidth, c.read.typedWidth);
-    EXPECT_EQ(s.typedHeight, c.read.typedHeight);
+    EXPECT_EQ(members(s), c.read);
     int out[6] = {};
     writeWmvSettingsLines(s, out);
-    EXPECT_EQ(std::vector<int>(out, out + 6), std::vector<int>(c.written, c.written + 6));
+    EXPECT_EQ(std::vector<int>(out, out + 6), c.read);
   }
 }
 

@@ -29,6 +29,11 @@ std::vector<std::string> fileLines(const std::string& path) {
   return out;
 }
 
+// The members in line order.
+std::vector<int> members(const WmvSettings& s) {
+  return {s.screenContent, s.bitRateMode, s.typedBitRate, s.sizeMode, s.typedWidth, s.typedHeight};
+}
+
 void writeLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& l : lines) text += l + "\r\n";
@@ -65,13 +70,7 @@ TEST(WmvSettingsFile, RoundTripThroughSetDat) {
   SettingsFile again;
   ASSERT_TRUE(again.loadFromFile(path));
   again.directWmvSettings(lines);
-  const WmvSettings back = readWmvSettingsLines(lines);
-  EXPECT_EQ(back.screenContent, 0);
-  EXPECT_EQ(back.bitRateMode, WmvSettings::typedBitRateMode);
-  EXPECT_EQ(back.typedBitRate, 750);
-  EXPECT_EQ(back.sizeMode, WmvSettings::typedSize);
-  EXPECT_EQ(back.typedWidth, 720);
-  EXPECT_EQ(back.typedHeight, 405);
+  EXPECT_EQ(members(readWmvSettingsLines(lines)), (std::vector<int>{0, 1, 750, 2, 720, 405}));
 }
 
 TEST(WmvSettingsFile, MissingOrDamagedLinesReadAsTheDefaults) {
@@ -95,12 +94,7 @@ TEST(WmvSettingsFile, MissingOrDamagedLinesReadAsTheDefaults) {
     file.directWmvSettings(values);
     const WmvSettings s = readWmvSettingsLines(values);
     // Screen content, automatic fixed rate, source size, nothing typed.
-    EXPECT_EQ(s.screenContent, 1);
-    EXPECT_EQ(s.bitRateMode, WmvSettings::automaticBitRate);
-    EXPECT_EQ(s.typedBitRate, 0);
-    EXPECT_EQ(s.sizeMode, WmvSettings::sourceSize);
-    EXPECT_EQ(s.typedWidth, 0);
-    EXPECT_EQ(s.typedHeight, 0);
+    EXPECT_EQ(members(s), (std::vector<int>{1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(s.outputSize(LxHeader{1, 1024, 768, 0, 5, 200, 0, 0, 1, 1}).width, 1024);
   }
 }
