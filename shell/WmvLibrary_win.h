@@ -1,11 +1,15 @@
 // The Windows Media runtime probe and the WMV helper library morlek.dll:
 // whether wmvcore.dll can write WMV at all, and the loading and freeing of
-// the helper with all its entry points bound. Windows only.
+// the helper with its twenty entry points bound (protocol/WmvHelperLibrary.h).
+// The WMV cut and merge reach the library through wmvHelper(), the recording
+// browser through the first-frame calls, the direct WMV recording through
+// the three direct calls. Windows only.
 #pragma once
 
 #include <cstdint>
 
 #include "System.h"
+#include "WmvEdit.h"
 
 // True when wmvcore.dll in the system folder loads and exports WMCreateWriter.
 bool probeWmvRuntime();
@@ -15,10 +19,16 @@ bool loadWmvLibrary(const AnsiString& path);
 void unloadWmvLibrary();
 bool wmvLibraryLoaded();
 
-// The first video frame of a WMV file as the helper decodes it ("getfirstfr"):
-// a 40-byte BITMAPINFOHEADER followed by the pixel bits, held by the library
-// until wmvFreeFirstVideoFrame ("freefirstfr"), with the file's milliseconds
-// per frame, bit rate (bit/s) and frame count.
+// The library as the WMV cut and merge call it. Each call fails (0, or
+// nothing done) while the library is not loaded. The jobs' progress runs on
+// the calling thread, one job at a time.
+WmvHelper& wmvHelper();
+
+// The first video frame of a WMV file as the helper decodes it
+// (getwmvfirstvideoframe): a 40-byte BITMAPINFOHEADER followed by the pixel
+// bits, held by the library until wmvFreeFirstVideoFrame
+// (deletefirstvideoframecp), with the file's milliseconds per frame, bit
+// rate (bit/s) and frame count.
 struct WmvFirstFrame {
   const uint8_t* frame = nullptr;
   int msPerFrame = 0, bitRate = 0, frameCount = 0;
@@ -27,3 +37,9 @@ struct WmvFirstFrame {
 int wmvGetFirstVideoFrame(const AnsiString& path, WmvFirstFrame& out);
 void wmvFreeFirstVideoFrame();
 
+// The direct WMV recording: startlx with the recorder's parameter block (1 =
+// started), nowlx with a frame's bottom-up bits (1 = taken), stoplx. 0 while
+// the library is not loaded.
+int wmvStartDirect(const uint8_t* block, int32_t blockBytes);
+int wmvAddDirectFrame(int32_t frame, const uint8_t* bits);
+int wmvStopDirect();
