@@ -38,10 +38,11 @@ configure_win32() {
 }
 
 xvfb_pid=
-# Starts Xvfb on the first free display from :90 on and exports DISPLAY. The
-# screen is $VIDORRA_SCREEN (WIDTHxHEIGHTxDEPTH), 1024x768x24 unless set.
+# Starts Xvfb on the first free display from :90 (or $VIDORRA_DISPLAY_FROM)
+# on and exports DISPLAY. The screen is $VIDORRA_SCREEN (WIDTHxHEIGHTxDEPTH),
+# 1024x768x24 unless set.
 start_xvfb() {
-  local n=90
+  local n=${VIDORRA_DISPLAY_FROM:-90}
   while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
   # On the Wine machine /tmp is its own and X's lock file is left out. Every
   # Wine process holds X connections, and a slow run keeps many alive at once:
