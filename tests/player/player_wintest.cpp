@@ -176,12 +176,22 @@ TEST(PlayerStub, PlaysTheSectionsOfAJoinedRecording) {
   Recipe recipe;
   recipe.msPerFrame = 100;
   std::vector<uint8_t> one = playfix::buildRecording(s, recipe);
-  PlayerRun run(writeExe("sections", exefix::buildMulti({one, one}, int32_t(s.size()))), L"nowav");
-  ASSERT_TRUE(run.waitStarted());
-  HWND w = run.window();
-  ASSERT_NE(w, nullptr);
-  EXPECT_EQ(sample(run, w, kPoints, 5000).at[0], "RGBYWRGBYW");
-  EXPECT_EQ(run.waitExit(2000), 0);
+  const std::vector<uint8_t> joined = exefix::buildMulti({one, one}, int32_t(s.size()));
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    PlayerRun run(writeExe("sections", joined), L"nowav");
+    DWORD started = GetTickCount();
+    ASSERT_TRUE(run.waitStarted(30000, &started));
+    HWND w = run.window();
+    ASSERT_NE(w, nullptr);
+    Timeline t = sample(run, w, kPoints, 5000, started);
+    EXPECT_EQ(run.waitExit(2000), 0);
+    if (t.worstGap >= DWORD(recipe.msPerFrame / 2) && attempt < 3) {
+      std::printf("note: sections looked away for %lu ms; played again\n", t.worstGap);
+      continue;
+    }
+    EXPECT_EQ(t.at[0], "RGBYWRGBYW");
+    break;
+  }
 }
 
 TEST(PlayerStub, LoopsUntilEscEndsIt) {
@@ -204,15 +214,24 @@ TEST(PlayerStub, HoldsTheLastFrameWithoutExitAtEnd) {
   Recipe recipe;
   recipe.msPerFrame = 50;
   recipe.exitAtEnd = 0;
-  PlayerRun run(writeExe("hold", playfix::buildRecording(stub(), recipe)), L"nowav playfromto(0,1)");
-  ASSERT_TRUE(run.waitStarted());
-  HWND w = run.window();
-  ASSERT_NE(w, nullptr);
-  Timeline t = sample(run, w, kPoints, 800);
-  EXPECT_EQ(t.at[0], "RG");
-  EXPECT_TRUE(run.running());
-  PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
-  EXPECT_EQ(run.waitExit(3000), 0);
+  const std::vector<uint8_t> bytes = playfix::buildRecording(stub(), recipe);
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    PlayerRun run(writeExe("hold", bytes), L"nowav playfromto(0,1)");
+    DWORD started = GetTickCount();
+    ASSERT_TRUE(run.waitStarted(30000, &started));
+    HWND w = run.window();
+    ASSERT_NE(w, nullptr);
+    Timeline t = sample(run, w, kPoints, 800, started);
+    EXPECT_TRUE(run.running());
+    PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(run.waitExit(3000), 0);
+    if (t.worstGap >= DWORD(recipe.msPerFrame / 2) && attempt < 3) {
+      std::printf("note: hold looked away for %lu ms; played again\n", t.worstGap);
+      continue;
+    }
+    EXPECT_EQ(t.at[0], "RG");
+    break;
+  }
 }
 
 // Files that cannot be played: "LXPLAYFF" is still set (a dubbing caller

@@ -247,7 +247,10 @@ TEST(ScheduleRun, AScheduledRecordingStartsAndStopsByItselfThenAsksForTheShutdow
     // The end moment stops it, the file is finished, the shutdown is asked
     // for once, and the program ends with 0 without a word.
     run.PumpUntilExit(180000);
-    ASSERT_TRUE(run.exited);
+    ASSERT_TRUE(run.exited) << "recorder state " << RecorderState(form) << ", button \"" << ButtonText(form)
+                            << "\", boxes " << run.boxes.size() - boxes << ", shutdown asked "
+                            << (GetFileAttributesW(shutdownLog.c_str()) != INVALID_FILE_ATTRIBUTES) << ", "
+                            << readAll(work + L"录像2.lx").size() << " bytes of the recording";
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_GE(GetTickCount() - clicked, 14000u);
     EXPECT_EQ(run.boxes.size(), boxes) << run.boxes.back();
