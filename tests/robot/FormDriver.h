@@ -119,8 +119,7 @@ inline void AnswerFileDialog(HWND dialog, std::deque<std::wstring>& files) {
     answer = files.front();
     files.pop_front();
   }
-  if (!answer.empty()) SetText(FileNameBox(dialog), answer);
-  PostMessageW(dialog, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
+  AnswerFileDialogWith(dialog, answer);
 }
 
 // A box's message as UTF-8, added to boxes under mu; "" (nothing added)
