@@ -119,7 +119,8 @@ inline void AnswerFileDialog(HWND dialog, std::deque<std::wstring>& files) {
     answer = files.front();
     files.pop_front();
   }
-  AnswerFileDialogWith(dialog, answer);
+  if (!answer.empty()) SetText(FileNameBox(dialog), answer);
+  PostMessageW(dialog, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
 }
 
 // A box's message as UTF-8, added to boxes under mu; "" (nothing added)

@@ -141,25 +141,6 @@ inline HWND FileNameBox(HWND dialog) {
   return GetDlgItem(dialog, 0x480);
 }
 
-// Answers an open or save dialog with answer, typed and confirmed (empty:
-// cancelled). A dialog still setting itself up (no title yet) may reset its
-// name box: the answer waits for the title, and is typed again until the box
-// holds it.
-inline void AnswerFileDialogWith(HWND dialog, const std::wstring& answer) {
-  for (int i = 0; i < 100 && IsWindow(dialog) && TextOf(dialog).empty(); ++i) Sleep(50);
-  if (!answer.empty()) {
-    HWND name = FileNameBox(dialog);
-    for (int i = 0; i < 10 && IsWindow(dialog); ++i) {
-      DWORD_PTR ignored = 0;
-      SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(answer.c_str()), SMTO_ABORTIFHUNG, 2000,
-                          &ignored);
-      Sleep(100);
-      if (TextOf(name) == answer) break;
-    }
-  }
-  PostMessageW(dialog, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
-}
-
 // The message of a box: its longest static text.
 inline std::wstring BoxText(HWND box) {
   std::wstring best;
@@ -453,14 +434,18 @@ struct ProgramRun {
         return;
       }
       HWND dialog = VisibleTopWindow(pi.dwProcessId, L"#32770");
-      if (dialog && FileNameBox(dialog)) {
+      if (HWND name = dialog ? FileNameBox(dialog) : nullptr) {
         std::wstring answer;
         if (!fileAnswers.empty()) {
           answer = fileAnswers.front();
           fileAnswers.erase(fileAnswers.begin());
         }
         ++fileDialogs;
-        AnswerFileDialogWith(dialog, answer);
+        DWORD_PTR ignored = 0;
+        if (!answer.empty())
+          SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(answer.c_str()), SMTO_ABORTIFHUNG, 2000,
+                              &ignored);
+        PostMessageW(dialog, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
         for (int i = 0; i < 50 && IsWindowVisible(dialog); ++i) Sleep(50);
         continue;
       }
