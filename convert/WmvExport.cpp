@@ -10,6 +10,7 @@
 #include "FieldTable.h"
 #include "SysUtils.h"
 #include "WmvExportProtocol.h"
+#include "WmvParams.h"
 
 namespace jf = wmvexport::jobfile;
 
@@ -125,13 +126,9 @@ bool readWmvJobSettings(ByteSource& src, WmvJobSettings& out, std::string& why) 
 
 // ---- the picture mapping ----------------------------------------------------------------
 
-int64_t wmvPictureRowBytes(int32_t width) {
-  if (width <= 0) return 0;
-  return (2 * int64_t(width) + 3) / 4 * 4;
-}
-
 int64_t wmvMappingBytes(const WmvJobSettings& job) {
-  auto picture = [](int32_t w, int32_t h) { return h > 0 ? wmvPictureRowBytes(w) * h : 0; };
+  // Bottom-up 16-bit DIBs, rows as the direct recording hands them over.
+  auto picture = [](int32_t w, int32_t h) { return w > 0 && h > 0 ? wmvFrameBytes(w, h, 16) : int64_t(0); };
   return std::max({picture(job.header.width, job.header.height), picture(job.frameWidth, job.frameHeight),
                    int64_t(wmvexport::kNoNewPictureSize)});
 }

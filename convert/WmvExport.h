@@ -53,9 +53,6 @@ bool readWmvJobSettings(ByteSource& src, WmvJobSettings& out, std::string& why);
 
 // ---- the picture mapping ------------------------------------------------------------
 
-// Bytes of one row of a bottom-up 16-bit DIB: 2 x width + 3 rounded down to
-// a multiple of 4.
-int64_t wmvPictureRowBytes(int32_t width);
 // The mapping's size: room for the recording's picture and for the pictures
 // actually put into it (the output window when following the mouse, which
 // may be larger than the recording), and at least the no-change marker.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WmvExport.h"
+#include "WmvParams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SpanSource src(data, size);
@@ -21,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> again;
   if (!wmvJobSettingsBytes(job, again) || again != std::vector<uint8_t>(data, data + size)) abort();
   const int64_t mapping = wmvMappingBytes(job);
-  if (mapping < wmvPictureRowBytes(job.frameWidth) * job.frameHeight ||
-      mapping < wmvPictureRowBytes(job.header.width) * job.header.height)
+  if (mapping < wmvFrameBytes(job.frameWidth, job.frameHeight, 16) ||
+      mapping < wmvFrameBytes(job.header.width, job.header.height, 16))
     abort();
   const int64_t last = int64_t(job.header.frameCount) * job.frameMultiplier;
   if (wmvPictureTime(last, job.header.msPerFrame, job.frameMultiplier) <
