@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -91,6 +92,32 @@ Timeline sample(PlayerRun& run, HWND w, const POINT (&pts)[3], DWORD ms, DWORD s
     last = now;
   }
   ReleaseDC(nullptr, screen);
+  return t;
+}
+
+// Plays a recording under args up to three times, until the test was never
+// starved of the processor for half a frame or more (a run in which it was
+// proves nothing about the player): watch samples the playing window and ends
+// the run, and its timeline is given back.
+Timeline WatchedPlay(const char* name, const std::vector<uint8_t>& bytes, const wchar_t* args, int msPerFrame,
+                     const std::function<Timeline(PlayerRun&, HWND, DWORD)>& watch) {
+  Timeline t;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    PlayerRun run(writeExe(name, bytes), args);
+    DWORD started = GetTickCount();
+    if (!run.waitStarted(30000, &started)) {
+      ADD_FAILURE() << name << ": the player never signalled its start";
+      return Timeline{};
+    }
+    HWND w = run.window();
+    if (!w) {
+      ADD_FAILURE() << name << ": no player window";
+      return Timeline{};
+    }
+    t = watch(run, w, started);
+    if (t.worstGap < DWORD(msPerFrame / 2)) break;
+    std::printf("note: %s looked away for %lu ms%s\n", name, t.worstGap, attempt < 3 ? "; played again" : "");
+  }
   return t;
 }
 
@@ -177,21 +204,12 @@ TEST(PlayerStub, PlaysTheSectionsOfAJoinedRecording) {
   recipe.msPerFrame = 100;
   std::vector<uint8_t> one = playfix::buildRecording(s, recipe);
   const std::vector<uint8_t> joined = exefix::buildMulti({one, one}, int32_t(s.size()));
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    PlayerRun run(writeExe("sections", joined), L"nowav");
-    DWORD started = GetTickCount();
-    ASSERT_TRUE(run.waitStarted(30000, &started));
-    HWND w = run.window();
-    ASSERT_NE(w, nullptr);
-    Timeline t = sample(run, w, kPoints, 5000, started);
+  const Timeline t = WatchedPlay("sections", joined, L"nowav", recipe.msPerFrame, [](PlayerRun& run, HWND w, DWORD started) {
+    const Timeline seen = sample(run, w, kPoints, 5000, started);
     EXPECT_EQ(run.waitExit(2000), 0);
-    if (t.worstGap >= DWORD(recipe.msPerFrame / 2) && attempt < 3) {
-      std::printf("note: sections looked away for %lu ms; played again\n", t.worstGap);
-      continue;
-    }
-    EXPECT_EQ(t.at[0], "RGBYWRGBYW");
-    break;
-  }
+    return seen;
+  });
+  EXPECT_EQ(t.at[0], "RGBYWRGBYW");
 }
 
 TEST(PlayerStub, LoopsUntilEscEndsIt) {
@@ -215,23 +233,15 @@ TEST(PlayerStub, HoldsTheLastFrameWithoutExitAtEnd) {
   recipe.msPerFrame = 50;
   recipe.exitAtEnd = 0;
   const std::vector<uint8_t> bytes = playfix::buildRecording(stub(), recipe);
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    PlayerRun run(writeExe("hold", bytes), L"nowav playfromto(0,1)");
-    DWORD started = GetTickCount();
-    ASSERT_TRUE(run.waitStarted(30000, &started));
-    HWND w = run.window();
-    ASSERT_NE(w, nullptr);
-    Timeline t = sample(run, w, kPoints, 800, started);
-    EXPECT_TRUE(run.running());
-    PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
-    EXPECT_EQ(run.waitExit(3000), 0);
-    if (t.worstGap >= DWORD(recipe.msPerFrame / 2) && attempt < 3) {
-      std::printf("note: hold looked away for %lu ms; played again\n", t.worstGap);
-      continue;
-    }
-    EXPECT_EQ(t.at[0], "RG");
-    break;
-  }
+  const Timeline t =
+      WatchedPlay("hold", bytes, L"nowav playfromto(0,1)", recipe.msPerFrame, [](PlayerRun& run, HWND w, DWORD started) {
+        const Timeline seen = sample(run, w, kPoints, 800, started);
+        EXPECT_TRUE(run.running());
+        PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_EQ(run.waitExit(3000), 0);
+        return seen;
+      });
+  EXPECT_EQ(t.at[0], "RG");
 }
 
 // Files that cannot be played: "LXPLAYFF" is still set (a dubbing caller
