@@ -3,7 +3,7 @@
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cache=${VIDORRA_CACHE:-$HOME/.cache/vidorra}
 build=${VIDORRA_BUILD:-$here/build}
-jobs=$(nproc)
+jobs=${VIDORRA_JOBS:-$(nproc)}
 
 export WINEPREFIX=$cache/wineprefix
 export WINEDEBUG=-all
