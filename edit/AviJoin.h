@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AviChunks.h"
 #include "Classes.h"
 #include "System.h"
 
@@ -85,20 +86,3 @@ struct Mp3SyncPlan {
 Mp3SyncPlan planMp3Sync(const uint8_t* mp3, std::size_t size, uint32_t samplesPerSec, uint32_t avgBytesPerSec,
                         uint32_t videoRate, uint32_t videoScale);
 
-// ---- the sound's true length -----------------------------------------------------------
-
-// The first audio stream of an AVI as its chunks hold it: the stream's
-// number, its sample size (0: one sample a chunk), the bytes and chunks of
-// its data in the movie list (inside "rec " lists too). Every chunk size is
-// checked against the file; a walk ends at the first chunk that is not
-// whole (a movie list cut off is not read). False when the file is no AVI, has no audio stream or no movie
-// list. The platform's writer under Wine counts written blocks in the
-// sound header's length, so a file it saved is measured here instead.
-struct AviSoundChunks {
-  int stream = -1;
-  uint32_t sampleSize = 0;
-  uint64_t bytes = 0, chunks = 0;
-  // The length in samples these chunks make.
-  uint64_t samples() const { return sampleSize ? bytes / sampleSize : chunks; }
-};
-bool readAviSoundChunks(TStream& s, AviSoundChunks& out);

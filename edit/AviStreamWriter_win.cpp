@@ -44,6 +44,7 @@ AnsiString openAviJoinSource(const AnsiString& path, AviJoinSource& in) {
   in.facts.rate = in.videoInfo.dwRate;
   in.facts.frames = std::max<LONG>(AVIStreamLength(in.video), 0);
   in.facts.videoFormat = aviStreamFormat(in.video);
+  in.keys = aviKeyFrames(path, in.video);
   if (AVIFileGetStream(in.file, &in.audio, streamtypeAUDIO, 0) != 0) in.audio = nullptr;
   if (in.audio && AVIStreamInfoW(in.audio, &in.audioInfo, sizeof in.audioInfo) == 0) {
     in.facts.audioFormat = aviStreamFormat(in.audio);
@@ -51,6 +52,24 @@ AnsiString openAviJoinSource(const AnsiString& path, AviJoinSource& in) {
     in.facts.hasAudio = in.facts.audioFormat.size() >= 14;
   }
   return AnsiString();
+}
+
+AviKeyFrames aviKeyFrames(const AnsiString& path, PAVISTREAM video) {
+  AviKeyFrames keys;
+  AVISTREAMINFOW info{};
+  if (AVIStreamInfoW(video, &info, sizeof info) != 0) return keys;
+  const int32_t length = int32_t(std::min<DWORD>(info.dwLength, 0x7FFFFFFF));
+  try {
+    TFileStream f(path, fmOpenRead | fmShareDenyNone);
+    if (readAviKeyFrames(f, length, keys.frames)) return keys;
+  } catch (const Exception&) {
+  }
+  const LONG start = AVIStreamStart(video);
+  keys.build(length, [&](int32_t n) {
+    const LONG k = AVIStreamFindSample(video, start + n, FIND_NEXT | FIND_KEY);
+    return k < 0 ? -1 : int32_t(k - start);
+  });
+  return keys;
 }
 
 PAVISTREAM createAviStream(PAVIFILE file, AVISTREAMINFOW info, const std::vector<uint8_t>& format) {
@@ -65,7 +84,7 @@ PAVISTREAM createAviStream(PAVIFILE file, AVISTREAMINFOW info, const std::vector
   return s;
 }
 
-AviCopy copyAviVideo(PAVISTREAM in, int64_t frames, PAVISTREAM out, int64_t at,
+AviCopy copyAviVideo(PAVISTREAM in, const AviKeyFrames& keys, int64_t frames, PAVISTREAM out, int64_t at,
                      const std::function<bool(int64_t)>& progress) {
   const LONG start = AVIStreamStart(in);
   std::vector<uint8_t> buffer(1);
@@ -77,7 +96,7 @@ AviCopy copyAviVideo(PAVISTREAM in, int64_t frames, PAVISTREAM out, int64_t at,
     buffer.resize(size_t(bytes) + 1);
     if (bytes > 0 && AVIStreamRead(in, start + j, 1, buffer.data(), bytes, &bytes, &samples) != 0)
       return AviCopy::Failed;
-    const DWORD flags = AVIStreamIsKeyFrame(in, start + j) ? AVIIF_KEYFRAME : 0;
+    const DWORD flags = keys.isKey(j) ? AVIIF_KEYFRAME : 0;
     if (AVIStreamWrite(out, LONG(at + j), 1, buffer.data(), bytes, flags, nullptr, nullptr) != 0)
       return AviCopy::Failed;
     if (j % 25 == 24 && progress && !progress(j + 1)) return AviCopy::Cancelled;
@@ -189,7 +208,7 @@ AviCopy writeAviJoin(const std::vector<AviJoinSource*>& inputs, const AviJoinPla
   int64_t videoEnd = 0;
   for (const AviJoinSource* in : inputs) {
     const int64_t at = videoEnd;
-    const AviCopy c = copyAviVideo(in->video, in->facts.frames, out.video, at,
+    const AviCopy c = copyAviVideo(in->video, in->keys, in->facts.frames, out.video, at,
                                    [&](int64_t done) { return !progress.video || progress.video(at + done); });
     if (c != AviCopy::Done) return c;
     videoEnd += in->facts.frames;

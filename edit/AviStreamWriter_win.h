@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "AviCut.h"
 #include "AviJoin.h"
 #include "System.h"
 
@@ -32,6 +33,7 @@ struct AviJoinSource {
   PAVISTREAM video = nullptr, audio = nullptr;
   AVISTREAMINFOW videoInfo{}, audioInfo{};
   AviJoinInput facts;
+  AviKeyFrames keys;
   AviJoinSource() = default;
   AviJoinSource(const AviJoinSource&) = delete;
   AviJoinSource& operator=(const AviJoinSource&) = delete;
@@ -43,6 +45,12 @@ struct AviJoinSource {
 // their facts: "" or the message that stops a merge (path + "打开文件失败",
 // "获取视频流失败", "获取视频流信息失败").
 AnsiString openAviJoinSource(const AnsiString& path, AviJoinSource& in);
+
+// The key frames of the video stream of the AVI at path: as the file's index
+// flags them where it has one (the platform's reader under Wine takes every
+// compressed picture of an FFmpeg AVI for a delta frame), else as the
+// platform finds them.
+AviKeyFrames aviKeyFrames(const AnsiString& path, PAVISTREAM video);
 
 // A stream's format (at most 1 MiB), empty when it cannot be read.
 std::vector<uint8_t> aviStreamFormat(PAVISTREAM s);
@@ -56,7 +64,7 @@ enum class AviCopy { Done, Failed, Cancelled };
 // Frames 0 .. frames - 1 of in, each sample as stored and a key frame
 // flagged as one, into out at at ..; progress(frames copied) every 25
 // frames, false cancels.
-AviCopy copyAviVideo(PAVISTREAM in, int64_t frames, PAVISTREAM out, int64_t at,
+AviCopy copyAviVideo(PAVISTREAM in, const AviKeyFrames& keys, int64_t frames, PAVISTREAM out, int64_t at,
                      const std::function<bool(int64_t)>& progress);
 
 // The input's sound, about a second a block, at out's end; with pad, PCM

@@ -220,7 +220,7 @@ bool soundFormatChanges(const std::vector<uint8_t>& source, const std::vector<ui
 // sound converted through the ACM a second at a time and written at the
 // stream's end, its header's length set afterwards. The output is left for
 // the caller to delete on failure; the scratch file never stays.
-bool saveWithNewSound(PAVISTREAM video, PAVISTREAM audio, const AnsiString& out, LPAVICOMPRESSOPTIONS videoOptions,
+bool saveWithNewSound(const AnsiString& source, PAVISTREAM video, PAVISTREAM audio, const AnsiString& out, LPAVICOMPRESSOPTIONS videoOptions,
                       const std::vector<uint8_t>& soundFormat) {
   const std::vector<uint8_t> sourceFormat = formatOf(audio);
   const AviSoundTarget target = aviSoundTarget(soundFormat);
@@ -282,7 +282,7 @@ bool saveWithNewSound(PAVISTREAM video, PAVISTREAM audio, const AnsiString& out,
         !(o.audio = createAviStream(o.file, soundInfo, soundFormat)))
       return false;
     const int64_t frames = std::max<LONG>(AVIStreamLength(video), 0);
-    if (copyAviVideo(video, frames, o.video, 0, [&](int64_t done) {
+    if (copyAviVideo(video, aviKeyFrames(videoOptions ? scratch : source, video), frames, o.video, 0, [&](int64_t done) {
           return progressStep(at, copySpan, int(done * 100 / std::max<int64_t>(frames, 1)));
         }) != AviCopy::Done)
       return false;
@@ -443,7 +443,7 @@ void TAviChangeForm::Button3Click(TObject*) {
     const std::vector<uint8_t> soundFormat = audioChosen ? chosenFormat(audioOptions) : std::vector<uint8_t>();
     const bool newSound = audioChosen && !soundFormat.empty() && soundFormatChanges(formatOf(in.audio), soundFormat);
     const bool saved =
-        newSound ? saveWithNewSound(in.video, in.audio, out, videoChosen ? &videoOptions : nullptr, soundFormat)
+        newSound ? saveWithNewSound(source, in.video, in.audio, out, videoChosen ? &videoOptions : nullptr, soundFormat)
                  : AVISaveVW(Cp936ToWide(out).c_str(), nullptr, conversionProgress, in.audio ? 2 : 1, streams,
                              options) == 0;
     renewWaitForm();

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "AviStreamWriter_win.h"
 #include "EditFormParts_win.h"
 #include "LxCut.h"
 #include "LxFramePictures.h"
@@ -139,9 +140,7 @@ void TAVIjqForm::closeFile() {
 }
 
 void TAVIjqForm::buildKeyFrameList() {
-  keyFrames.build(int32_t(videoInfo.dwLength), [this](int32_t f) {
-    return int32_t(AVIStreamFindSample(videoStream, f, FIND_NEXT | FIND_KEY));
-  });
+  keyFrames = aviKeyFrames(fileName, videoStream);
 }
 
 void TAVIjqForm::Button9Click(TObject*) {

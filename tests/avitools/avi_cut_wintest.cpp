@@ -21,6 +21,7 @@
 #include <string>
 
 #include "AviCutWriter_win.h"
+#include "AviStreamWriter_win.h"
 #include "avi_fixtures.h"
 
 namespace {
@@ -43,8 +44,7 @@ struct Opened {
     if (AVIFileGetStream(file, &s.audio, streamtypeAUDIO, 0) != 0) s.audio = nullptr;
     if (!s.video) return;
     AVIStreamInfoA(s.video, &s.videoInfo, sizeof s.videoInfo);
-    keys.build(int32_t(s.videoInfo.dwLength),
-               [&](int32_t f) { return int32_t(AVIStreamFindSample(s.video, f, FIND_NEXT | FIND_KEY)); });
+    keys = aviKeyFrames(path.c_str(), s.video);
     s.keys = &keys;
     s.frames = AVIStreamGetFrameOpen(s.video, nullptr);
   }
@@ -103,7 +103,8 @@ TEST(AviCutWriter, CutsCopyFromTheFirstKeyFrameAndReencodeTheHead) {
       {"no_key", rlePath, 21, 28, false, -1, true, 21, -1},
       {"nosound", silentPath, 3, 14, false, -1, true, 3, 10},
       {"long_sound", slowPath, 0, 69, false, -1, true, 0, 0},
-      {"msvc_key", msvcPath, 0, 15, false, -1, true, 0, 0},
+      {"msvc_key", msvcPath, 11, 15, false, -1, true, 11, 11},
+      {"msvc_between_yes", msvcPath, 13, 15, true, -1, true, 11, 11},
       {"msvc_head", msvcPath, 3, 15, false, -1, false, 0, 0},
       {"cancelled", rlePath, 13, 25, false, 0, false, 0, 0},
   };

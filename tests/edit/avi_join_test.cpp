@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 #include "AviJoin.h"
@@ -288,4 +290,62 @@ TEST(AviSoundChunks, CountsTheAudioStreamsChunks) {
   c = read(big, &ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(c.bytes, 150u);
+}
+
+// The video's key frames as the file's index flags them.
+std::vector<int32_t> keysOf(const std::vector<uint8_t>& bytes, int32_t length, bool* ok) {
+  TMemoryStream m;
+  if (!bytes.empty()) m.Write(bytes.data(), int(bytes.size()));
+  std::vector<int32_t> keys;
+  *ok = readAviKeyFrames(m, length, keys);
+  return keys;
+}
+
+TEST(AviKeyFrames, ComeFromTheIndexFlags) {
+  // The sound is stream 0 and the picture stream 1; the index also lists a
+  // palette change, the sound and another stream, none of them a frame.
+  AviBytes a;
+  const std::size_t riff = a.open("RIFF", "AVI ");
+  const std::size_t hdrl = a.open("LIST", "hdrl");
+  a.chunk("avih", 56);
+  a.streamList("auds", 2);
+  a.streamList("vids", 0);
+  a.close(hdrl);
+  const std::size_t movi = a.open("LIST", "movi");
+  a.chunk("01dc", 10);
+  a.close(movi);
+  a.id("idx1");
+  const struct {
+    const char* id;
+    uint32_t flags;
+  } entries[] = {{"01dc", 0x10}, {"00wb", 0x10}, {"01dc", 0}, {"01pc", 0x10}, {"01db", 0x10},
+                 {"02dc", 0x10}, {"01dc", 0},    {"01dc", 0x10}};
+  a.u32(16 * (sizeof entries / sizeof entries[0]));
+  for (const auto& e : entries) {
+    a.id(e.id);
+    a.u32(e.flags);
+    a.u32(4);
+    a.u32(10);
+  }
+  a.close(riff);
+  bool ok = false;
+  EXPECT_EQ(keysOf(a.b, 100, &ok), (std::vector<int32_t>{0, 2, 4}));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(keysOf(a.b, 2, &ok), (std::vector<int32_t>{0})) << "only the stream's length is read";
+
+  // An FFmpeg MS Video 1 file: ffprobe shows key frames 0 and 11.
+  std::ifstream f(TEST_SOURCE_DIR "/../avitools/msvideo1.avi", std::ios::binary);
+  const std::vector<uint8_t> ffmpeg((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(ffmpeg.empty());
+  EXPECT_EQ(keysOf(ffmpeg, 20, &ok), (std::vector<int32_t>{0, 11}));
+  EXPECT_TRUE(ok);
+
+  // No index, an index cut off, no picture stream: the caller asks the platform.
+  std::vector<uint8_t> noIndex = a.b;
+  noIndex.resize(noIndex.size() - 8 - 16 * 8);
+  for (std::vector<uint8_t> bad : {noIndex, std::vector<uint8_t>(a.b.begin(), a.b.end() - 5), avi(true, 2),
+                                   std::vector<uint8_t>()}) {
+    keysOf(bad, 100, &ok);
+    EXPECT_FALSE(ok);
+  }
 }
