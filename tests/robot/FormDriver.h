@@ -119,7 +119,7 @@ inline void AnswerFileDialog(HWND dialog, std::deque<std::wstring>& files) {
     answer = files.front();
     files.pop_front();
   }
-  if (!answer.empty()) SetText(FileNameBox(dialog), answer);
+  if (!answer.empty()) TypeFileName(dialog, answer);
   PostMessageW(dialog, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
 }
 

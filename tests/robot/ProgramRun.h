@@ -141,6 +141,56 @@ inline HWND FileNameBox(HWND dialog) {
   return GetDlgItem(dialog, 0x480);
 }
 
+// Waits, at most ms, until an open or save dialog has filled its file list
+// (the shell view's list, or the old dialog's list box): the list is there
+// and its count has held for 300 ms. A dialog still starting sets its own
+// file name after an answer typed too early, or reads a half-made list.
+namespace detail {
+inline BOOL CALLBACK FindFileList(HWND w, LPARAM lp) {
+  const std::wstring cls = ClassOf(w);
+  if (cls == L"SysListView32" || (cls == L"ListBox" && GetDlgCtrlID(w) == 0x460)) {
+    *reinterpret_cast<HWND*>(lp) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace detail
+inline void WaitFileListSettled(HWND dialog, DWORD ms = 3000) {
+  const DWORD until = GetTickCount() + ms;
+  long last = -2;
+  DWORD since = GetTickCount();
+  while (int(until - GetTickCount()) > 0 && IsWindow(dialog)) {
+    HWND list = nullptr;
+    EnumChildWindows(dialog, detail::FindFileList, reinterpret_cast<LPARAM>(&list));
+    long count = -1;
+    DWORD_PTR n = 0;
+    if (list && SendMessageTimeoutW(list, ClassOf(list) == L"ListBox" ? LB_GETCOUNT : 0x1004 /* LVM_GETITEMCOUNT */, 0,
+                                    0, SMTO_ABORTIFHUNG, 500, &n))
+      count = long(n);
+    if (count != last) {
+      last = count;
+      since = GetTickCount();
+    } else if (count >= 0 && GetTickCount() - since >= 300) {
+      return;
+    }
+    Sleep(50);
+  }
+}
+
+// Types answer into the file name box of a settled dialog, again until the
+// box holds it.
+inline void TypeFileName(HWND dialog, const std::wstring& answer) {
+  WaitFileListSettled(dialog);
+  HWND box = FileNameBox(dialog);
+  for (int i = 0; i < 10 && box; ++i) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(answer.c_str()), SMTO_ABORTIFHUNG, 2000,
+                        &ignored);
+    Sleep(100);
+    if (TextOf(box) == answer) return;
+  }
+}
+
 // The message of a box: its longest static text.
 inline std::wstring BoxText(HWND box) {
   std::wstring best;
@@ -441,10 +491,7 @@ struct ProgramRun {
           fileAnswers.erase(fileAnswers.begin());
         }
         ++fileDialogs;
-        DWORD_PTR ignored = 0;
-        if (!answer.empty())
-          SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(answer.c_str()), SMTO_ABORTIFHUNG, 2000,
-                              &ignored);
+        if (!answer.empty()) TypeFileName(dialog, answer);
         PostMessageW(dialog, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
         for (int i = 0; i < 50 && IsWindowVisible(dialog); ++i) Sleep(50);
         continue;
