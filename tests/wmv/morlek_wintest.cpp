@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -105,15 +106,20 @@ WmvStartParams params(const std::string& path, int outW, int outH, const std::st
   return p;
 }
 
-int record(const WmvStartParams& p, int frames, const std::vector<int>& skip = {}) {
+// startlx, nowlx for frames 0..frames-1 but skip, stoplx; what nowlx
+// answered, frame by frame, in taken (0 for a frame skipped).
+int record(const WmvStartParams& p, int frames, const std::vector<int>& skip = {}, std::vector<int>* taken = nullptr) {
   std::vector<uint8_t> block;
   if (!buildWmvStartBlock(p, block)) return -999;
   int r = ENTRY(WmvStartDirectProc, 17)(block.data(), int32_t(block.size()));
   if (r != 1) return r;
   for (int n = 0; n < frames; ++n) {
-    if (std::find(skip.begin(), skip.end(), n) != skip.end()) continue;
-    std::vector<uint8_t> bits = picture(n);
-    ENTRY(WmvAddDirectFrameProc, 18)(n, bits.data());
+    int answer = 0;
+    if (std::find(skip.begin(), skip.end(), n) == skip.end()) {
+      std::vector<uint8_t> bits = picture(n);
+      answer = ENTRY(WmvAddDirectFrameProc, 18)(n, bits.data());
+    }
+    if (taken) taken->push_back(answer);
   }
   return ENTRY(WmvStopDirectProc, 19)();
 }
@@ -138,15 +144,20 @@ bool squareAt(const uint8_t* bits, int n) {
 struct Reader {
   uint8_t info[kWmvHelperBufferBytes] = {};
   int opened = 0;
+  mutable int last = 0;  // the library's last answer
   explicit Reader(const std::string& path) { opened = ENTRY(WmvOpenReaderProc, 1)(path.c_str(), info); }
   ~Reader() { ENTRY(WmvCloseReaderProc, 2)(); }
-  int32_t at(int off) const { return int32_t(info[off] | info[off + 1] << 8 | info[off + 2] << 16 | info[off + 3] << 24); }
+  int32_t at(int off) const {
+    int32_t v = 0;
+    ByteReader(info + off, 4).i32(v);
+    return v;
+  }
   int frames() const { return at(kWmvInfoFrameCount); }
   int duration() const { return at(kWmvInfoFrameDuration); }
   // entry 3..7; the frame index read, -1 for 0, -2 for an error.
   int read(int entry, int64_t ms, const uint8_t** pixels = nullptr) const {
     const uint8_t* p = nullptr;
-    int r = ENTRY(WmvReadFrameProc, entry)(&p, &ms);
+    int r = last = ENTRY(WmvReadFrameProc, entry)(&p, &ms);
     if (pixels) *pixels = p;
     if (r == 0) return -1;
     if (r != 1 || !p) return -2;
@@ -178,15 +189,19 @@ protected:
     for (const char* name : kWmvHelperEntries) ASSERT_NE(GetProcAddress(lib().dll, name), nullptr) << name;
     writeWav(kOut + "sound.wav", kRate * 3);
     SetEnvironmentVariableA("VIDORRA_NOWLX_RESULT", "12:-38");
-    recorded = record(params(kOut + "rec.wmv", kOutW, kOutH, kOut + "sound.wav"), kFrames, {kSkipped});
+    recorded = record(params(kOut + "rec.wmv", kOutW, kOutH, kOut + "sound.wav"), kFrames, {kSkipped}, &taken);
     SetEnvironmentVariableA("VIDORRA_NOWLX_RESULT", nullptr);
   }
   static int recorded;
+  static std::vector<int> taken;
 };
 int Morlek::recorded = 0;
+std::vector<int> Morlek::taken;
 
 TEST_F(Morlek, DirectRecordingKeepsTimeOverFramesNotTaken) {
   ASSERT_EQ(recorded, 1);
+  ASSERT_EQ(taken.size(), std::size_t(kFrames));
+  for (int n = 0; n < kFrames; ++n) EXPECT_EQ(taken[n], n == kSkipped ? 0 : n == kRefused ? -38 : 1) << n;
   EXPECT_TRUE(exists(kOut + "rec.wmv"));
   EXPECT_FALSE(exists(kOut + "rec.wmw"));
   EXPECT_FALSE(exists(kOut + "rec.wmv.part"));
@@ -207,12 +222,14 @@ TEST_F(Morlek, DirectRecordingKeepsTimeOverFramesNotTaken) {
 
   for (int n = 0; n < kFrames; ++n) {
     const uint8_t* px = nullptr;
-    ASSERT_EQ(r.read(kAt, int64_t(n) * kMsPerFrame, &px), n);
+    ASSERT_EQ(r.read(kAt, int64_t(n) * kMsPerFrame, &px), n) << "result " << r.last;
     EXPECT_TRUE(alike(pixelAt(px, kOutW, kOutH, kOutW - 4, 4), kRed)) << "top of frame " << n;
     EXPECT_TRUE(alike(pixelAt(px, kOutW, kOutH, kOutW - 4, kOutH - 4), kBlue)) << "bottom of frame " << n;
     const int shown = n == kSkipped || n == kRefused ? n - 1 : n;
     EXPECT_TRUE(squareAt(px, shown)) << "frame " << n << " shows frame " << shown;
-    if (shown != n) EXPECT_FALSE(squareAt(px, n)) << "frame " << n;
+    if (shown != n) {
+      EXPECT_FALSE(squareAt(px, n)) << "frame " << n;
+    }
   }
 }
 
@@ -335,7 +352,7 @@ TEST_F(Morlek, Cuts) {
     EXPECT_EQ(cut.frames(), frames);
     for (int i = 0; i < frames; ++i) {
       const uint8_t* px = nullptr;
-      ASSERT_EQ(cut.read(kAt, int64_t(i) * cut.duration(), &px), i);
+      ASSERT_EQ(cut.read(kAt, int64_t(i) * cut.duration(), &px), i) << "result " << cut.last;
       const int n = c.head + i, shown = n == kSkipped || n == kRefused ? n - 1 : n;
       EXPECT_TRUE(squareAt(px, shown)) << "frame " << i;
     }

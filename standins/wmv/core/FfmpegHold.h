@@ -20,6 +20,15 @@ namespace wmvcore {
 // why = what + FFmpeg's text for code; always false.
 bool failed(std::string& why, const char* what, int code);
 
+// Every time stamp we write or compare is in milliseconds, the ASF unit.
+constexpr AVRational kMillisecond{1, 1000};
+
+// A packet's time in ms (its pts, else its dts), or AV_NOPTS_VALUE.
+inline int64_t packetMs(const AVPacket* p, AVRational tb) {
+  int64_t t = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+  return t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(t, tb, kMillisecond);
+}
+
 struct CodecFree {
   void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };

@@ -11,8 +11,6 @@
 namespace wmvcore {
 namespace {
 
-constexpr AVRational kMs{1, 1000};
-
 struct Preset {
   int keySeconds;  // a key frame at least this often
   int quality;     // qscale when the bit rate is 0 (lower is finer)
@@ -116,7 +114,7 @@ bool WmvVideoWriter::open(const std::string& path, const WmvVideoSettings& v, st
   c->width = v.outputWidth;
   c->height = v.outputHeight;
   c->pix_fmt = AV_PIX_FMT_YUV420P;
-  c->time_base = kMs;
+  c->time_base = kMillisecond;
   av_reduce(&c->framerate.num, &c->framerate.den, kWmvTimeUnitsPerSecond, v.frameDuration100ns, 1 << 30);
   int64_t perKey = preset.keySeconds * kWmvTimeUnitsPerSecond / v.frameDuration100ns;
   c->gop_size = int(perKey < 1 ? 1 : perKey > 600 ? 600 : perKey);
@@ -132,7 +130,7 @@ bool WmvVideoWriter::open(const std::string& path, const WmvVideoSettings& v, st
   if (r < 0) return failed(why, "opening the WMV2 encoder", r);
   s->stream = avformat_new_stream(s->out.get(), nullptr);
   if (!s->stream) return failed(why, "adding the video stream", AVERROR(ENOMEM));
-  s->stream->time_base = kMs;
+  s->stream->time_base = kMillisecond;
   r = avcodec_parameters_from_context(s->stream->codecpar, c);
   if (r < 0) return failed(why, "the video stream", r);
   if (!s->out.start(why)) return false;

@@ -6,8 +6,6 @@
 namespace wmvcore {
 namespace {
 
-constexpr AVRational kMs{1, 1000};
-
 // The WAV decoded, converted to the WMA2 encoder's format and encoded; next()
 // hands out the encoded packets in order.
 class SoundSource {
@@ -183,11 +181,6 @@ private:
   bool inputDone_ = false;
 };
 
-int64_t packetMs(const AVPacket* p, AVRational tb) {
-  int64_t t = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
-  return t == AV_NOPTS_VALUE ? 0 : av_rescale_q(t, tb, kMs);
-}
-
 bool mux(const std::string& videoPath, const std::string& wavPath, const WmvSoundSettings& sound,
          const std::string& part, std::string& why) {
   InputHold video;
@@ -204,7 +197,7 @@ bool mux(const std::string& videoPath, const std::string& wavPath, const WmvSoun
   int r = avcodec_parameters_copy(vOut->codecpar, video->streams[vIndex]->codecpar);
   if (r < 0) return failed(why, "the video stream", r);
   vOut->codecpar->codec_tag = 0;
-  vOut->time_base = kMs;
+  vOut->time_base = kMillisecond;
   SoundSource soundSource;
   bool withSound = !wavPath.empty();
   if (withSound && !soundSource.open(wavPath, sound, out.get(), why)) return false;

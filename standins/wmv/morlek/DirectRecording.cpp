@@ -1,7 +1,6 @@
 #include "DirectRecording.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -26,7 +25,8 @@ DirectRecording::~DirectRecording() {
   }
 }
 
-int DirectRecording::start(const uint8_t* block, int32_t bytes, std::string (*toUtf8)(const std::string&)) {
+int DirectRecording::start(const uint8_t* block, int32_t bytes, std::string (*toUtf8)(const std::string&),
+                           const std::string& testHook) {
   if (running_) return kDirectBusy;
   if (!block || bytes <= 0) return kDirectBadBlock;
   WmvStartParams p;
@@ -49,12 +49,10 @@ int DirectRecording::start(const uint8_t* block, int32_t bytes, std::string (*to
   if (p.header.msPerFrame <= 0 || !writer_.open(videoPath_, v, why_)) return kDirectEncoderFailed;
 
   testFrame_ = -1;
-  if (const char* hook = std::getenv("VIDORRA_NOWLX_RESULT")) {
-    int frame = 0, result = 0;
-    if (std::sscanf(hook, "%d:%d", &frame, &result) == 2) {
-      testFrame_ = frame;
-      testResult_ = result;
-    }
+  int frame = 0, result = 0;
+  if (std::sscanf(testHook.c_str(), "%d:%d", &frame, &result) == 2) {
+    testFrame_ = frame;
+    testResult_ = result;
   }
   queue_.clear();
   lastQueued_ = -1;
@@ -93,12 +91,14 @@ void DirectRecording::run() {
       queue_.pop_front();
       cv_.notify_all();
     }
-    held = std::move(p.bits);
-    // Frame numbers not handed in (those before the first too) repeat the
-    // picture that stands for them.
+    // Frame numbers not handed in repeat the picture before them; those
+    // before the first picture stand as it.
+    if (held.empty()) held = p.bits;
     std::string why;
     bool ok = true;
-    for (int32_t n = written + 1; n <= p.frame && ok; ++n) ok = writer_.addPicture(held.data(), n * frame100ns, why);
+    for (int32_t n = written + 1; n < p.frame && ok; ++n) ok = writer_.addPicture(held.data(), n * frame100ns, why);
+    held = std::move(p.bits);
+    ok = ok && writer_.addPicture(held.data(), p.frame * frame100ns, why);
     written = p.frame;
     if (!ok) {
       std::lock_guard<std::mutex> lk(m_);

@@ -33,8 +33,10 @@ class DirectRecording {
 public:
   ~DirectRecording();
   // Paths in the block are CP936; toUtf8 turns them into the file names
-  // FFmpeg takes.
-  int start(const uint8_t* block, int32_t bytes, std::string (*toUtf8)(const std::string&));
+  // FFmpeg takes. testHook ("frame:result", or empty) makes add answer
+  // result at that frame, for the recorder's tests.
+  int start(const uint8_t* block, int32_t bytes, std::string (*toUtf8)(const std::string&),
+            const std::string& testHook);
   int add(int32_t frame, const uint8_t* bits);
   int stop();
   const std::string& why() const { return why_; }

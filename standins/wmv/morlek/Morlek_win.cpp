@@ -28,9 +28,19 @@ WmvReader& reader() {
   static WmvReader r;
   return r;
 }
+// Never destroyed: its encoder thread must not be joined while the library
+// is being unloaded (the loader lock is held then).
 DirectRecording& recording() {
-  static DirectRecording d;
-  return d;
+  static DirectRecording* d = new DirectRecording;
+  return *d;
+}
+
+// The test hook VIDORRA_NOWLX_RESULT="frame:result", read from the process's
+// environment as SetEnvironmentVariable leaves it.
+std::string nowlxTestHook() {
+  char value[64] = {};
+  DWORD n = GetEnvironmentVariableA("VIDORRA_NOWLX_RESULT", value, sizeof value);
+  return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
 }
 WmvMergeFiles& mergeList() {
   static WmvMergeFiles m;
@@ -155,7 +165,7 @@ MORLEK_EXPORT int __cdecl getwmvfirstvideoframe(const char* path, const uint8_t*
 MORLEK_EXPORT void __cdecl deletefirstvideoframecp() { std::vector<uint8_t>().swap(firstFrame()); }
 
 MORLEK_EXPORT int __cdecl startlx(const uint8_t* block, int32_t blockBytes) {
-  return recording().start(block, blockBytes, [](const std::string& s) { return utf8(s); });
+  return recording().start(block, blockBytes, [](const std::string& s) { return utf8(s); }, nowlxTestHook());
 }
 
 MORLEK_EXPORT int __cdecl nowlx(int32_t frame, const uint8_t* bits) { return recording().add(frame, bits); }

@@ -9,20 +9,15 @@
 namespace {
 
 using wmvcore::InputHold;
+using wmvcore::kMillisecond;
 using wmvcore::OutputHold;
-
-constexpr AVRational kMs{1, 1000};
-
-int64_t packetMs(const AVPacket* p, AVRational tb) {
-  int64_t t = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
-  return t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(t, tb, kMs);
-}
+using wmvcore::packetMs;
 
 // Puts pkt (its time moved to ms in the output) into stream out of file.
 bool writeAt(OutputHold& file, AVStream* out, AVPacket* pkt, int64_t ms) {
   int64_t duration = pkt->duration;
   AVRational in = out->time_base;
-  pkt->pts = pkt->dts = av_rescale_q(ms, kMs, in);
+  pkt->pts = pkt->dts = av_rescale_q(ms, kMillisecond, in);
   pkt->duration = duration;
   pkt->stream_index = out->index;
   pkt->pos = -1;
@@ -33,7 +28,7 @@ AVStream* copyStream(OutputHold& out, const AVStream* from) {
   AVStream* s = avformat_new_stream(out.get(), nullptr);
   if (!s || avcodec_parameters_copy(s->codecpar, from->codecpar) < 0) return nullptr;
   s->codecpar->codec_tag = 0;
-  s->time_base = kMs;
+  s->time_base = kMillisecond;
   return s;
 }
 
@@ -70,7 +65,7 @@ public:
     c->width = par->width;
     c->height = par->height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = kMs;
+    c->time_base = kMillisecond;
     c->gop_size = 600;
     c->max_b_frames = 0;
     c->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -341,7 +336,8 @@ int mergeInto(WmvProgressProc progress, const std::vector<std::string>& paths, c
       const int64_t ms = packetMs(pkt.get(), in->streams[s]->time_base);
       if (to && ms != AV_NOPTS_VALUE) {
         const int64_t at = ms - start + offset;
-        int64_t length = pkt->duration > 0 ? av_rescale_q(pkt->duration, in->streams[s]->time_base, kMs) : 0;
+        const AVRational tb = in->streams[s]->time_base;
+        int64_t length = pkt->duration > 0 ? av_rescale_q(pkt->duration, tb, kMillisecond) : 0;
         if (s == v) {
           if (lastVideo != AV_NOPTS_VALUE && ms > lastVideo) videoGap = ms - lastVideo;
           lastVideo = ms;

@@ -6,17 +6,13 @@
 
 namespace {
 
-constexpr AVRational kMs{1, 1000};
+using wmvcore::kMillisecond;
+using wmvcore::packetMs;
 constexpr int kMaxSide = 16384;
-
-int64_t packetMs(const AVPacket* p, AVRational tb) {
-  int64_t t = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
-  return t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(t, tb, kMs);
-}
 
 }  // namespace
 
-int indexWmvVideo(const std::string& path, int& videoStream, WmvPacketIndex& index) {
+int indexWmvVideo(const std::string& path, int& videoStream, WmvPacketIndex& index, std::vector<int>& sizes) {
   wmvcore::InputHold in;
   std::string why;
   if (!in.open(path, why)) return kReaderNoFile;
@@ -26,6 +22,7 @@ int indexWmvVideo(const std::string& path, int& videoStream, WmvPacketIndex& ind
   wmvcore::PacketHold pkt;
   if (!pkt) return kReaderNoFile;
   index = WmvPacketIndex();
+  sizes.clear();
   for (;;) {
     int r = av_read_frame(in.get(), pkt.get());
     if (r == AVERROR_EOF) break;
@@ -33,16 +30,18 @@ int indexWmvVideo(const std::string& path, int& videoStream, WmvPacketIndex& ind
     bool ours = pkt->stream_index == videoStream;
     int64_t ms = packetMs(pkt.get(), tb);
     bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+    int size = pkt->size;
     av_packet_unref(pkt.get());
     if (!ours) continue;
     if (ms == AV_NOPTS_VALUE || !index.add(ms, key)) return kReaderDamaged;
+    sizes.push_back(size);
   }
   return index.count() > 0 ? 1 : kReaderNoVideo;
 }
 
 int WmvReader::open(const std::string& path) {
   close();
-  int r = indexWmvVideo(path, videoStream_, index_);
+  int r = indexWmvVideo(path, videoStream_, index_, sizes_);
   if (r != 1) return r;
   path_ = path;
   if (!in_.open(path, why_) || in_.find(AVMEDIA_TYPE_VIDEO) != videoStream_) {
@@ -72,6 +71,7 @@ void WmvReader::close() {
   dec_.reset();
   sws_.reset();
   index_ = WmvPacketIndex();
+  sizes_.clear();
   pixels_.clear();
   current_ = fed_ = -1;
   width_ = height_ = 0;
@@ -94,12 +94,17 @@ void WmvReader::bitmapHeader(uint8_t* out) const {
 int WmvReader::restart(int32_t key) {
   avcodec_flush_buffers(dec_.get());
   fed_ = -1;
-  int64_t ts = av_rescale_q(index_[key].ms, kMs, stream()->time_base);
+  int64_t ts = av_rescale_q(index_[key].ms, kMillisecond, stream()->time_base);
   if (av_seek_frame(in_.get(), videoStream_, ts, AVSEEK_FLAG_BACKWARD) >= 0) return 1;
-  // Read again from the start.
+  return reopen() ? 1 : kReaderNoFile;
+}
+
+// Reads again from the start.
+bool WmvReader::reopen() {
+  avcodec_flush_buffers(dec_.get());
+  fed_ = -1;
   in_.close();
-  if (!in_.open(path_, why_) || in_.find(AVMEDIA_TYPE_VIDEO) != videoStream_) return kReaderNoFile;
-  return 1;
+  return in_.open(path_, why_) && in_.find(AVMEDIA_TYPE_VIDEO) == videoStream_;
 }
 
 int WmvReader::decode(int32_t i) {
@@ -109,7 +114,8 @@ int WmvReader::decode(int32_t i) {
   const int32_t key = index_.keyAtOrBefore(i);
   if (key < 0) return kReaderDamaged;
   bool reopened = false;
-  if (!(fed_ >= key && fed_ < i)) {
+  // Reading on reaches i whenever the key frame is no further back.
+  if (!(fed_ >= 0 && fed_ >= key - 1 && fed_ < i)) {
     int r = restart(key);
     if (r != 1) return r;
   }
@@ -126,20 +132,23 @@ int WmvReader::decode(int32_t i) {
     }
     int32_t at = index_.frameWithTime(packetMs(packet_.get(), tb));
     if (fed_ < 0) {
-      // The seek must land on a key frame at or before the one wanted.
-      bool usable = at >= 0 && at <= i && index_[at].key;
-      if (!usable && (at < 0 || at > i)) {
+      // The seek must land on a whole key frame at or before the one wanted
+      // (not on the tail of a packet cut across the file's data packets).
+      const bool whole = at >= 0 && packet_->size == sizes_[std::size_t(at)];
+      if (at < 0 || at > i || (index_[at].key && !whole)) {
         av_packet_unref(packet_.get());
         if (reopened) return kReaderDamaged;
         reopened = true;
-        in_.close();
-        if (!in_.open(path_, why_) || in_.find(AVMEDIA_TYPE_VIDEO) != videoStream_) return kReaderNoFile;
+        if (!reopen()) return kReaderNoFile;
         continue;
       }
-      if (!usable) {
+      if (!index_[at].key) {
         av_packet_unref(packet_.get());
         continue;
       }
+    } else if (at >= 0 && at <= fed_) {
+      av_packet_unref(packet_.get());  // met again after a seek
+      continue;
     } else if (at != fed_ + 1) {
       av_packet_unref(packet_.get());
       return kReaderDamaged;

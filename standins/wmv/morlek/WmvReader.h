@@ -2,8 +2,9 @@
 // once at open (the whole file demuxed), then any frame decoded from the key
 // frame at or before it and handed out as 24-bit bottom-up BI_RGB rows at
 // the file's picture size. Reading on from the last frame decodes forward;
-// anything else seeks, and when the demuxer cannot seek there the file is
-// opened again and read from its start. A damaged file gives an error.
+// anything else seeks, and when the demuxer cannot seek there, or lands on
+// anything but the whole key frame packet, the file is opened again and read
+// from its start. A damaged file gives an error.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,8 @@ enum ReaderResult : int {
 
 // Opens path and indexes its first video stream's packets (the file demuxed
 // to its end): 1, or a ReaderResult.
-int indexWmvVideo(const std::string& path, int& videoStream, WmvPacketIndex& index);
+// sizes gets each packet's byte size.
+int indexWmvVideo(const std::string& path, int& videoStream, WmvPacketIndex& index, std::vector<int>& sizes);
 
 class WmvReader {
 public:
@@ -46,6 +48,7 @@ public:
 
 private:
   int restart(int32_t key);
+  bool reopen();
   std::string path_, why_;
   wmvcore::InputHold in_;
   wmvcore::CodecHold dec_;
@@ -54,6 +57,7 @@ private:
   wmvcore::PacketHold packet_;
   int videoStream_ = -1;
   WmvPacketIndex index_;
+  std::vector<int> sizes_;
   int32_t durationMs_ = 0;
   int width_ = 0, height_ = 0;
   int32_t current_ = -1;  // the frame in pixels_, -1 none
