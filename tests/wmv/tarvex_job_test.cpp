@@ -1,7 +1,7 @@
 // tarvex.exe's job loop against a program and an encoder core played here:
 // the pictures and no-change markers of a job with a frame multiplier, each
-// stamped by msPerFrame / multiplier and answered, the sound after the last
-// one; the job closed, the wait run out and each failure, which leave no
+// stamped by msPerFrame / multiplier and answered, the file finished with
+// its sound; the job closed, the wait run out and each failure, which leave no
 // output and post positions of the encoder's own (never 38).
 #include <gtest/gtest.h>
 
@@ -71,10 +71,6 @@ public:
     times.push_back(time);
     return failAt != "picture" || pictures.size() < 3;
   }
-  bool addSound() override {
-    soundAdded = true;
-    return failAt != "sound";
-  }
   bool finish() override {
     finished = failAt != "finish";
     return finished;
@@ -83,7 +79,7 @@ public:
 
   std::size_t bytes;
   std::string failAt;
-  bool started = false, sound = false, soundAdded = false, finished = false, abandoned = false;
+  bool started = false, sound = false, finished = false, abandoned = false;
   std::vector<Bytes> pictures;
   std::vector<int64_t> times;
 };
@@ -116,7 +112,7 @@ TEST(TarvexJob, EncodesEveryPictureAndRepeatsTheLastForTheMarker) {
   for (int k = 0; k < 6; ++k) EXPECT_EQ(encoder.pictures[k], Bytes(48, fills[k])) << "picture " << k;
   // 66 ms / 3 = 22 ms each, in 100-ns units.
   EXPECT_EQ(encoder.times, (std::vector<int64_t>{0, 220000, 440000, 660000, 880000, 1100000}));
-  EXPECT_TRUE(encoder.sound && encoder.soundAdded && encoder.finished);
+  EXPECT_TRUE(encoder.sound && encoder.finished);
   EXPECT_FALSE(encoder.abandoned);
   std::vector<std::pair<int, int32_t>> want(6, {1, 0});
   want.emplace_back(2, 0);
@@ -145,9 +141,7 @@ TEST(TarvexJob, EndsWithoutOutputWhenClosedFailingOrLeftWaiting) {
       {"output not created", 48, {}, "start", false, tarvex::JobEnd::Failed, tarvex::kEncoderStart, 0},
       {"third picture fails", 48, {{Step::Picture, 1}, {Step::Picture, 2}, {Step::Picture, 3}}, "picture", false,
        tarvex::JobEnd::Failed, tarvex::kEncodePicture, 3},
-      {"sound fails", 48, {{Step::Picture, 1}, {Step::Picture, 2}, {Step::Marker}}, "sound", true,
-       tarvex::JobEnd::Failed, tarvex::kEncodeSound, 3},
-      {"finish fails", 48, {{Step::Picture, 1}, {Step::Picture, 2}, {Step::Marker}}, "finish", false,
+      {"finish fails", 48, {{Step::Picture, 1}, {Step::Picture, 2}, {Step::Marker}}, "finish", true,
        tarvex::JobEnd::Failed, tarvex::kEncoderFinish, 3},
   };
   for (const Row& row : rows) {

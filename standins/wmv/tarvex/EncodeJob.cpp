@@ -60,7 +60,6 @@ JobResult runEncodeJob(const WmvJobSettings& job, bool withSound, EncoderHost& h
     if (!encoder.addPicture(picture.data(), wmvPictureTime(k, job.header.msPerFrame, job.frameMultiplier)))
       return failed(host, encoder, kEncodePicture, k);
   }
-  if (withSound && !encoder.addSound()) return failed(host, encoder, kEncodeSound, total);
   if (!encoder.finish()) return failed(host, encoder, kEncoderFinish, total);
   host.report(wmvexport::kEncodingDone, 0);
   JobResult r;

@@ -1,8 +1,8 @@
 // tarvex.exe's side of an EXE-to-WMV export, without Windows: the program
 // hands over one 16-bit picture at a time (or the no-change marker) and
 // signals; each is encoded, stamped by the encoder's clock, and answered with
-// wParam 1; after frameCount x frameMultiplier pictures the sound is added,
-// the file finished and wParam 2 posted. The kernel objects and the window
+// wParam 1; after frameCount x frameMultiplier pictures the file is finished
+// with the sound and wParam 2 posted. The kernel objects and the window
 // are behind EncoderHost, the encoder core behind PictureEncoder, so that
 // both are faked in tests.
 #pragma once
@@ -25,9 +25,8 @@ enum ErrorPosition : int32_t {
   kEncoderStart = 105,     // the output could not be created
   kEncodePicture = 106,
   kNoFirstPicture = 107,   // the marker before any picture
-  kEncodeSound = 108,
-  kEncoderFinish = 109,
-  kNoPictureInTime = 110,  // no picture for kPictureWaitMs
+  kEncoderFinish = 108,    // the video's end or the sound could not be written
+  kNoPictureInTime = 109,  // no picture for kPictureWaitMs
 };
 
 // How long the encoder waits for the next picture before it gives up.
@@ -53,12 +52,13 @@ public:
 class PictureEncoder {
 public:
   virtual ~PictureEncoder() = default;
-  // Creates job.outputPath. withSound: a sound stream will follow.
+  // Starts the output job.outputPath; withSound: the sound of the WAV the
+  // caller holds open goes in at the end.
   virtual bool start(const WmvJobSettings& job, bool withSound, std::string& why) = 0;
   // time in 100-ns units.
   virtual bool addPicture(const uint8_t* dib, int64_t time) = 0;
-  // The WAV named at start, after the last picture.
-  virtual bool addSound() = 0;
+  // Ends the video and, with sound, adds the WAV after the last picture;
+  // the output appears under its name only when whole.
   virtual bool finish() = 0;
   // Closes and deletes the unfinished output (also after a failed start).
   virtual void abandon() = 0;
