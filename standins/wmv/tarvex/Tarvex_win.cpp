@@ -36,14 +36,6 @@ std::wstring tempFolder() {
   return n > 0 && n <= MAX_PATH ? std::wstring(buf, n) : std::wstring();
 }
 
-std::string utf8(const std::wstring& w) {
-  if (w.empty()) return std::string();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(std::size_t(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), &s[0], n, nullptr, nullptr);
-  return s;
-}
-
 // lsasf.set whole: it is a few hundred bytes at most.
 bool readJobFile(const std::wstring& path, WmvJobSettings& job, std::string& why) {
   HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -106,7 +98,7 @@ class CoreEncoder : public tarvex::PictureEncoder {
 public:
   explicit CoreEncoder(std::string wav) : wav_(std::move(wav)) {}
   bool start(const WmvJobSettings& job, bool withSound, std::string& why) override {
-    output_ = utf8(Cp936ToWide(AnsiString(job.outputPath.c_str())));
+    output_ = Cp936ToUtf8(AnsiString(job.outputPath.c_str()));
     video_ = output_ + ".video";
     withSound_ = withSound;
     speech_ = job.speechCodec == 1;
@@ -165,7 +157,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       return 1;
     }
   }
-  CoreEncoder encoder(utf8(wav));
+  CoreEncoder encoder(Cp936ToUtf8(WideToCp936(wav)));
   const tarvex::JobResult r = tarvex::runEncodeJob(job, job.soundFlag == 1, program, encoder);
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
   switch (r.end) {
