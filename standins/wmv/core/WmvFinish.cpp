@@ -134,7 +134,24 @@ private:
       av_frame_unref(frame_.get());
       if (r < 0) return r;
     }
-    if (inputDone_) return store(nullptr, 0, why);  // what the converter holds back
+    if (!inputDone_) return 0;
+    int r2 = store(nullptr, 0, why);  // what the converter holds back
+    if (r2 < 0) return r2;
+    // One frame of silence after the sound: the encoder's frames overlap, and
+    // without it the last of the sound would stay in the encoder.
+    return appendSilence(enc_->frame_size, why);
+  }
+
+  int appendSilence(int samples, std::string& why) {
+    uint8_t** silence = nullptr;
+    int r = av_samples_alloc_array_and_samples(&silence, nullptr, enc_->ch_layout.nb_channels, samples,
+                                               enc_->sample_fmt, 0);
+    if (r < 0) return failed(why, "a sound buffer", r), r;
+    av_samples_set_silence(silence, 0, samples, enc_->ch_layout.nb_channels, enc_->sample_fmt);
+    r = av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(silence), samples);
+    av_freep(&silence[0]);
+    av_freep(&silence);
+    if (r < 0) return failed(why, "a sound buffer", r), r;
     return 0;
   }
 
