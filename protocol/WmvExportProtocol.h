@@ -49,25 +49,7 @@ enum EncoderReport : int {
 constexpr int32_t kMissingUpdateError = 38;
 constexpr int32_t kMissingUpdateFrames = 10;
 
-// lsasf.set, little-endian int32 throughout: the output path's length n at
-// 0, the path (CP936, no NUL) at 4, then the record below at 4 + n.
-namespace jobfile {
-constexpr uint32_t kPathLengthOffset = 0;
-constexpr uint32_t kPathOffset = 4;
-// Offsets inside the record after the path.
-constexpr uint32_t kHeader = 0;  // the recording's 40-byte LxHeader
-constexpr uint32_t kHeaderSize = 40;
-constexpr uint32_t kSoundFlag = 40;        // 1 the sound is in kSoundFileName, 0 none
-constexpr uint32_t kUseVideoCodec = 44;    // 1 video codec, 0 screen codec
-constexpr uint32_t kBitRate = 48;          // bit/s, 0 variable bit rate
-constexpr uint32_t kFrameWidth = 52;       // the pictures in the mapping
-constexpr uint32_t kFrameHeight = 56;
-constexpr uint32_t kOutputWidth = 60;      // the video
-constexpr uint32_t kOutputHeight = 64;
-constexpr uint32_t kFrameMultiplier = 68;  // output pictures per recorded frame
-constexpr uint32_t kFollowMouse = 72;      // 1 the pictures are a window following the cursor
-constexpr uint32_t kSpeechCodec = 76;      // 1 the sound is coded as speech
-constexpr uint32_t kRecordSize = 80;
-}  // namespace jobfile
+// lsasf.set's layout (little-endian int32 fields after the output path) is
+// with its checked writer and reader in formats/WmvJobFile.h.
 
 }  // namespace wmvexport
