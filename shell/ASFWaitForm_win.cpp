@@ -223,13 +223,20 @@ void TASFWaitForm::SpeedButton1Click(TObject*) {
 }
 
 void TASFWaitForm::FormClose(TObject*, TCloseAction&) {
-  if (active_) {
+  const bool encoding = active_;
+  if (encoding) {
     // Its existence stops the encoder; the picture event wakes one that waits.
     if (!closeEvent_) closeEvent_ = CreateEventW(nullptr, FALSE, FALSE, wmvexport::kJobClosedEvent);
     if (readyEvent_) SetEvent(readyEvent_);
   }
   releaseJob();
-  DeleteFile(soundFilePath());
+  // The encoder holds the sound open until it ends: a little while for it
+  // (the next export deletes a file still left).
+  const AnsiString sound = soundFilePath();
+  for (int i = 0; i < (encoding ? 15 : 1) && FileExists(sound); ++i) {
+    if (i > 0) Sleep(200);
+    DeleteFile(sound);
+  }
 }
 
 void TASFWaitForm::Dispatch(TMessage& Message) {

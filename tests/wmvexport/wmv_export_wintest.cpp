@@ -377,7 +377,8 @@ TEST(WmvExport, FromTheMenuToTheEncoder) {
     d.Select(m.exe);
     d.Export(s);
     EXPECT_TRUE(s.formSeen);
-    EXPECT_TRUE(s.progressSeen);
+    // Without the encoder the window shows only while the job is set up.
+    if (encoder) EXPECT_TRUE(s.progressSeen);
     ASSERT_EQ(s.boxes.size(), 1u);
     if (encoder) {
       EXPECT_EQ(s.boxes[0], u8"转换成功");
