@@ -217,6 +217,10 @@ public:
   // clean-up of the export's sound temporaries in the working folder.
   void EXEFLASH1Click(TObject* Sender);
   void deleteFlashTempFiles();
+  // "EXE转成WMV/ASF" (EXEASF1-EXEASF3; WmvExport_win.cpp): the checks,
+  // TASFSetForm, the output, then TASFWaitForm's set-up and the start of
+  // tarvex.exe.
+  void EXEASF1Click(TObject* Sender);
 
   void Dispatch(TMessage& Message) override;
 

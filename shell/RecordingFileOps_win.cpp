@@ -178,4 +178,5 @@ void TMainForm::declareRecordingListHandlers(TFormBinder& b) {
   LAYOUT_HANDLER(b, EXE1Click);
   LAYOUT_HANDLER(b, EXEE1Click);
   LAYOUT_HANDLER(b, EXEFLASH1Click);
+  LAYOUT_HANDLER(b, EXEASF1Click);
 }

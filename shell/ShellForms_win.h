@@ -3,6 +3,8 @@
 // order and the form variables are already in place. Windows only.
 #pragma once
 
+#include "ASFSetForm_win.h"
+#include "ASFWaitForm_win.h"
 #include "AboutForm_win.h"
 #include "AtimeForm_win.h"
 #include "AviCutForm_win.h"
@@ -30,8 +32,6 @@
     explicit T(TComponent* Owner) : TForm(Owner) { LoadLayout(#T); } \
   };
 
-VIDORRA_SHELL_FORM(TASFSetForm);
-VIDORRA_SHELL_FORM(TASFWaitForm);
 VIDORRA_SHELL_FORM(TDWmvForm);
 VIDORRA_SHELL_FORM(TWMVhcForm);
 
