@@ -61,7 +61,7 @@ std::vector<std::string> WmvSettings(const ProgramFolder& folder) {
   s[118] = std::to_string(0xFF0000);          // blue ink
   s[119] = "SimSun";
   s[41] = "2";                                // hidden while recording
-  s[100] = "1", s[101] = "1", s[102] = "300", s[103] = "0", s[104] = "640", s[105] = "480";
+  s[101] = "1", s[102] = "1", s[103] = "300", s[104] = "0", s[105] = "640", s[106] = "480";
   return s;
 }
 
@@ -151,8 +151,8 @@ TEST(DirectWmvProgram, RecordsTheSceneAtFullAndHalfSizeAndTheSettingsRoundTrip) 
   // the typed values stay.
   const std::vector<std::string> lines = TextLines(std::string(
       [&] { Bytes b = readAll(folder.path(L"set.dat")); return std::string(b.begin(), b.end()); }()));
-  ASSERT_GE(lines.size(), 106u);
-  const std::vector<std::string> wmvLines(lines.begin() + 100, lines.begin() + 106);
+  ASSERT_GE(lines.size(), 107u);
+  const std::vector<std::string> wmvLines(lines.begin() + 101, lines.begin() + 107);
   EXPECT_EQ(wmvLines, (std::vector<std::string>{"0", "1", "300", "1", "640", "480"}));
 
   // For the host check: name, ms a frame, the picture's reduction.
