@@ -17,11 +17,15 @@ bool aviTimeBase(int msPerFrame, uint32_t& scale, uint32_t& rate) {
 }
 
 AnsiString aviDropReport(int frameCount, int dropped, bool camera) {
+  return directDropReport(frameCount, dropped, camera, 100);
+}
+
+AnsiString directDropReport(int frameCount, int dropped, bool camera, int cameraFramesAbove) {
   const int64_t percent = frameCount > 0 ? int64_t(dropped) * 100 / frameCount : 0;
   AnsiString ending;
   if (!camera && frameCount > 0 && percent > 10)
     ending = "帧,已自动补帧。如果丢失比例过高,请考虑降低录制频率。";
-  else if (camera && frameCount > 100 && percent > 30)
+  else if (camera && frameCount > cameraFramesAbove && frameCount > 0 && percent > 30)
     ending = "帧,已自动补帧。请看录像文件效果，如果效果不好请降低录制频率试试。";
   else
     return AnsiString();

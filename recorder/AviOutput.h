@@ -38,6 +38,9 @@ bool aviTimeBase(int msPerFrame, uint32_t& scale, uint32_t& rate);
 // The report after an immediate finish, or "" when the loss is small:
 // over 10 percent of frameCount (camera: over 30 percent of more than 100).
 AnsiString aviDropReport(int frameCount, int dropped, bool camera);
+// The same report for any direct output whose camera recordings are
+// reported above cameraFramesAbove frames (the AVI's 100, the WMV's 0).
+AnsiString directDropReport(int frameCount, int dropped, bool camera, int cameraFramesAbove);
 
 // Shown when the compressor refuses a frame.
 extern const char* const kAviWriteFailedMessage;

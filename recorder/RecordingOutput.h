@@ -1,5 +1,5 @@
 // The one interface every output of a recording implements: the .lx file and
-// the direct EXE and AVI files (a WMV output comes as one more unit). The
+// the direct EXE, AVI and WMV files. The
 // record tick and the stop hand each captured picture to whichever output the
 // recording opened and ask it for what they need of every output: its
 // failures, its report after the finish, and how it weighs in the size and

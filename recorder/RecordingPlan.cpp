@@ -57,8 +57,6 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
     const AnsiString taken = outputFileName(r.folder, r.name, choice, stage);
     if (!taken.IsEmpty() && host.fileExists(taken)) return refusal(taken + "已经存在，请换一个文件名", PlanField::Name);
   }
-  // The WMV library is an outside program that is not part of this build.
-  if (choice == OutputChoice::DirectWmv) return refusal("开始直接录制WMV失败");
   if (choice == OutputChoice::DirectNone) return refusal("请选择直接录制生成的格式");
 
   RecordingPlan p;
@@ -142,9 +140,10 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
   if (choice == OutputChoice::DirectAvi && !camera) {
     if (r.screenBits == 24) capture.pixelFormat = pf24bit;
     if (r.screenBits == 32) capture.pixelFormat = pf32bit;
-    // An AVI has no cursor of its own: it is part of the picture.
-    capture.drawCursorIntoPicture = true;
   }
+  // An AVI or WMV has no cursor of its own: it is part of the picture.
+  if ((choice == OutputChoice::DirectAvi || choice == OutputChoice::DirectWmv) && !camera)
+    capture.drawCursorIntoPicture = true;
 
   p.outputPath = outputFileName(r.folder, r.name, choice,
                                 choice == OutputChoice::DirectExe ? OutputStage::Exw : OutputStage::Final);
@@ -172,10 +171,11 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
   capture.captureLayered = r.captureLayered;
   capture.showRange = r.showRange;
   // Captions go into the pictures of the direct outputs: the date and time
-  // into every frame, the custom text into an AVI's (an EXE keeps it beside
-  // the frames).
+  // into every frame, the custom text into an AVI's or WMV's (an EXE keeps it
+  // beside the frames).
   capture.drawTimeCaption = direct && r.timeCaption && !camera;
-  capture.drawCustomInfo = choice == OutputChoice::DirectAvi && r.customInfo && !camera;
+  capture.drawCustomInfo =
+      (choice == OutputChoice::DirectAvi || choice == OutputChoice::DirectWmv) && r.customInfo && !camera;
 
   ExeOutputOptions& exe = p.exe;
   exe.stubPath = r.appDir + "play.dat";
@@ -192,6 +192,11 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
   avi.clickSoundsPending = false;  // mixed by the session, as above
   avi.clickSoundFolder = r.appDir;
   avi.camera = camera;
+  WmvOutputOptions& wmv = p.wmv;
+  wmv.settings = r.wmvSettings;
+  wmv.withSound = options.hasSound;
+  wmv.soundPath = options.soundPath;
+  wmv.camera = camera;
 
   p.outcome = RecordingPlan::Start;
   return p;

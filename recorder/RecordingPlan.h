@@ -20,6 +20,7 @@
 #include "LxFile.h"
 #include "RecordingNames.h"
 #include "RecordingSession.h"
+#include "WmvOutput.h"
 
 // The controls' values at the start (and the form state they depend on).
 struct RecordingRequest {
@@ -48,6 +49,7 @@ struct RecordingRequest {
   ExeTrailer exeTrailer;
   uint32_t aviHandler = 0;
   int32_t aviQuality = -1;
+  WmvSettings wmvSettings;    // the dialog "直接录制WMV设置"
 };
 
 // Where a refusal puts the focus: the box the user must correct.
@@ -96,6 +98,7 @@ struct RecordingPlan {
   AnsiString outputPath;   // the first output's file (".exw" for an EXE)
   ExeOutputOptions exe;    // without the custom caption and the stage display
   AviOutputOptions avi;
+  WmvOutputOptions wmv;    // without the form's sound settings
 };
 
 // The questions asked before a direct recording of an odd width or height.

@@ -122,7 +122,8 @@ void RecordingSession::tickBody(bool periodic) {
     if (!output_->writePicture(picture, frames)) {
       // A full disk is told with what became of the file, after the finish.
       diskFull_ = output_->outOfSpace();
-      autoStop(StopReason::Rule, diskFull_ ? AnsiString() : AnsiString(kRecordingErrorText));
+      const AnsiString why = output_->failureText();
+      autoStop(StopReason::Rule, diskFull_ ? AnsiString() : why.IsEmpty() ? AnsiString(kRecordingErrorText) : why);
       return;
     }
     platform_.pictureWritten(picture, framesBefore);

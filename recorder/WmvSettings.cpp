@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Graphics.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -61,6 +62,51 @@ void writeWmvSettingsLines(const WmvSettings& s, int lines[kWmvSettingsLines]) {
   lines[3] = s.sizeMode;
   lines[4] = s.typedWidth;
   lines[5] = s.typedHeight;
+}
+
+namespace {
+bool wholeNumberIn(const AnsiString& text, int32_t lo, int32_t hi, int32_t& out) {
+  try {
+    const int v = StrToInt(Trim(text));
+    if (v < lo || v > hi) return false;
+    out = v;
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+}  // namespace
+
+WmvDialogVerdict acceptWmvDialog(const WmvSettings& before, const WmvDialogInput& in) {
+  WmvDialogVerdict v;
+  v.settings = before;
+  v.videoContent = in.videoContent || in.sizeMode != WmvSettings::sourceSize;
+  WmvSettings& s = v.settings;
+  if (in.sizeMode == WmvSettings::typedSize) {
+    if (!wholeNumberIn(in.widthText, WmvSettings::kMinTypedSize, WmvSettings::kMaxTypedSize, s.typedWidth)) {
+      v.settings = before;
+      v.focus = WmvDialogField::Width;
+      return v;
+    }
+    if (!wholeNumberIn(in.heightText, WmvSettings::kMinTypedSize, WmvSettings::kMaxTypedSize, s.typedHeight)) {
+      v.settings = before;
+      v.focus = WmvDialogField::Height;
+      return v;
+    }
+  }
+  if (in.constantRate && in.typedRate &&
+      !wholeNumberIn(in.rateText, WmvSettings::kMinTypedBitRate, WmvSettings::kMaxTypedBitRate, s.typedBitRate)) {
+    v.settings = before;
+    v.focus = WmvDialogField::BitRate;
+    return v;
+  }
+  s.screenContent = v.videoContent ? 0 : 1;
+  s.bitRateMode = !in.constantRate ? WmvSettings::variableBitRate
+                  : in.typedRate   ? WmvSettings::typedBitRateMode
+                                   : WmvSettings::automaticBitRate;
+  s.sizeMode = in.sizeMode;
+  v.accepted = true;
+  return v;
 }
 
 int scaleCaptionFontSize(const WmvSettings& s, const LxHeader& header, int size) {

@@ -74,6 +74,27 @@ struct WmvSettings {
 WmvSettings readWmvSettingsLines(const int lines[kWmvSettingsLines]);
 void writeWmvSettingsLines(const WmvSettings& s, int lines[kWmvSettingsLines]);
 
+// The dialog's OK: what its controls hold, and what it makes of them.
+struct WmvDialogInput {
+  bool videoContent = false;  // CheckBox1
+  bool constantRate = false;  // RadioButton7 (CBR) rather than RadioButton6 (VBR)
+  bool typedRate = false;     // RadioButton2 "设置为" rather than RadioButton1 "自动"
+  AnsiString rateText;        // Edit2
+  int32_t sizeMode = WmvSettings::sourceSize;  // RadioButton3, 4 or 5
+  AnsiString widthText, heightText;            // Edit1, Edit3
+};
+enum class WmvDialogField { None, Width, Height, BitRate };
+struct WmvDialogVerdict {
+  bool accepted = false;
+  WmvDialogField focus = WmvDialogField::None;  // the edit to correct
+  bool videoContent = false;  // CheckBox1 as it is left (on for any size but the source's)
+  WmvSettings settings;       // the stored values once accepted
+};
+// Any size but the source's marks the content as video; typed sizes must be
+// whole numbers from 10 to 2000, a typed constant rate one from 10 to 1000.
+// A refusal shows "输入有误,请修改" and keeps `before` unchanged.
+WmvDialogVerdict acceptWmvDialog(const WmvSettings& before, const WmvDialogInput& in);
+
 // The caption font size for a picture the library reduces: unchanged at the
 // source size, times the reduction's caption factor, or scaled by the header
 // width over the typed width.

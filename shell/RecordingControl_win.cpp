@@ -10,6 +10,7 @@
 #include "AviOutput.h"
 #include "CameraCapture.h"
 #include "CursorCapture_win.h"
+#include "DWmvForm_win.h"
 #include "DrawForm_win.h"
 #include "ExeOutput.h"
 #include "FrameCaptions.h"
@@ -30,6 +31,8 @@
 #include "TrayIcon_win.h"
 #include "WaitForm_win.h"
 #include "WinRecorderPlatform_win.h"
+#include "WmvLibrary_win.h"
+#include "WmvOutput.h"
 
 namespace {
 
@@ -123,6 +126,8 @@ private:
   // output and every split; whether the EXE carries the custom caption.
   ExeOutputOptions exeOptions_;
   AviOutputOptions aviOptions_;
+  WmvOutputOptions wmvOptions_;
+  std::unique_ptr<LoadedWmvRecording> wmvLibrary_;
   bool exeCaption_ = false;
 };
 
@@ -186,6 +191,13 @@ std::unique_ptr<RecordingOutput> RecordingControl::makeOutput(OutputChoice choic
     case OutputChoice::DirectAvi:
       return std::unique_ptr<RecordingOutput>(
           new AviOutput(outputFileName(folder, name, choice), aviOptions_, &outputHost_));
+    case OutputChoice::DirectWmv: {
+      // Each output of a split names its own sound side file.
+      WmvOutputOptions o = wmvOptions_;
+      const AnsiString path = outputFileName(folder, name, choice);
+      if (o.withSound) o.soundPath = liveSoundFileName(path);
+      return std::unique_ptr<RecordingOutput>(new WmvOutput(path, o, *wmvLibrary_));
+    }
     default:
       return nullptr;
   }
@@ -276,6 +288,7 @@ RecordingRequest RecordingControl::gather() const {
   r.exeTrailer = form_.exeTrailer;
   r.aviHandler = form_.aviCompressOptions.fccHandler;
   r.aviQuality = form_.aviCompressOptions.quality;
+  if (DWmvForm) r.wmvSettings = DWmvForm->settings();
   return r;
 }
 
@@ -319,6 +332,11 @@ void RecordingControl::start() {
   finishNow_ = options.finishNow;
   exeOptions_ = plan.exe;
   aviOptions_ = plan.avi;
+  wmvOptions_ = plan.wmv;
+  // The sound is recorded at 22050 Hz, 16 bits while a WMV output is open.
+  wmvOptions_.soundRate = &form_.soundRate;
+  wmvOptions_.soundBits = &form_.soundBits;
+  if (choice == OutputChoice::DirectWmv && !wmvLibrary_) wmvLibrary_.reset(new LoadedWmvRecording(form_.appDir));
   exeCaption_ = request.customInfo;
   CaptureOptions capture = plan.capture;
   capture.nowCursor = reinterpret_cast<void*>(getNowCursorProc);
@@ -334,12 +352,20 @@ void RecordingControl::start() {
   // custom text as the output placed it.
   if (capture.drawTimeCaption) capture.timeCaption = timeCaptionStyle();
   if (capture.drawCustomInfo) capture.customInfo = form_.customInfo;
+  // The library reduces the pictures: the captions grow with the reduction
+  // to stay readable.
+  if (choice == OutputChoice::DirectWmv) {
+    CaptionFont& time = capture.timeCaption.font;
+    time.size = scaleCaptionFontSize(wmvOptions_.settings, plan.header, time.size);
+    CaptionFont& info = capture.customInfo.font;
+    info.size = scaleCaptionFontSize(wmvOptions_.settings, plan.header, customInfoFont(info).size);
+  }
 
   WinPlatformOptions po;
   po.soundServer = form_.recorder;
   po.stopEvent = form_.soundDoneEvent;
-  po.soundRate = form_.soundRate;
-  po.soundBits = form_.soundBits;
+  po.soundRate = choice == OutputChoice::DirectWmv ? kWmvSoundRate : form_.soundRate;
+  po.soundBits = choice == OutputChoice::DirectWmv ? kWmvSoundBits : form_.soundBits;
   po.mainWindow = window_;
   po.stopHotKeyId = form_.hotKeyStartStop;
   po.folder = folder;
@@ -348,7 +374,7 @@ void RecordingControl::start() {
   po.keepMixer = form_.CheckBox27->Checked();
   po.savedSoundSource = &form_.savedSoundSource;
   po.savedSoundVolume = &form_.savedSoundVolume;
-  po.watchStill = choice == OutputChoice::DirectAvi;
+  po.watchStill = choice == OutputChoice::DirectAvi || choice == OutputChoice::DirectWmv;
   cameraTarget_ = capture.target == CaptureTargetKind::Camera;
   if (cameraTarget_) po.camera = form_.camera;
   // A full-screen direct EXE with a lossless image codec takes its pictures

@@ -11,6 +11,7 @@
 #include "AviToolForms_win.h"
 #include "CapsetForm_win.h"
 #include "CornerMarkers_win.h"
+#include "DWmvForm_win.h"
 #include "EditForms_win.h"
 #include "ExeDubForm_win.h"
 #include "ExeToolForms_win.h"
@@ -32,7 +33,6 @@
     explicit T(TComponent* Owner) : TForm(Owner) { LoadLayout(#T); } \
   };
 
-VIDORRA_SHELL_FORM(TDWmvForm);
 VIDORRA_SHELL_FORM(TWMVhcForm);
 
 // The tools the main window's menus open with a file: until each tool
@@ -68,7 +68,6 @@ extern TJmForm* JmForm;
 extern TQzysetForm* QzysetForm;
 extern THtbfylForm* HtbfylForm;
 extern TASFWaitForm* ASFWaitForm;
-extern TDWmvForm* DWmvForm;
 extern TWMVjqForm* WMVjqForm;
 extern TWMVhcForm* WMVhcForm;
 extern TAtimeForm* AtimeForm;

@@ -187,3 +187,8 @@ int wmvStopDirect() {
   auto f = entry<WmvStopDirectProc>(kStopDirect);
   return f ? f() : 0;
 }
+
+int LoadedWmvRecording::startlx(const std::vector<uint8_t>& block) {
+  if (!folder_.IsEmpty()) SetCurrentDirectoryW(Cp936ToWide(folder_).c_str());
+  return wmvStartDirect(block.data(), static_cast<int32_t>(block.size()));
+}

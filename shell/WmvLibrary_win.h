@@ -10,6 +10,7 @@
 
 #include "System.h"
 #include "WmvEdit.h"
+#include "WmvOutput.h"
 
 // True when wmvcore.dll in the system folder loads and exports WMCreateWriter.
 bool probeWmvRuntime();
@@ -43,3 +44,17 @@ void wmvFreeFirstVideoFrame();
 int wmvStartDirect(const uint8_t* block, int32_t blockBytes);
 int wmvAddDirectFrame(int32_t frame, const uint8_t* bits);
 int wmvStopDirect();
+
+// The three direct calls as the direct WMV output takes them; startlx runs
+// with programFolder as the current directory, where the library looks for
+// its own files.
+class LoadedWmvRecording : public WmvRecordingLibrary {
+public:
+  explicit LoadedWmvRecording(const AnsiString& programFolder) : folder_(programFolder) {}
+  int startlx(const std::vector<uint8_t>& block) override;
+  int nowlx(int32_t frame, const uint8_t* bits) override { return wmvAddDirectFrame(frame, bits); }
+  void stoplx() override { wmvStopDirect(); }
+
+private:
+  AnsiString folder_;
+};

@@ -114,8 +114,6 @@ TEST(RecordingPlan, RefusalsWithTheirMessages) {
          h.files.insert(text("C:\\rec\\录像1.avi"));
        },
        text("C:\\rec\\录像1.avi已经存在，请换一个文件名"), PlanField::Name},
-      {"direct WMV", [](RecordingRequest& r, FakeHost&) { r.output = OutputChoice::DirectWmv; },
-       text("开始直接录制WMV失败"), PlanField::None},
       {"direct, no format", [](RecordingRequest& r, FakeHost&) { r.output = OutputChoice::DirectNone; },
        text("请选择直接录制生成的格式"), PlanField::None},
       {"window gone",
@@ -276,9 +274,32 @@ TEST(RecordingPlan, WmvAndNoFormatAfterTheNamesBeforeTheTarget) {
   h.files = {text("C:\\rec\\录像1.wmv")};
   EXPECT_EQ(planRecording(r, h).message.str(), text("C:\\rec\\录像1.wmv已经存在，请换一个文件名"));
   h.files.clear();
-  EXPECT_EQ(planRecording(r, h).message.str(), text("开始直接录制WMV失败"));
+  EXPECT_EQ(planRecording(r, h).message.str(), text("请重新选定目标"));
   r.output = OutputChoice::DirectNone;
   EXPECT_EQ(planRecording(r, h).message.str(), text("请选择直接录制生成的格式"));
+}
+
+// A direct WMV starts: the .wmv with the live sound beside it, the cursor and
+// both captions drawn into its pictures, the dialog's settings carried over.
+TEST(RecordingPlan, DirectWmvPlansItsOutput) {
+  RecordingRequest r = baseRequest();
+  FakeHost h;
+  r.output = OutputChoice::DirectWmv;
+  r.recordSound = true;
+  r.timeCaption = r.customInfo = true;
+  r.wmvSettings.sizeMode = WmvSettings::reducedSize;
+  r.wmvSettings.speechCodec = true;
+  const RecordingPlan p = planRecording(r, h);
+  ASSERT_EQ(p.outcome, RecordingPlan::Start);
+  EXPECT_EQ(p.outputPath.str(), text("C:\\rec\\录像1.wmv"));
+  EXPECT_TRUE(p.capture.drawCursorIntoPicture);
+  EXPECT_TRUE(p.capture.drawTimeCaption);
+  EXPECT_TRUE(p.capture.drawCustomInfo);
+  EXPECT_TRUE(p.wmv.withSound);
+  EXPECT_EQ(p.wmv.soundPath.str(), p.session.soundPath.str());
+  EXPECT_EQ(p.wmv.settings.sizeMode, WmvSettings::reducedSize);
+  EXPECT_TRUE(p.wmv.settings.speechCodec);
+  EXPECT_EQ(p.capture.pixelFormat, pf16bit);
 }
 
 TEST(RecordingPlan, ScheduledStartShowsNoTipAndAsksNothing) {

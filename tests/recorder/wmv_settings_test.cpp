@@ -183,4 +183,59 @@ TEST(WmvSettings, StartParameters) {
   EXPECT_TRUE(parseWmvStartBlock(block.data(), block.size(), back, why)) << why;
 }
 
+// The dialog's OK: the stored values it makes, the edit it sends the user
+// back to, and that a refusal changes nothing.
+TEST(WmvSettings, DialogOkChecksTheEditsAndStoresTheChoices) {
+  WmvSettings before;
+  before.typedWidth = 640;
+  before.typedHeight = 480;
+  before.typedBitRate = 300;
+  auto input = [](bool video, bool cbr, bool typed, const char* rate, int32_t size, const char* w,
+                  const char* h) {
+    WmvDialogInput in;
+    in.videoContent = video;
+    in.constantRate = cbr;
+    in.typedRate = typed;
+    in.rateText = rate;
+    in.sizeMode = size;
+    in.widthText = w;
+    in.heightText = h;
+    return in;
+  };
+  struct Case {
+    const char* name;
+    WmvDialogInput in;
+    bool accepted;
+    WmvDialogField focus;
+    int32_t screen, rateMode, rate, size, width, height;
+  } cases[] = {
+      {"VBR, source size, screen", input(false, false, true, "x", Source, "x", "x"), true, WmvDialogField::None, 1,
+       -1, 300, Source, 640, 480},
+      {"a reduction marks video", input(false, true, false, "x", Reduced, "x", "x"), true, WmvDialogField::None, 0,
+       0, 300, Reduced, 640, 480},
+      {"typed size and rate", input(true, true, true, " 1000", Typed, "10", "2000"), true, WmvDialogField::None, 0,
+       1, 1000, Typed, 10, 2000},
+      {"width too small", input(true, true, true, "500", Typed, "9", "300"), false, WmvDialogField::Width, 1, 0,
+       300, Source, 640, 480},
+      {"height not a number", input(true, false, false, "", Typed, "400", "3o0"), false, WmvDialogField::Height,
+       1, 0, 300, Source, 640, 480},
+      {"rate too high", input(true, true, true, "1001", Typed, "400", "300"), false, WmvDialogField::BitRate, 1, 0,
+       300, Source, 640, 480},
+      {"rate ignored with VBR", input(true, false, true, "abc", Source, "", ""), true, WmvDialogField::None, 0, -1,
+       300, Source, 640, 480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WmvDialogVerdict v = acceptWmvDialog(before, c.in);
+    EXPECT_EQ(v.accepted, c.accepted);
+    EXPECT_EQ(v.focus, c.focus);
+    EXPECT_EQ(v.settings.screenContent, c.screen);
+    EXPECT_EQ(v.settings.bitRateMode, c.rateMode);
+    EXPECT_EQ(v.settings.typedBitRate, c.rate);
+    EXPECT_EQ(v.settings.sizeMode, c.size);
+    EXPECT_EQ(v.settings.typedWidth, c.width);
+    EXPECT_EQ(v.settings.typedHeight, c.height);
+  }
+}
+
 }  // namespace
