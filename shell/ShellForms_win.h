@@ -23,6 +23,7 @@
 #include "SoundDialogs_win.h"
 #include "StdControls.h"
 #include "StopTipForm_win.h"
+#include "WmvForms_win.h"
 
 #define VIDORRA_SHELL_FORM(T) \
   class T : public TForm { \
@@ -33,19 +34,6 @@
 VIDORRA_SHELL_FORM(TASFSetForm);
 VIDORRA_SHELL_FORM(TASFWaitForm);
 VIDORRA_SHELL_FORM(TDWmvForm);
-VIDORRA_SHELL_FORM(TWMVhcForm);
-
-// The tools the main window's menus open with a file: until each tool
-// brings its controls, the form holds what its menu gate gives it (the
-// file to work on in a member).
-#define VIDORRA_TOOL_FORM_WITH_MEMBER(T, member) \
-  class T : public TForm { \
-  public: \
-    explicit T(TComponent* Owner) : TForm(Owner) { LoadLayout(#T); } \
-    AnsiString member; \
-  };
-
-VIDORRA_TOOL_FORM_WITH_MEMBER(TWMVjqForm, wmvPath);
 
 extern TSelDirForm* SelDirForm;
 extern TPlayForm* PlayForm;
