@@ -7,12 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "EditFormParts_win.h"
 #include "EditForms_win.h"
-#include "LxFramePictures.h"
-#include "PictureNames.h"
 #include "SysUtils.h"
 #include "WaitForm_win.h"
 #include "WmvLibrary_win.h"
@@ -95,11 +92,7 @@ void TWMVjqForm::enableFrameButtons(bool on) {
 }
 
 void TWMVjqForm::showNothing() {
-  TCanvas* canvas = Image1->Canvas();
-  canvas->Pen = TPen();
-  canvas->Brush = TBrush();
-  canvas->Rectangle(0, 0, Image1->Width(), Image1->Height());
-  Image1->Invalidate();
+  clearEditImage(*Image1);
   enableFrameButtons(false);
   SetCaption(kWmvCutTitle);
 }
@@ -296,21 +289,7 @@ void TWMVjqForm::Dispatch(TMessage& Message) {
 
 // ---- picture, cut ------------------------------------------------------------------
 
-void TWMVjqForm::Button13Click(TObject*) {
-  if (!MainForm) return;
-  TSaveDialog& dialog = *MainForm->SaveDialog1;
-  dialog.FileName = "";
-  dialog.DefaultExt = "";
-  dialog.Filter = "*.bmp;*jpg|*.bmp;*.jpg";
-  if (!dialog.Execute()) return;
-  const PictureFile file = currentFramePicture(dialog.FileName);
-  TBitmap picture;
-  picture.Assign(*Image1->Picture()->Bitmap());
-  picture.SetPixelFormat(pf24bit);
-  std::vector<uint8_t> bytes;
-  pictureBytes(picture, file.kind, bytes);
-  if (!replacePictureFile(file.path, bytes.data(), bytes.size())) ShowMessage("保存失败");
-}
+void TWMVjqForm::Button13Click(TObject*) { saveEditImagePicture(*Image1); }
 
 void TWMVjqForm::Button3Click(TObject*) {
   const WmvCutRange range = editor_->planCut();
@@ -385,19 +364,15 @@ void TWMVhcForm::Button7Click(TObject*) {
   if (mergeJob_ && mergeJob_->remove(i)) ListBox1->Items()->Delete(i);
 }
 
-void TWMVhcForm::Button5Click(TObject*) {
-  const int i = ListBox1->ItemIndex(), to = mergeJob_ ? mergeJob_->move(i, true) : -1;
+void TWMVhcForm::moveSelected(bool up) {
+  const int i = ListBox1->ItemIndex(), to = mergeJob_ ? mergeJob_->move(i, up) : -1;
   if (to < 0) return;
   swapListLines(*ListBox1, i, to);
   ListBox1->SetItemIndex(to);
 }
 
-void TWMVhcForm::Button6Click(TObject*) {
-  const int i = ListBox1->ItemIndex(), to = mergeJob_ ? mergeJob_->move(i, false) : -1;
-  if (to < 0) return;
-  swapListLines(*ListBox1, i, to);
-  ListBox1->SetItemIndex(to);
-}
+void TWMVhcForm::Button5Click(TObject*) { moveSelected(true); }
+void TWMVhcForm::Button6Click(TObject*) { moveSelected(false); }
 
 void TWMVhcForm::Button2Click(TObject*) {
   ListBox1->Items()->Clear();

@@ -110,6 +110,8 @@ protected:
   void HelpRequested(TMessage& m) override;
 
 private:
+  // "上移" / "下移" of the selected file, in the library first.
+  void moveSelected(bool up);
 
   std::unique_ptr<FormatsHost> host_;
   std::unique_ptr<WmvMergeList> mergeJob_;  // for the time the form is shown
