@@ -181,7 +181,7 @@ TEST(WmvTools, BrowserCutAndMergeThroughTheLibrary) {
 
   ProgramRun run;
   ASSERT_TRUE(run.Start(folder));
-  ASSERT_NE(run.mainForm, nullptr);
+  ASSERT_NE(run.mainForm, nullptr) << "exit " << run.exitCode << ", boxes: " << ::testing::PrintToString(run.boxes);
   run.Pump(2000, [] { return false; });
   Driver d{run, run.mainForm};
   SetForegroundWindow(d.main);
