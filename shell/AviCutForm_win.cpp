@@ -13,8 +13,6 @@
 #include "AviStreamWriter_win.h"
 #include "EditFormParts_win.h"
 #include "LxCut.h"
-#include "LxFramePictures.h"
-#include "PictureNames.h"
 #include "SysUtils.h"
 #include "WaitForm_win.h"
 
@@ -97,11 +95,7 @@ void TAVIjqForm::enableEditing(bool on) {
 }
 
 void TAVIjqForm::showNothing() {
-  TCanvas* canvas = Image1->Canvas();
-  canvas->Pen = TPen();
-  canvas->Brush = TBrush();
-  canvas->Rectangle(0, 0, Image1->Width(), Image1->Height());
-  Image1->Invalidate();
+  clearEditImage(*Image1);
   bar_.reset(new CutRangeBar(Image2->Width(), Image2->Height(), 1, Panel1->Color()));
   drawCutBar(*bar_, *Image2);
   enableEditing(false);
@@ -401,21 +395,7 @@ void TAVIjqForm::Button7Click(TObject*) {
   mciSendCommandA(open.wDeviceID, MCI_CLOSE, 0, 0);
 }
 
-void TAVIjqForm::Button13Click(TObject*) {
-  if (!MainForm) return;
-  TSaveDialog& dialog = *MainForm->SaveDialog1;
-  dialog.FileName = "";
-  dialog.DefaultExt = "";
-  dialog.Filter = "*.bmp;*jpg|*.bmp;*.jpg";
-  if (!dialog.Execute()) return;
-  const PictureFile file = currentFramePicture(dialog.FileName);
-  TBitmap picture;
-  picture.Assign(*Image1->Picture()->Bitmap());
-  picture.SetPixelFormat(pf24bit);
-  std::vector<uint8_t> bytes;
-  pictureBytes(picture, file.kind, bytes);
-  if (!replacePictureFile(file.path, bytes.data(), bytes.size())) ShowMessage("保存失败");
-}
+void TAVIjqForm::Button13Click(TObject*) { saveEditImagePicture(*Image1); }
 
 bool TAVIjqForm::writeCut(const AnsiString& path, int32_t first, int32_t last, bool startAtKeyFrame) {
   AviCutSource s;

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <memory>
 
+#include "LxFramePictures.h"
+#include "PictureNames.h"
 #include "SysUtils.h"
 #include "WaitForm_win.h"
 
@@ -167,6 +169,30 @@ AnsiString askFile(TOpenDialog& dialog, const char* defaultExt, const char* filt
   dialog.Filter = filter;
   if (dialog.InitialDir.IsEmpty()) dialog.InitialDir = editWorkingFolder();
   return dialog.Execute() ? dialog.FileName : AnsiString();
+}
+
+void clearEditImage(TImage& image) {
+  TCanvas* canvas = image.Canvas();
+  canvas->Pen = TPen();
+  canvas->Brush = TBrush();
+  canvas->Rectangle(0, 0, image.Width(), image.Height());
+  image.Invalidate();
+}
+
+void saveEditImagePicture(TImage& image) {
+  if (!MainForm) return;
+  TSaveDialog& dialog = *MainForm->SaveDialog1;
+  dialog.FileName = "";
+  dialog.DefaultExt = "";
+  dialog.Filter = "*.bmp;*jpg|*.bmp;*.jpg";
+  if (!dialog.Execute()) return;
+  const PictureFile file = currentFramePicture(dialog.FileName);
+  TBitmap picture;
+  picture.Assign(*image.Picture()->Bitmap());
+  picture.SetPixelFormat(pf24bit);
+  std::vector<uint8_t> bytes;
+  pictureBytes(picture, file.kind, bytes);
+  if (!replacePictureFile(file.path, bytes.data(), bytes.size())) ShowMessage("保存失败");
 }
 
 bool replaceSourceFile(const AnsiString& newFile, const AnsiString& source) {

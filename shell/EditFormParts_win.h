@@ -82,6 +82,12 @@ AnsiString playerStubPath();
 void openEditHelp(const char* topic);
 // A file dialog asked with an empty name: the chosen path, or "".
 AnsiString askFile(TOpenDialog& dialog, const char* defaultExt, const char* filter);
+// The cut editors' empty picture: the image cleared to the default pen and brush.
+void clearEditImage(TImage& image);
+// "保存图片" of the cut editors: the main window's save dialog (empty name
+// and extension, BMP and JPEG), the image copied into a 24-bit bitmap and
+// saved as the name's kind ("保存失败" when it cannot be written).
+void saveEditImagePicture(TImage& image);
 // A tool's result taking its source's place in one step: the new file takes
 // the source's name, or nothing changes (false).
 bool replaceSourceFile(const AnsiString& newFile, const AnsiString& source);

@@ -8,8 +8,6 @@
 #include "ExeCut.h"
 #include "ExeSound.h"
 #include "LxCut.h"
-#include "LxFramePictures.h"
-#include "PictureNames.h"
 #include "SysUtils.h"
 #include "ToolGates.h"
 #include "WaitForm_win.h"
@@ -77,11 +75,7 @@ void TEXEjqForm::enableEditing(bool on) {
 }
 
 void TEXEjqForm::showNothing() {
-  TCanvas* canvas = Image1->Canvas();
-  canvas->Pen = TPen();
-  canvas->Brush = TBrush();
-  canvas->Rectangle(0, 0, Image1->Width(), Image1->Height());
-  Image1->Invalidate();
+  clearEditImage(*Image1);
   enableEditing(false);
   SetCaption(kExeCutTitle);
 }
@@ -380,19 +374,8 @@ void TEXEjqForm::Button7Click(TObject*) {
 }
 
 void TEXEjqForm::Button13Click(TObject*) {
-  if (!viewer_ || !MainForm) return;
-  TSaveDialog& dialog = *MainForm->SaveDialog1;
-  dialog.FileName = "";
-  dialog.DefaultExt = "";
-  dialog.Filter = "*.bmp;*jpg|*.bmp;*.jpg";
-  if (!dialog.Execute()) return;
-  const PictureFile file = currentFramePicture(dialog.FileName);
-  TBitmap picture;
-  picture.Assign(*Image1->Picture()->Bitmap());
-  picture.SetPixelFormat(pf24bit);
-  std::vector<uint8_t> bytes;
-  pictureBytes(picture, file.kind, bytes);
-  if (!replacePictureFile(file.path, bytes.data(), bytes.size())) ShowMessage("保存失败");
+  if (!viewer_) return;
+  saveEditImagePicture(*Image1);
 }
 
 void TEXEjqForm::Button3Click(TObject*) {

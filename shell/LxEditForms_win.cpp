@@ -77,11 +77,7 @@ void TLXjqForm::enableEditing(bool on) {
 }
 
 void TLXjqForm::showNothing() {
-  TCanvas* canvas = Image1->Canvas();
-  canvas->Pen = TPen();
-  canvas->Brush = TBrush();
-  canvas->Rectangle(0, 0, Image1->Width(), Image1->Height());
-  Image1->Invalidate();
+  clearEditImage(*Image1);
   enableEditing(false);
   SetCaption(kLxCutTitle);
 }

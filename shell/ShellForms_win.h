@@ -1,6 +1,5 @@
-// The forms that start-up creates before the tools that fill them exist:
-// each is an empty form with its name and layout, so that the creation
-// order and the form variables are already in place. Windows only.
+// The forms that start-up creates, each with its name and layout, and their
+// form variables. Windows only.
 #pragma once
 
 #include "ASFSetForm_win.h"
@@ -26,26 +25,7 @@
 #include "SoundDialogs_win.h"
 #include "StdControls.h"
 #include "StopTipForm_win.h"
-
-#define VIDORRA_SHELL_FORM(T) \
-  class T : public TForm { \
-  public: \
-    explicit T(TComponent* Owner) : TForm(Owner) { LoadLayout(#T); } \
-  };
-
-VIDORRA_SHELL_FORM(TWMVhcForm);
-
-// The tools the main window's menus open with a file: until each tool
-// brings its controls, the form holds what its menu gate gives it (the
-// file to work on in a member).
-#define VIDORRA_TOOL_FORM_WITH_MEMBER(T, member) \
-  class T : public TForm { \
-  public: \
-    explicit T(TComponent* Owner) : TForm(Owner) { LoadLayout(#T); } \
-    AnsiString member; \
-  };
-
-VIDORRA_TOOL_FORM_WITH_MEMBER(TWMVjqForm, wmvPath);
+#include "WmvForms_win.h"
 
 extern TSelDirForm* SelDirForm;
 extern TPlayForm* PlayForm;
