@@ -101,6 +101,7 @@ bool Record(ProgramRun& run, HWND form, DWORD recordMs, const std::function<bool
 
 TEST(DirectWmvProgram, RecordsTheSceneAtFullAndHalfSizeAndTheSettingsRoundTrip) {
   ProgramFolder folder;
+  folder.AddWmvLibrary();
   folder.WriteSettings(WmvSettings(folder));
   const std::wstring work = folder.work();
   scene::SceneWindow sceneWindow;
@@ -173,6 +174,7 @@ TEST(DirectWmvProgram, ALibraryFailureStopsWithItsAdvice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hook);
     ProgramFolder folder;
+    folder.AddWmvLibrary();
     folder.WriteSettings(WmvSettings(folder));
     SetEnvironmentVariableA("VIDORRA_NOWLX_RESULT", c.hook);
     ProgramRun run;

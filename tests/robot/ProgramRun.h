@@ -348,16 +348,23 @@ public:
     Copy(TREBIS1_DLL, L"trebis1.dll");
     Copy(PELLUN_EXE, L"pellun.exe");
     Copy(PLAY_DAT, L"play.dat");
-    // The click sounds, the SWF maker, the WMV library, the help file, the
-    // read-me and set.def lie beside the built program (its folder target).
+    // The click sounds, the SWF maker, the help file, the read-me and set.def
+    // lie beside the built program (its folder target).
     const std::wstring built = WinePath(VIDORRA_EXE);
     const std::wstring from = built.substr(0, built.find_last_of(L'\\') + 1);
     for (int n = 1; n <= 8; ++n) {
       const std::wstring name = L"mc" + std::to_wstring(n) + L".wav";
       CopyFileW((from + name).c_str(), (dir_ + name).c_str(), FALSE);
     }
-    for (const wchar_t* name : {L"fenwa.exe", L"morlek.dll", L"help.chm", L"使用必读.txt", L"set.def"})
+    for (const wchar_t* name : {L"fenwa.exe", L"help.chm", L"使用必读.txt", L"set.def"})
       CopyFileW((from + name).c_str(), (dir_ + name).c_str(), FALSE);
+  }
+  // The WMV helper library, from beside the built program: without it (the
+  // folder as made) the program runs as on a machine without WMV support.
+  void AddWmvLibrary() {
+    const std::wstring built = WinePath(VIDORRA_EXE);
+    CopyFileW((built.substr(0, built.find_last_of(L'\\') + 1) + L"morlek.dll").c_str(), (dir_ + L"morlek.dll").c_str(),
+              FALSE);
   }
   ~ProgramFolder() {
     EndHelpers();
