@@ -440,7 +440,8 @@ TEST(RecordingFiles, OperationsAndGatesThroughTheMenus) {
   d.Select(list, L"x.exe");
   d.Settle(500);
   ASSERT_TRUE(Menu(form, L"PopupMenu2/删除"));
-  d.Run(20000, [&] { return !Exists(work + L"x.exe"); });
+  // The side file goes after the recording: wait for both.
+  d.Run(20000, [&] { return !Exists(work + L"x.exe") && !Exists(work + L"x1.wav"); });
   EXPECT_TRUE(d.SawBox(u8"确认要删除选中的录像及相关文件吗?"));
   EXPECT_FALSE(Exists(work + L"x.exe"));
   EXPECT_FALSE(Exists(work + L"x1.wav"));
