@@ -14,7 +14,17 @@
 // pinned to one processor as the program pins itself at start-up (the
 // codec's deflate slices then run one after another).
 //
-// A second test times the direct EXE's tick with both captions drawn into
+// The direct WMV output at 15 frames a second (its rate): the same grab,
+// then WmvOutput hands the picture to morlek.dll, whose nowlx copies it to
+// its encoder thread's queue (at most 32 pictures; nowlx waits when it is
+// full). The ticks are paced at 15 a second as the recorder paces them, so
+// that the encoder thread runs beside them: a thread that falls behind
+// fills the queue and the ticks wait for it, and the stop waits for what
+// is left. Printed beside the tick: the time the stop took (the queue
+// drained, the file closed and written) and the frames in the finished file
+// as the library's reader counts them.
+//
+// A further test times the direct EXE's tick with both captions drawn into
 // every picture (the date/time box at the top right, a custom text at the
 // bottom right) against the same tick without them, interleaved in one run.
 //
@@ -42,6 +52,8 @@
 #include "FrameCodec.h"
 #include "FrameCodecDeflate.h"
 #include "LxOutput.h"
+#include "WmvHelperLibrary.h"
+#include "WmvOutput.h"
 #include "exe_checker.h"
 #include "test_files.h"
 
@@ -360,6 +372,151 @@ TEST(RecordTick, SustainsTheFrameRateAt1024x768) {
             std::printf("         ^ does not sustain 30 frames a second here\n");
         }
       }
+    }
+  }
+  DestroyWindow(scene);
+  if (hidden) GTEST_SKIP() << "a window of another Wine program lay over the scene: rows marked hidden measured nothing";
+}
+
+// morlek.dll's direct recording entries, as the program binds them, and its
+// reader for the frame count of the finished file.
+class MorlekLibrary : public WmvRecordingLibrary {
+public:
+  MorlekLibrary() : dll_(LoadLibraryA("Z:" MORLEK_DLL)) {}
+  ~MorlekLibrary() override {
+    if (dll_) FreeLibrary(dll_);
+  }
+  bool loaded() const { return dll_ != nullptr; }
+  int startlx(const std::vector<uint8_t>& block) override {
+    return entry<WmvStartDirectProc>(17)(block.data(), int32_t(block.size()));
+  }
+  int nowlx(int32_t frame, const uint8_t* bits) override { return entry<WmvAddDirectFrameProc>(18)(frame, bits); }
+  void stoplx() override { entry<WmvStopDirectProc>(19)(); }
+  // The frames of a finished file; -1 when the reader cannot open it.
+  int frameCount(const AnsiString& path) {
+    uint8_t info[kWmvHelperBufferBytes] = {};
+    if (entry<WmvOpenReaderProc>(1)(path.c_str(), info) != 1) return -1;
+    int32_t n = 0;
+    std::memcpy(&n, info + kWmvInfoFrameCount, 4);
+    entry<WmvCloseReaderProc>(2)();
+    return n;
+  }
+
+private:
+  template <class F>
+  F entry(int n) const {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll_, kWmvHelperEntries[n])));
+  }
+  HMODULE dll_;
+};
+
+struct WmvFigures {
+  double capture, output, total, totalMedian, worst, lateHalf;  // ms per tick
+  double stopMs;
+  int fileFrames;
+  bool sceneShown;
+};
+
+// `ticks` record ticks of the full screen into a direct WMV, paced at
+// 1000/15 ms.
+WmvFigures runWmvTicks(HWND scene, MorlekLibrary& library, TPixelFormat pf, int ticks) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  const double frameMs = 1000.0 / 15;
+  CaptureOptions o;
+  o.target = CaptureTargetKind::FullScreen;
+  o.width = w;
+  o.height = h;
+  o.pixelFormat = pf;
+  o.recordCursor = true;
+  o.framesPerSecond = 15;
+  GdiFrameCapture capture(o);
+  TempDir dir;
+  WmvOutputOptions wo;  // screen content, the automatic bit rate, the source's size
+  WmvOutput out(dir.path("bench.wmv"), wo, library);
+  LxHeader header = headerFor(w, h, pf);
+  header.msPerFrame = 66;
+  EXPECT_TRUE(out.open(header));
+
+  std::vector<double> tc, to, tt;
+  bool shown = true;
+  const double start = nowMs();
+  for (int i = 0; i < ticks; ++i) {
+    ++g_tick;
+    RECT changed = {860, 740, 1020, 764};
+    InvalidateRect(scene, &changed, FALSE);
+    UpdateWindow(scene);
+    pump();
+    GdiFlush();
+    // The tick's turn, as the recorder's pacer gives it.
+    const double due = start + i * frameMs;
+    for (double now = nowMs(); now < due; now = nowMs()) Sleep(DWORD(std::max(1.0, due - now)));
+
+    const double t0 = nowMs();
+    RecordedPicture picture;
+    EXPECT_EQ(RecorderPlatform::Capture::Picture, capture.capture(picture, i));
+    const double t1 = nowMs();
+    EXPECT_TRUE(out.writePicture(picture, 1));
+    const double t2 = nowMs();
+    if (!sceneShows(*picture.bitmap)) shown = false;
+    tc.push_back(t1 - t0);
+    to.push_back(t2 - t1);
+    tt.push_back(t2 - t0);
+  }
+  const double s0 = nowMs();
+  EXPECT_TRUE(out.finish(true));
+  const double stopMs = nowMs() - s0;
+  const int frames = library.frameCount(dir.path("bench.wmv"));
+  const std::vector<double> late(tt.begin() + tt.size() / 2, tt.end());
+  return {mean(tc), mean(to), mean(tt), median(tt), *std::max_element(tt.begin(), tt.end()), mean(late),
+          stopMs, frames, shown};
+}
+
+TEST(RecordTick, DirectWmvHolds15FramesASecond) {
+  MorlekLibrary library;
+  ASSERT_TRUE(library.loaded()) << "morlek.dll did not load";
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = sceneProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = L"TickBenchWmvScene";
+  RegisterClassW(&wc);
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HWND scene = CreateWindowExW(WS_EX_TOOLWINDOW, L"TickBenchWmvScene", L"bench scene", WS_POPUP, 0, 0, w, h,
+                               nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_TRUE(scene) << "no window: this benchmark needs a display (Xvfb)";
+  SetWindowPos(scene, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  g_noise = false;
+  UpdateWindow(scene);
+  for (int i = 0; i < 20; ++i) {
+    pump();
+    Sleep(10);
+  }
+  const int ticks = 150;  // ten seconds: a queue of 32 pictures fills if the encoder is a fifth too slow
+  const double frameMs = 1000.0 / 15;
+  std::printf("direct WMV tick at %dx%d, 15 frames a second, %d ticks paced; ms per tick (output: to 5-5-5 at\n"
+              "16 bits, nowlx's copy into the encoder's queue, its wait when the queue is full); late: the mean\n"
+              "of the second half; stop: stoplx (the queue drained, the file written); frames: in the file\n",
+              w, h, ticks);
+  std::printf("%-7s %5s %8s %8s %8s %8s %8s %8s %8s %8s %7s\n", "picture", "cpus", "capture", "output", "mean",
+              "median", "worst", "late", "fps", "stop", "frames");
+  bool hidden = false;
+  for (TPixelFormat pf : {pf16bit, pf32bit}) {
+    for (bool pinned : {false, true}) {
+      PinnedToOneProcessor pin(pinned);
+      runWmvTicks(scene, library, pf, 3);  // warm-up: the first file, the encoder's start
+      const WmvFigures f = runWmvTicks(scene, library, pf, ticks);
+      std::printf("%-7s %5s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.1f %8.1f %7d%s\n", pf == pf16bit ? "16-bit" : "32-bit",
+                  pinned ? "1" : "all", f.capture, f.output, f.total, f.totalMedian, f.worst, f.lateHalf,
+                  1000.0 / f.total, f.stopMs, f.fileFrames, f.sceneShown ? "" : "  (scene hidden: not a measure)");
+      if (!f.sceneShown) hidden = true;
+      // Whether it holds is a verdict, not a failure (it depends on the
+      // machine); a file without every frame is a fault.
+      EXPECT_EQ(f.fileFrames, ticks) << "the finished file lacks frames";
+      if (f.sceneShown && (f.totalMedian >= frameMs || f.lateHalf >= frameMs))
+        std::printf("        ^ does not hold 15 frames a second here\n");
+      else if (f.sceneShown && f.stopMs >= 2 * frameMs * 4)
+        std::printf("        ^ the encoder thread had fallen behind: the stop drained its queue\n");
+      std::fflush(stdout);
     }
   }
   DestroyWindow(scene);

@@ -8,27 +8,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "SysUtils.h"
-#include "WmvExportProtocol.h"
-#include "WmvJobFile.h"
-#include "WmvParams.h"
+#include "tarvex_program_win.h"
 
 namespace {
-
-// CMake gives Linux paths; under Wine they are on drive Z:.
-std::wstring winePath(std::string p) {
-  if (!p.empty() && p[0] == '/') p = "Z:" + p;
-  for (auto& c : p)
-    if (c == '/') c = '\\';
-  return Cp936ToWide(p);
-}
 
 bool exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -88,83 +75,18 @@ WmvJobSettings settings(const std::wstring& out, int w, int h, int frames, int m
   return j;
 }
 
-struct RunResult {
-  DWORD exitCode = 99;
-  int taken = 0;
-  std::vector<std::pair<WPARAM, LPARAM>> reports;
-};
-
-RunResult runJob(const std::wstring& program, const Job& job, HWND window) {
-  RunResult r;
+tarvexrun::RunResult runJob(const std::wstring& program, const Job& job, HWND window) {
   const WmvJobSettings& s = job.settings;
-  HANDLE closed = nullptr;
-  // The program's side, as the export sets it up before it starts the encoder.
-  const int64_t bytes = std::max<int64_t>(wmvFrameBytes(s.frameWidth, s.frameHeight, 16), 11);
-  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(bytes),
-                                      wmvexport::kPictureMapping);
-  auto* view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-  HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, wmvexport::kPictureReadyEvent);
   const int multiplier = s.frameMultiplier;
-  const int total = s.header.frameCount * multiplier;
   // Sub-frame 0 of a recorded frame is its picture, the others the marker.
-  auto produce = [&](int k) {
+  auto source = [&](uint8_t* view, int k) {
     if (k % multiplier == 0)
       putPicture(view, s.frameWidth, s.frameHeight, k / multiplier);
     else
       std::memcpy(view, wmvexport::kNoNewPicture, wmvexport::kNoNewPictureSize);
-    SetEvent(ready);
   };
-  produce(0);
-
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESHOWWINDOW;
-  si.wShowWindow = SW_HIDE;
-  PROCESS_INFORMATION pi = {};
-  std::wstring cmd = program + L"tarvex.exe";
-  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, program.c_str(), &si, &pi)) {
-    ADD_FAILURE() << job.name << ": not started " << GetLastError();
-    return r;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  bool ended = false;
-  while (!ended && std::chrono::steady_clock::now() < deadline) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == wmvexport::kEncoderMessage && msg.hwnd == window) {
-        r.reports.emplace_back(msg.wParam, msg.lParam);
-        if (msg.wParam == wmvexport::kPictureTaken && !closed) {
-          ++r.taken;
-          if (r.taken == job.closeAfter) {
-            // As the progress window does when it closes.
-            closed = CreateEventW(nullptr, FALSE, FALSE, wmvexport::kJobClosedEvent);
-            SetEvent(ready);
-          } else if (r.taken < total) {
-            produce(r.taken);
-          }
-        }
-        continue;
-      }
-      DispatchMessageW(&msg);
-    }
-    ended = WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
-    if (!ended) MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 50, QS_ALLINPUT);
-  }
-  if (!ended) TerminateProcess(pi.hProcess, 99);
-  WaitForSingleObject(pi.hProcess, 10000);
-  // Messages posted just before the end.
-  MSG msg;
-  while (PeekMessageW(&msg, window, wmvexport::kEncoderMessage, wmvexport::kEncoderMessage, PM_REMOVE)) {
-    r.reports.emplace_back(msg.wParam, msg.lParam);
-    if (msg.wParam == wmvexport::kPictureTaken) ++r.taken;
-  }
-  GetExitCodeProcess(pi.hProcess, &r.exitCode);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  if (closed) CloseHandle(closed);
-  CloseHandle(ready);
-  UnmapViewOfFile(view);
-  CloseHandle(mapping);
+  tarvexrun::RunResult r = tarvexrun::runTarvex(program, s, window, source, job.closeAfter);
+  if (!r.started) ADD_FAILURE() << job.name << ": not started " << GetLastError();
   return r;
 }
 
@@ -173,14 +95,13 @@ TEST(TarvexProgram, EncodesTheJobsAndReportsToTheProgressWindow) {
   GetTempPathW(MAX_PATH, tmp);
   const std::wstring root = std::wstring(tmp) + L"tarvex-run-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
   const std::wstring program = root + L"prog\\";
-  const std::wstring out = winePath(TARVEX_OUT) + L"\\";
+  const std::wstring out = tarvexrun::winePath(TARVEX_OUT) + L"\\";
   CreateDirectoryW(root.c_str(), nullptr);
   CreateDirectoryW(program.c_str(), nullptr);
-  ASSERT_TRUE(CopyFileW(winePath(TARVEX_EXE).c_str(), (program + L"tarvex.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(tarvexrun::winePath(TARVEX_EXE).c_str(), (program + L"tarvex.exe").c_str(), FALSE));
   const std::wstring wavPath = std::wstring(tmp) + L"vorq.wav";
 
-  HWND window = CreateWindowExW(0, L"STATIC", wmvexport::kProgressCaption, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND window = tarvexrun::createProgressWindow();
   ASSERT_TRUE(window) << GetLastError();
 
   std::vector<Job> jobs;
@@ -230,7 +151,7 @@ TEST(TarvexProgram, EncodesTheJobsAndReportsToTheProgressWindow) {
       bytes.resize(bytes.size() - 4);
       writeFile(program + L"lsasf.set", bytes);
     }
-    const RunResult r = runJob(program, job, window);
+    const tarvexrun::RunResult r = runJob(program, job, window);
     EXPECT_EQ(r.exitCode, job.exitCode) << job.name;
     int done = 0;
     std::vector<LPARAM> failures;
