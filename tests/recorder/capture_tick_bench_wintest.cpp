@@ -133,6 +133,51 @@ void pump() {
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
+// The full-screen window the scene is painted into, below every other
+// window, shown and painted; nullptr without a display.
+HWND openScene(const wchar_t* className) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = sceneProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = className;
+  RegisterClassW(&wc);
+  HWND scene = CreateWindowExW(WS_EX_TOOLWINDOW, className, L"bench scene", WS_POPUP, 0, 0,
+                               GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                               wc.hInstance, nullptr);
+  if (!scene) return nullptr;
+  SetWindowPos(scene, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  UpdateWindow(scene);
+  for (int i = 0; i < 20; ++i) {
+    pump();
+    Sleep(10);
+  }
+  return scene;
+}
+
+// The scene's change between ticks (the counter, or all of the noise),
+// painted before the timed part.
+void changeScene(HWND scene) {
+  ++g_tick;
+  RECT changed = {860, 740, 1020, 764};
+  InvalidateRect(scene, g_noise ? nullptr : &changed, FALSE);
+  UpdateWindow(scene);
+  pump();
+  GdiFlush();
+}
+
+// The whole screen with the cursor, as the record tick grabs it.
+CaptureOptions fullScreen(TPixelFormat pf, int framesPerSecond) {
+  CaptureOptions o;
+  o.target = CaptureTargetKind::FullScreen;
+  o.width = GetSystemMetrics(SM_CXSCREEN);
+  o.height = GetSystemMetrics(SM_CYSCREEN);
+  o.pixelFormat = pf;
+  o.recordCursor = true;
+  o.framesPerSecond = framesPerSecond;
+  return o;
+}
+
 double nowMs() {
   LARGE_INTEGER f, t;
   QueryPerformanceFrequency(&f);
@@ -220,13 +265,7 @@ LxHeader headerFor(int w, int h, TPixelFormat pf) {
 // EXE; with `captions` both captions go into every picture.
 Figures runTicks(HWND scene, TPixelFormat pf, Path path, int ticks, bool captions = false) {
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  CaptureOptions o;
-  o.target = CaptureTargetKind::FullScreen;
-  o.width = w;
-  o.height = h;
-  o.pixelFormat = pf;
-  o.recordCursor = true;
-  o.framesPerSecond = 30;
+  CaptureOptions o = fullScreen(pf, 30);
   if (captions) {
     o.drawTimeCaption = true;
     o.timeCaption.position = kTimeTopRight;
@@ -261,13 +300,7 @@ Figures runTicks(HWND scene, TPixelFormat pf, Path path, int ticks, bool caption
   std::vector<double> tc, te, to, tt;
   bool shown = true;
   for (int i = 0; i < ticks; ++i) {
-    // The scene changes between ticks, outside the timed part.
-    ++g_tick;
-    RECT changed = {860, 740, 1020, 764};
-    InvalidateRect(scene, g_noise ? nullptr : &changed, FALSE);
-    UpdateWindow(scene);
-    pump();
-    GdiFlush();
+    changeScene(scene);
 
     const double t0 = nowMs();
     RecordedPicture picture;
@@ -310,22 +343,9 @@ Figures runTicks(HWND scene, TPixelFormat pf, Path path, int ticks, bool caption
 }
 
 TEST(RecordTick, SustainsTheFrameRateAt1024x768) {
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = sceneProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.lpszClassName = L"TickBenchScene";
-  RegisterClassW(&wc);
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  HWND scene = CreateWindowExW(WS_EX_TOOLWINDOW, L"TickBenchScene", L"bench scene", WS_POPUP, 0, 0, w, h,
-                               nullptr, nullptr, wc.hInstance, nullptr);
+  HWND scene = openScene(L"TickBenchScene");
   ASSERT_TRUE(scene) << "no window: this benchmark needs a display (Xvfb)";
-  SetWindowPos(scene, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  UpdateWindow(scene);
-  for (int i = 0; i < 20; ++i) {
-    pump();
-    Sleep(10);
-  }
   HDC screen = GetDC(nullptr);
   const int depth = GetDeviceCaps(screen, BITSPIXEL);
   ReleaseDC(nullptr, screen);
@@ -422,13 +442,7 @@ struct WmvFigures {
 WmvFigures runWmvTicks(HWND scene, MorlekLibrary& library, TPixelFormat pf, int ticks) {
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   const double frameMs = 1000.0 / 15;
-  CaptureOptions o;
-  o.target = CaptureTargetKind::FullScreen;
-  o.width = w;
-  o.height = h;
-  o.pixelFormat = pf;
-  o.recordCursor = true;
-  o.framesPerSecond = 15;
+  CaptureOptions o = fullScreen(pf, 15);
   GdiFrameCapture capture(o);
   TempDir dir;
   WmvOutputOptions wo;  // screen content, the automatic bit rate, the source's size
@@ -441,12 +455,7 @@ WmvFigures runWmvTicks(HWND scene, MorlekLibrary& library, TPixelFormat pf, int 
   bool shown = true;
   const double start = nowMs();
   for (int i = 0; i < ticks; ++i) {
-    ++g_tick;
-    RECT changed = {860, 740, 1020, 764};
-    InvalidateRect(scene, &changed, FALSE);
-    UpdateWindow(scene);
-    pump();
-    GdiFlush();
+    changeScene(scene);
     // The tick's turn, as the recorder's pacer gives it.
     const double due = start + i * frameMs;
     for (double now = nowMs(); now < due; now = nowMs()) Sleep(DWORD(std::max(1.0, due - now)));
@@ -474,23 +483,10 @@ WmvFigures runWmvTicks(HWND scene, MorlekLibrary& library, TPixelFormat pf, int 
 TEST(RecordTick, DirectWmvHolds15FramesASecond) {
   MorlekLibrary library;
   ASSERT_TRUE(library.loaded()) << "morlek.dll did not load";
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = sceneProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.lpszClassName = L"TickBenchWmvScene";
-  RegisterClassW(&wc);
-  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  HWND scene = CreateWindowExW(WS_EX_TOOLWINDOW, L"TickBenchWmvScene", L"bench scene", WS_POPUP, 0, 0, w, h,
-                               nullptr, nullptr, wc.hInstance, nullptr);
-  ASSERT_TRUE(scene) << "no window: this benchmark needs a display (Xvfb)";
-  SetWindowPos(scene, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   g_noise = false;
-  UpdateWindow(scene);
-  for (int i = 0; i < 20; ++i) {
-    pump();
-    Sleep(10);
-  }
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HWND scene = openScene(L"TickBenchWmvScene");
+  ASSERT_TRUE(scene) << "no window: this benchmark needs a display (Xvfb)";
   const int ticks = 150;  // ten seconds: a queue of 32 pictures fills if the encoder is a fifth too slow
   const double frameMs = 1000.0 / 15;
   std::printf("direct WMV tick at %dx%d, 15 frames a second, %d ticks paced; ms per tick (output: to 5-5-5 at\n"
@@ -527,22 +523,10 @@ TEST(RecordTick, DirectWmvHolds15FramesASecond) {
 // same tick without them; each figure is the best median of five
 // interleaved tries (the machine is shared).
 TEST(RecordTick, CaptionsCostAtMostATenthOfTheTick) {
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = sceneProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"TickBenchCaptionScene";
-  RegisterClassW(&wc);
-  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  HWND scene = CreateWindowExW(WS_EX_TOOLWINDOW, L"TickBenchCaptionScene", L"bench scene", WS_POPUP, 0, 0, w, h,
-                               nullptr, nullptr, wc.hInstance, nullptr);
-  ASSERT_TRUE(scene) << "no window: this benchmark needs a display (Xvfb)";
-  SetWindowPos(scene, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   g_noise = false;
-  UpdateWindow(scene);
-  for (int i = 0; i < 20; ++i) {
-    pump();
-    Sleep(10);
-  }
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HWND scene = openScene(L"TickBenchCaptionScene");
+  ASSERT_TRUE(scene) << "no window: this benchmark needs a display (Xvfb)";
   const double frameMs = 1000.0 / 30;
   std::printf("direct EXE tick at %dx%d, ms: without captions / with the date/time and custom captions\n", w, h);
   std::printf("%-7s %10s %10s %10s %10s %7s %8s\n", "picture", "mean", "median", "mean", "median", "ratio",
