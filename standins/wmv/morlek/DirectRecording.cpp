@@ -55,6 +55,7 @@ int DirectRecording::start(const uint8_t* block, int32_t bytes, std::string (*to
     testResult_ = result;
   }
   queue_.clear();
+  spare_.clear();
   lastQueued_ = -1;
   ending_ = failed_ = false;
   running_ = true;
@@ -71,7 +72,17 @@ int DirectRecording::add(int32_t frame, const uint8_t* bits) {
   if (frame <= lastQueued_) return kDirectOutOfOrder;
   cv_.wait(lk, [this] { return queue_.size() < kMaxQueued || failed_; });
   if (failed_) return kDirectEncoderFailed;
-  queue_.push_back(Picture{frame, std::vector<uint8_t>(bits, bits + frameBytes_)});
+  // A buffer the encoder is done with, when there is one: a fresh block of
+  // this size costs the system new pages on every frame.
+  Picture p{frame, {}};
+  if (!spare_.empty()) {
+    p.bits = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  lk.unlock();  // the copy runs beside the encoder; add has one caller
+  p.bits.assign(bits, bits + frameBytes_);
+  lk.lock();
+  queue_.push_back(std::move(p));
   lastQueued_ = frame;
   cv_.notify_all();
   return kWmvJobDone;
@@ -97,6 +108,10 @@ void DirectRecording::run() {
     std::string why;
     bool ok = true;
     for (int32_t n = written + 1; n < p.frame && ok; ++n) ok = writer_.addPicture(held.data(), n * frame100ns, why);
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      if (held.size() == std::size_t(frameBytes_) && spare_.size() < 2) spare_.push_back(std::move(held));
+    }
     held = std::move(p.bits);
     ok = ok && writer_.addPicture(held.data(), p.frame * frame100ns, why);
     written = p.frame;

@@ -56,6 +56,7 @@ private:
   std::mutex m_;
   std::condition_variable cv_;
   std::deque<Picture> queue_;
+  std::vector<std::vector<uint8_t>> spare_;  // buffers the encoder is done with
   bool running_ = false, ending_ = false, failed_ = false;
   int32_t lastQueued_ = -1;
   int64_t frameBytes_ = 0;
