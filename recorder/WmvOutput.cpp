@@ -23,10 +23,20 @@ AnsiString workingName(const AnsiString& wmvPath) {
 }
 
 // 5-6-5 pixels as the capture holds them to the 5-5-5 the library reads.
+// Red and green's top five bits move down one place, blue stays; two
+// pixels a step, as little-endian 32-bit words (the recorder's tick runs
+// this over every 16-bit picture).
 void to555(const uint8_t* in, uint8_t* out, int pixels) {
-  for (int i = 0; i < pixels; ++i) {
+  int i = 0;
+  for (; i + 2 <= pixels; i += 2) {
+    uint32_t p;
+    std::memcpy(&p, in + 2 * i, 4);
+    p = (p & 0x001f001fu) | ((p >> 1) & 0x7fe07fe0u);
+    std::memcpy(out + 2 * i, &p, 4);
+  }
+  if (i < pixels) {
     const unsigned p = in[2 * i] | unsigned(in[2 * i + 1]) << 8;
-    const unsigned q = (p >> 11) << 10 | ((p >> 6) & 0x1f) << 5 | (p & 0x1f);
+    const unsigned q = (p & 0x1f) | ((p >> 1) & 0x7fe0);
     out[2 * i] = static_cast<uint8_t>(q);
     out[2 * i + 1] = static_cast<uint8_t>(q >> 8);
   }
