@@ -31,6 +31,24 @@ on_wine_machine() {
   fi
 }
 
+# private_wine_prefix CMD...: on the Wine machine, CMD on a copy of the Wine
+# prefix in that machine's memory, mounted over the prefix's path in a mount
+# namespace of its own, so that its wineboot never rewrites the host's prefix
+# while another run copies it. Elsewhere CMD runs on the prefix itself.
+private_wine_prefix() {
+  if [ -z "${VIDORRA_GUEST:-}" ] || ! unshare -m true 2>/dev/null; then
+    "$@"
+    return
+  fi
+  local copy rc
+  copy=$(mktemp -d /tmp/wine-private.XXXXXXXX) || return 1
+  unshare -m --propagation private bash -c \
+    'cp -a "$WINEPREFIX/." "$1/" && mount --bind "$1" "$WINEPREFIX" && shift && exec "$@"' _ "$copy" "$@"
+  rc=$?
+  rm -rf "$copy"
+  return $rc
+}
+
 configure_win32() {
   cmake -S "$here" -B "$build/win32" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-i686.cmake" \

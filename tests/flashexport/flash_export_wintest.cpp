@@ -40,20 +40,6 @@ using namespace program;
 
 const DWORD kJobMs = 180000;
 
-struct Scenario {
-  std::deque<std::wstring> files;
-  std::vector<std::string> boxes;
-  std::mutex boxesMu;
-  std::function<void(HWND form)> steps;
-  bool formSeen = false;
-  std::atomic<int> fileDialogs{0};
-  // While it holds, a quiet spell does not end the export: the emulated
-  // machine can take longer than one to open the next dialog or box.
-  std::function<bool()> waitFor;
-  bool progressSeen = false;
-  bool photographProgress = false;
-};
-
 void Press(HWND form, const wchar_t* name) { PressButton(form, name, kJobMs); }
 
 // A check box clicked as the user does: it toggles and its handler runs.
@@ -65,62 +51,32 @@ void Tick(HWND form, const wchar_t* name, bool on) {
   if (Checked(form, name) != on) Click(form, name);
 }
 
-struct Driver {
-  ProgramRun& run;
-  HWND main;
-  DWORD pid() const { return run.pi.dwProcessId; }
+// The export's own windows: the MP3 stream asks for its bit rate (the
+// fourth offered), and the progress window is photographed once when asked,
+// on a thread of its own as the form is: the driving thread goes on
+// watching the program meanwhile.
+struct Driver : FormCommandDriver {
+  bool photographProgress = false;
+  std::unique_ptr<std::thread> photo;
 
-  void Select(const std::wstring& name) {
-    Scenario none;
-    if (auto send = ListSelection(main, name, kJobMs)) Drive(send, none);
+  Driver(ProgramRun& run, HWND main) : FormCommandDriver{run, main, L"生成FLASH", L"正在处理生成FLASH动画", kJobMs, nullptr} {
+    other = [this](HWND w, const std::wstring& cls, const std::wstring& title, FormCommand& c) {
+      if (cls == L"VidorraForm" && title == L"选择流式声音比特率") {
+        SendMessageW(ControlNamed(w, L"ListBox1"), LB_SETCURSEL, 3, 0);
+        PostMessageW(ControlNamed(w, L"Button2"), BM_CLICK, 0, 0);
+        return Handled::Answered;
+      }
+      if (title == progressTitle && !c.progressSeen && photographProgress && !photo)
+        photo.reset(new std::thread([w] { Photograph(w, "flash-progress"); }));
+      return Handled::LetBe;
+    };
   }
 
-  void Export(Scenario& s) {
-    ASSERT_TRUE(ChooseMenu(main, L"编辑/EXE转成FLASH"));
-    Drive([] {}, s);
-  }
-
-  void Drive(const std::function<void()>& send, Scenario& s) {
-    std::unique_ptr<std::thread> steps, photo;
-    const bool sent = AnswerUntilQuiet(
-        pid(), main, send,
-        [&](HWND w, const std::wstring& cls, const std::wstring& title) {
-          if (cls == L"#32770" && FileNameBox(w)) {
-            AnswerFileDialog(w, s.files);
-            ++s.fileDialogs;
-          } else if (cls == L"#32770") {
-            if (RecordBox(w, s.boxes, s.boxesMu).empty()) return Handled::LetBe;
-            AnswerBox(w, false);
-          } else if (VisibleOnceTip(pid()) == w) {
-            if (!AnswerTip(pid(), w)) return Handled::LetBe;
-          } else if (cls == L"VidorraForm" && title == L"选择流式声音比特率") {
-            // The MP3 stream asks for its bit rate: the fourth offered.
-            SendMessageW(ControlNamed(w, L"ListBox1"), LB_SETCURSEL, 3, 0);
-            PostMessageW(ControlNamed(w, L"Button2"), BM_CLICK, 0, 0);
-          } else if (title == L"正在处理生成FLASH动画") {
-            // Photographed on a thread of its own, as the form is: the
-            // driving thread goes on watching the program meanwhile.
-            if (!s.progressSeen && s.photographProgress)
-              photo.reset(new std::thread([w] { Photograph(w, "flash-progress"); }));
-            s.progressSeen = true;
-            return Handled::LetBe;
-          } else if (cls == L"VidorraForm" && !s.formSeen && title == L"生成FLASH") {
-            s.formSeen = true;
-            steps.reset(new std::thread([w, &s] {
-              if (s.steps) s.steps(w);
-              // A form its steps left open is closed; an accepted one is gone.
-              if (IsWindowVisible(w)) PostMessageW(ControlNamed(w, L"Button2"), BM_CLICK, 0, 0);
-            }));
-            return Handled::LetBe;
-          } else {
-            return Handled::LetBe;
-          }
-          return Handled::Answered;
-        },
-        kJobMs, s.waitFor);
-    if (steps) steps->join();
+  void Export(FormCommand& c, bool photograph = false) {
+    photographProgress = photograph;
+    Choose(L"编辑/EXE转成FLASH", c);
     if (photo) photo->join();
-    EXPECT_TRUE(sent) << "the command did not come back";
+    photo.reset();
   }
 };
 
@@ -242,7 +198,7 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
                   {L"jpg.exe", u8"图像是jpg压缩的EXE不支持此操作"}};
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(Utf8(r.file));
-    Scenario s;
+    FormCommand s;
     d.Select(r.file);
     d.Export(s);
     EXPECT_FALSE(s.formSeen);
@@ -250,7 +206,7 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
   }
 
   // The first export: the form's checks, then the save dialog cancelled.
-  Scenario first;
+  FormCommand first;
   std::wstring rate;
   bool soundShown = false, expandShown = false, barOff = false, percentOff = false;
   first.steps = [&](HWND form) {
@@ -284,7 +240,7 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
 
   // The second: the choices kept, the sound left out, the page and the
   // settings written, the maker missing.
-  Scenario second;
+  FormCommand second;
   second.files = {work + L"movie.swf"};
   bool kept = false, soundOff = false;
   second.steps = [&](HWND form) {
@@ -326,10 +282,9 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
   std::string manifest;
   for (const Movie& m : movies) {
     SCOPED_TRACE(Utf8(m.exe));
-    Scenario s;
+    FormCommand s;
     const std::wstring swf = work + m.swf;
     s.files = {swf};
-    s.photographProgress = &m == &movies[0];
     s.steps = [&](HWND form) {
       Tick(form, L"CheckBox1", m.sound != 0);
       if (m.sound == 1) Click(form, L"RadioButton2");
@@ -346,7 +301,7 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
     };
     s.waitFor = [&] { return !Exists(swf) && s.boxes.empty(); };
     d.Select(m.exe);
-    d.Export(s);
+    d.Export(s, &m == &movies[0]);
     EXPECT_TRUE(s.formSeen);
     EXPECT_TRUE(s.progressSeen);
     EXPECT_TRUE(s.boxes.empty()) << s.boxes[0];

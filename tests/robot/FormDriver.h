@@ -14,6 +14,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -197,5 +198,84 @@ inline bool AnswerUntilQuiet(DWORD pid, HWND main, const std::function<void()>& 
   if (t.joinable()) t.join();
   return sent;
 }
+
+// One command that opens a settings form and may go on to a progress window
+// (an export): the answers to its file dialogs, taken in turn (a name each,
+// empty or none left cancels), the boxes it showed, and the steps taken on
+// the form, on a thread of their own while the loop goes on answering. A
+// form its steps leave open is cancelled (its Button2). While waitFor holds,
+// a quiet spell does not end the command: the emulated machine can take
+// longer than one to open the next dialog or box.
+struct FormCommand {
+  std::deque<std::wstring> files;
+  std::vector<std::string> boxes;
+  std::mutex boxesMu;
+  std::function<void(HWND form)> steps;
+  std::function<bool()> waitFor;
+  bool formSeen = false;
+  bool progressSeen = false;
+  std::atomic<int> fileDialogs{0};
+};
+
+// Drives commands whose settings form has the title formTitle and whose
+// progress window has the title progressTitle, in the program run's main
+// window: file dialogs, boxes (confirmed) and the once-only tip are answered
+// here; other handles the test's own windows first (LetBe for the rest).
+struct FormCommandDriver {
+  ProgramRun& run;
+  HWND main;
+  std::wstring formTitle;
+  std::wstring progressTitle;
+  DWORD ms;
+  std::function<Handled(HWND w, const std::wstring& cls, const std::wstring& title, FormCommand& c)> other;
+
+  DWORD pid() const { return run.pi.dwProcessId; }
+
+  // Selects name in the file list, answering what the selection shows.
+  void Select(const std::wstring& name) {
+    FormCommand none;
+    if (auto send = ListSelection(main, name, ms)) Drive(send, none);
+  }
+
+  // Chooses the menu path ("菜单/项") and drives what it opens.
+  void Choose(const wchar_t* menu, FormCommand& c) {
+    ASSERT_TRUE(ChooseMenu(main, menu));
+    Drive([] {}, c);
+  }
+
+  void Drive(const std::function<void()>& send, FormCommand& c) {
+    std::unique_ptr<std::thread> steps;
+    const bool sent = AnswerUntilQuiet(
+        pid(), main, send,
+        [&](HWND w, const std::wstring& cls, const std::wstring& title) {
+          if (cls == L"#32770" && FileNameBox(w)) {
+            AnswerFileDialog(w, c.files);
+            ++c.fileDialogs;
+          } else if (cls == L"#32770") {
+            if (RecordBox(w, c.boxes, c.boxesMu).empty()) return Handled::LetBe;
+            AnswerBox(w, false);
+          } else if (VisibleOnceTip(pid()) == w) {
+            if (!AnswerTip(pid(), w)) return Handled::LetBe;
+          } else if (other && other(w, cls, title, c) == Handled::Answered) {
+          } else if (title == progressTitle) {
+            c.progressSeen = true;
+            return Handled::LetBe;
+          } else if (cls == L"VidorraForm" && !c.formSeen && title == formTitle) {
+            c.formSeen = true;
+            steps.reset(new std::thread([w, &c] {
+              if (c.steps) c.steps(w);
+              if (IsWindowVisible(w)) PostMessageW(ControlNamed(w, L"Button2"), BM_CLICK, 0, 0);
+            }));
+            return Handled::LetBe;
+          } else {
+            return Handled::LetBe;
+          }
+          return Handled::Answered;
+        },
+        ms, c.waitFor);
+    if (steps) steps->join();
+    EXPECT_TRUE(sent) << "the command did not come back";
+  }
+};
 
 }  // namespace program

@@ -35,16 +35,6 @@ using namespace program;
 const DWORD kJobMs = 240000;
 const char* const kBadInput = u8"输入有误,请修改";
 
-struct Scenario {
-  std::deque<std::wstring> files;
-  std::vector<std::string> boxes;
-  std::mutex boxesMu;
-  std::function<void(HWND form)> steps;
-  bool formSeen = false;
-  bool progressSeen = false;
-  std::function<bool()> waitFor;
-};
-
 void Press(HWND form, const wchar_t* name) { PressButton(form, name, kJobMs); }
 void Click(HWND form, const wchar_t* name) {
   SendMessageTimeoutW(ControlNamed(form, name), BM_CLICK, 0, 0, SMTO_NORMAL, kJobMs, nullptr);
@@ -63,52 +53,10 @@ void Choose(HWND form, const wchar_t* name, int index) {
                       SMTO_NORMAL, kJobMs, nullptr);
 }
 
-struct Driver {
-  ProgramRun& run;
-  HWND main;
-  DWORD pid() const { return run.pi.dwProcessId; }
+struct Driver : FormCommandDriver {
+  Driver(ProgramRun& run, HWND main) : FormCommandDriver{run, main, L"EXE转成WMV设置", L"EXE转成ASF", kJobMs, nullptr} {}
 
-  void Select(const std::wstring& name) {
-    Scenario none;
-    if (auto send = ListSelection(main, name, kJobMs)) Drive(send, none);
-  }
-
-  void Export(Scenario& s, const wchar_t* menu = L"编辑/EXE转成WMV") {
-    ASSERT_TRUE(ChooseMenu(main, menu));
-    Drive([] {}, s);
-  }
-
-  void Drive(const std::function<void()>& send, Scenario& s) {
-    std::unique_ptr<std::thread> steps;
-    const bool sent = AnswerUntilQuiet(
-        pid(), main, send,
-        [&](HWND w, const std::wstring& cls, const std::wstring& title) {
-          if (cls == L"#32770" && FileNameBox(w)) {
-            AnswerFileDialog(w, s.files);
-          } else if (cls == L"#32770") {
-            if (RecordBox(w, s.boxes, s.boxesMu).empty()) return Handled::LetBe;
-            AnswerBox(w, false);
-          } else if (VisibleOnceTip(pid()) == w) {
-            if (!AnswerTip(pid(), w)) return Handled::LetBe;
-          } else if (title == L"EXE转成ASF") {
-            s.progressSeen = true;
-            return Handled::LetBe;
-          } else if (cls == L"VidorraForm" && !s.formSeen && title == L"EXE转成WMV设置") {
-            s.formSeen = true;
-            steps.reset(new std::thread([w, &s] {
-              if (s.steps) s.steps(w);
-              if (IsWindowVisible(w)) PostMessageW(ControlNamed(w, L"Button2"), BM_CLICK, 0, 0);
-            }));
-            return Handled::LetBe;
-          } else {
-            return Handled::LetBe;
-          }
-          return Handled::Answered;
-        },
-        kJobMs, s.waitFor);
-    if (steps) steps->join();
-    EXPECT_TRUE(sent) << "the command did not come back";
-  }
+  void Export(FormCommand& c, const wchar_t* menu = L"编辑/EXE转成WMV") { Choose(menu, c); }
 };
 
 std::vector<std::string> Settings(const ProgramFolder& folder) {
@@ -262,7 +210,7 @@ TEST(WmvExport, FromTheMenuToTheEncoder) {
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.message);
-    Scenario s;
+    FormCommand s;
     if (r.file) {
       d.Select(r.file);
       d.Export(s);
@@ -274,7 +222,7 @@ TEST(WmvExport, FromTheMenuToTheEncoder) {
   }
 
   // The settings form on the 5 fps recording, its checks, then cancelled.
-  Scenario first;
+  FormCommand first;
   struct Shown {
     std::wstring rate, multiplier, kilobits;
     bool expandOn = false, followOn = false, antiFlickerOff = false, videoCodec = true, bitRateOff = false;
@@ -365,7 +313,7 @@ TEST(WmvExport, FromTheMenuToTheEncoder) {
   for (const Movie& m : movies) {
     SCOPED_TRACE(Utf8(m.exe));
     folder.Remove(L"lsasf.set");
-    Scenario s;
+    FormCommand s;
     const std::wstring wmv = work + m.wmv;
     s.files = {wmv};
     s.steps = [&](HWND form) {
@@ -378,7 +326,9 @@ TEST(WmvExport, FromTheMenuToTheEncoder) {
     d.Export(s);
     EXPECT_TRUE(s.formSeen);
     // Without the encoder the window shows only while the job is set up.
-    if (encoder) EXPECT_TRUE(s.progressSeen);
+    if (encoder) {
+      EXPECT_TRUE(s.progressSeen);
+    }
     ASSERT_EQ(s.boxes.size(), 1u);
     if (encoder) {
       EXPECT_EQ(s.boxes[0], u8"转换成功");

@@ -44,8 +44,7 @@ int cut(const char* in, const char* out, int32_t first, int32_t last) {
   if (AVIFileGetStream(file, &s.video, streamtypeVIDEO, 0) == 0 &&
       AVIStreamInfoA(s.video, &s.videoInfo, sizeof s.videoInfo) == 0) {
     if (AVIFileGetStream(file, &s.audio, streamtypeAUDIO, 0) != 0) s.audio = nullptr;
-    keys.build(AVIStreamLength(s.video),
-               [&](int32_t f) { return int32_t(AVIStreamFindSample(s.video, f, FIND_NEXT | FIND_KEY)); });
+    keys = aviKeyFrames(in, s.video);
     s.keys = &keys;
     rc = writeAviCut(s, out, first, last, true, nullptr) ? 0 : 1;
   }
