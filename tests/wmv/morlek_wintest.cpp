@@ -1,7 +1,8 @@
 // morlek.dll as the program binds it (LoadLibrary, the twenty names):
 // a direct recording of 30 frames at 10 a second with a WAV, in which frame
 // 7 is never handed in and frame 12 is refused by the test hook, both then
-// standing as the picture before them; the recording read back frame by
+// standing as the picture before them, and one whose WAV cannot be read
+// (kept without sound); the recording read back frame by
 // frame (orientation, the left edge, the moving square, the repeated
 // frames), its key frames and positions, its first frame; cuts from a key
 // frame, from a non-key head (encoded again) and a cancelled one; a merge of
@@ -256,9 +257,24 @@ TEST_F(Morlek, DirectRecordingRefusals) {
   EXPECT_NE(ENTRY(WmvAddDirectFrameProc, 18)(2, bits.data()), 1) << "frame number back";
   EXPECT_EQ(ENTRY(WmvStopDirectProc, 19)(), 1);
   // Frames before the first handed in stand as the first picture.
-  Reader r(kOut + "bad.wmv");
-  ASSERT_EQ(r.opened, 1);
-  EXPECT_EQ(r.frames(), 4);
+  {
+    Reader r(kOut + "bad.wmv");
+    ASSERT_EQ(r.opened, 1);
+    EXPECT_EQ(r.frames(), 4);
+  }
+
+  // A WAV that cannot be read: stoplx says the sound failed, and the video
+  // is kept under its own name without sound.
+  std::ofstream(kOut + "broken.wav", std::ios::binary) << std::string(300, 'x');
+  DeleteFileA((kOut + "silent.wmv").c_str());
+  EXPECT_EQ(record(params(kOut + "silent.wmv", kOutW, kOutH, kOut + "broken.wav"), 5), -6);
+  EXPECT_TRUE(exists(kOut + "silent.wmv"));
+  EXPECT_FALSE(exists(kOut + "silent.wmw"));
+  EXPECT_FALSE(exists(kOut + "silent.wmv.part"));
+  Reader silent(kOut + "silent.wmv");
+  ASSERT_EQ(silent.opened, 1);
+  EXPECT_EQ(silent.frames(), 5);
+  manifest() << "silent silent.wmv 5\n";
 }
 
 TEST_F(Morlek, ReaderKeyFramesAndPositions) {
