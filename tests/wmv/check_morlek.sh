@@ -3,9 +3,10 @@
 # which share nothing with it: each file has one WMV2 and one WMA2 stream,
 # the frame count and the duration the test expects, sound whose decoded
 # sample count is the WAV's span within two WMA frames per joint, and key
-# frames where the library's reader said they are.
-# Usage: check_morlek.sh OUT (OUT/manifest.txt: NAME FRAMES SAMPLES JOINTS, and
-# "keys NAME i,j,..." lines)
+# frames where the library's reader said they are; a recording whose WAV
+# could not be read has its frames and no sound stream.
+# Usage: check_morlek.sh OUT (OUT/manifest.txt: NAME FRAMES SAMPLES JOINTS,
+# "keys NAME i,j,..." and "silent NAME FRAMES" lines)
 set -uo pipefail
 out=$1
 pass=0 fail=0
@@ -19,6 +20,12 @@ while read -r name a b c <&3; do
     got=$(ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 "$out/$a" |
       awk '/K/ {printf "%d,", NR - 1}')
     if [ "$got" = "$b" ]; then report ok "$a: key frames $got"; else report FAIL "$a: key frames $got, the reader said $b"; fi
+    continue
+  fi
+  if [ "$name" = silent ]; then
+    n=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 "$out/$a")
+    [ "$n" = "$b" ] && report ok "$a: $n frames" || report FAIL "$a: $n frames, not $b"
+    [ -z "$(codec "$out/$a" a)" ] && report ok "$a: no sound" || report FAIL "$a: sound $(codec "$out/$a" a)"
     continue
   fi
   f=$out/$name frames=$a samples=$b joints=$c

@@ -1,12 +1,15 @@
 // morlek.dll as the program binds it (LoadLibrary, the twenty names):
 // a direct recording of 30 frames at 10 a second with a WAV, in which frame
 // 7 is never handed in and frame 12 is refused by the test hook, both then
-// standing as the picture before them; the recording read back frame by
-// frame (orientation, the moving square, the repeated frames), its key
-// frames and positions, its first frame; cuts from a key frame, from a
-// non-key head (encoded again) and a cancelled one; a merge of two cuts, a
-// file of another picture size and a damaged file refused with a reason, a
-// cancelled merge; damaged files opened without harm. The outputs stay in
+// standing as the picture before them, and one whose WAV cannot be read
+// (kept without sound); the recording read back frame by
+// frame (orientation, the left edge, the moving square, the repeated
+// frames), its key frames and positions, its first frame; cuts from a key
+// frame, from a non-key head (encoded again) and a cancelled one; a merge of
+// two cuts, a file of another picture size and a damaged file refused with a
+// reason, a cancelled merge; damaged and cut-off copies read frame by frame,
+// forwards and back, cut and merged: each call ends with a frame, a file or
+// an error number, and a failed job leaves no output. The outputs stay in
 // WMV_OUT with a manifest for check_morlek.sh (ffprobe). Windows.
 #include <gtest/gtest.h>
 
@@ -33,6 +36,7 @@ constexpr int kFrames = 30, kMsPerFrame = 100;
 constexpr int kSkipped = 7, kRefused = 12;
 constexpr int kRate = 22050;
 constexpr int kSquare = 24, kStep = 28;  // the square's side and its move per frame
+constexpr int kStripe = 8;                // the left edge's stripe, clear of the square
 // Where frame n's square starts: six places, no two of them overlapping.
 int squareX(int n) { return 10 + (n % 6) * kStep; }
 
@@ -52,8 +56,8 @@ const Library& lib() {
 #define ENTRY(type, n) lib().get<type>(n)
 
 // The picture of frame n: a white square moving over a background
-// whose top half is dark red and bottom half dark blue (16-bit RGB555,
-// bottom-up rows).
+// whose top half is dark red and bottom half dark blue, with a dark green
+// stripe down its left edge (16-bit RGB555, bottom-up rows).
 std::vector<uint8_t> picture(int n) {
   const int64_t row = wmvFrameRowBytes(kSourceW, 16);
   std::vector<uint8_t> bits(std::size_t(wmvFrameBytes(kSourceW, kSourceH, 16)), 0);
@@ -61,7 +65,10 @@ std::vector<uint8_t> picture(int n) {
     uint8_t* line = bits.data() + row * (kSourceH - 1 - y);
     for (int x = 0; x < kSourceW; ++x) {
       bool square = x >= squareX(n) && x < squareX(n) + kSquare && y >= 60 && y < 60 + kSquare;
-      uint16_t c = square ? 0x7FFF : y < kSourceH / 2 ? uint16_t(20 << 10) : uint16_t(20);
+      uint16_t c = square         ? 0x7FFF
+                   : x < kStripe    ? uint16_t(20 << 5)
+                   : y < kSourceH / 2 ? uint16_t(20 << 10)
+                                    : uint16_t(20);
       line[2 * x] = uint8_t(c);
       line[2 * x + 1] = uint8_t(c >> 8);
     }
@@ -133,7 +140,7 @@ Rgb pixelAt(const uint8_t* bits, int w, int h, int x, int y) {
   return Rgb{p[2], p[1], p[0]};
 }
 bool alike(Rgb a, Rgb b) { return std::abs(a.r - b.r) < 40 && std::abs(a.g - b.g) < 40 && std::abs(a.b - b.b) < 40; }
-const Rgb kWhite{255, 255, 255}, kRed{165, 0, 0}, kBlue{0, 0, 165};
+const Rgb kWhite{255, 255, 255}, kRed{165, 0, 0}, kGreen{0, 165, 0}, kBlue{0, 0, 165};
 
 // Where frame n's square stands in the output picture (centre, scaled).
 bool squareAt(const uint8_t* bits, int n) {
@@ -225,6 +232,8 @@ TEST_F(Morlek, DirectRecordingKeepsTimeOverFramesNotTaken) {
     ASSERT_EQ(r.read(kAt, int64_t(n) * kMsPerFrame, &px), n) << "result " << r.last;
     EXPECT_TRUE(alike(pixelAt(px, kOutW, kOutH, kOutW - 4, 4), kRed)) << "top of frame " << n;
     EXPECT_TRUE(alike(pixelAt(px, kOutW, kOutH, kOutW - 4, kOutH - 4), kBlue)) << "bottom of frame " << n;
+    for (int y : {4, kOutH / 2, kOutH - 4})
+      EXPECT_TRUE(alike(pixelAt(px, kOutW, kOutH, 2, y), kGreen)) << "left edge at " << y << " of frame " << n;
     const int shown = n == kSkipped || n == kRefused ? n - 1 : n;
     EXPECT_TRUE(squareAt(px, shown)) << "frame " << n << " shows frame " << shown;
     if (shown != n) {
@@ -248,9 +257,24 @@ TEST_F(Morlek, DirectRecordingRefusals) {
   EXPECT_NE(ENTRY(WmvAddDirectFrameProc, 18)(2, bits.data()), 1) << "frame number back";
   EXPECT_EQ(ENTRY(WmvStopDirectProc, 19)(), 1);
   // Frames before the first handed in stand as the first picture.
-  Reader r(kOut + "bad.wmv");
-  ASSERT_EQ(r.opened, 1);
-  EXPECT_EQ(r.frames(), 4);
+  {
+    Reader r(kOut + "bad.wmv");
+    ASSERT_EQ(r.opened, 1);
+    EXPECT_EQ(r.frames(), 4);
+  }
+
+  // A WAV that cannot be read: stoplx says the sound failed, and the video
+  // is kept under its own name without sound.
+  std::ofstream(kOut + "broken.wav", std::ios::binary) << std::string(300, 'x');
+  DeleteFileA((kOut + "silent.wmv").c_str());
+  EXPECT_EQ(record(params(kOut + "silent.wmv", kOutW, kOutH, kOut + "broken.wav"), 5), -6);
+  EXPECT_TRUE(exists(kOut + "silent.wmv"));
+  EXPECT_FALSE(exists(kOut + "silent.wmw"));
+  EXPECT_FALSE(exists(kOut + "silent.wmv.part"));
+  Reader silent(kOut + "silent.wmv");
+  ASSERT_EQ(silent.opened, 1);
+  EXPECT_EQ(silent.frames(), 5);
+  manifest() << "silent silent.wmv 5\n";
 }
 
 TEST_F(Morlek, ReaderKeyFramesAndPositions) {
@@ -308,6 +332,14 @@ TEST_F(Morlek, FirstFrame) {
   EXPECT_TRUE(squareAt(block + 40, 0));
   EXPECT_TRUE(alike(pixelAt(block + 40, kOutW, kOutH, kOutW - 4, kOutH - 4), kBlue));
   ENTRY(WmvFreeFirstFrameProc, 16)();
+}
+
+// Adds a file to the library's merge list: its answer, and reason its text.
+int addToMerge(const std::string& name, std::string& reason) {
+  char buf[kWmvHelperBufferBytes] = {};
+  int r = ENTRY(WmvAddFileProc, 11)((kOut + name).c_str(), buf);
+  reason = buf;
+  return r;
 }
 
 struct CutCase {
@@ -368,31 +400,19 @@ TEST_F(Morlek, Cuts) {
 TEST_F(Morlek, MergeJoinsMatchingFilesAndRefusesOthers) {
   ASSERT_EQ(recorded, 1);
   ASSERT_TRUE(exists(kOut + "cut_key.wmv") && exists(kOut + "cut_start.wmv"));
-  // A file of another picture size, and damaged copies of the recording.
+  // A file of another picture size, and one that is no WMV.
   ASSERT_EQ(record(params(kOut + "small.wmv", 160, 120, ""), 10), 1);
-  std::ifstream in(kOut + "rec.wmv", std::ios::binary);
-  std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::ofstream(kOut + "garbage.wmv", std::ios::binary) << std::string(5000, 'x');
-  std::ofstream(kOut + "half.wmv", std::ios::binary) << whole.substr(0, whole.size() / 2);
-  std::string flipped = whole;
-  for (std::size_t i = 600; i < flipped.size(); i += 97) flipped[i] = char(flipped[i] ^ 0x5A);
-  std::ofstream(kOut + "flipped.wmv", std::ios::binary) << flipped;
 
-  auto add = [](const std::string& name, std::string& reason) {
-    char buf[kWmvHelperBufferBytes] = {};
-    int r = ENTRY(WmvAddFileProc, 11)((kOut + name).c_str(), buf);
-    reason = buf;
-    return r;
-  };
   ENTRY(WmvMergeListProc, 8)();
   std::string reason;
-  EXPECT_EQ(add("cut_start.wmv", reason), 1);
-  EXPECT_EQ(add("cut_key.wmv", reason), 1);
+  EXPECT_EQ(addToMerge("cut_start.wmv", reason), 1);
+  EXPECT_EQ(addToMerge("cut_key.wmv", reason), 1);
   for (const char* bad : {"small.wmv", "garbage.wmv", "none.wmv"}) {
-    EXPECT_NE(add(bad, reason), 1) << bad;
+    EXPECT_NE(addToMerge(bad, reason), 1) << bad;
     EXPECT_FALSE(reason.empty()) << bad;
   }
-  EXPECT_EQ(add("rec.wmv", reason), 1);
+  EXPECT_EQ(addToMerge("rec.wmv", reason), 1);
   EXPECT_EQ(ENTRY(WmvMoveFileProc, 14)(0, 3), 0) << "index past the list";
   EXPECT_NE(ENTRY(WmvMoveFileProc, 14)(2, 0), 0);  // rec, cut_start, cut_key
   EXPECT_NE(ENTRY(WmvDeleteFileProc, 12)(0), 0);   // cut_start, cut_key
@@ -417,18 +437,83 @@ TEST_F(Morlek, MergeJoinsMatchingFilesAndRefusesOthers) {
   const uint8_t* px = nullptr;
   ASSERT_EQ(merged.read(kAt, int64_t(first) * merged.duration(), &px), first);
   EXPECT_EQ(merged.read(kKeyAtOrBefore, int64_t(first) * merged.duration()), first) << "the second file's start";
+}
 
-  // Damaged files: an error, never a crash.
-  for (const char* bad : {"garbage.wmv", "half.wmv", "flipped.wmv"}) {
-    Reader r(kOut + bad);
-    if (r.opened == 1)
-      for (int i = 0; i < r.frames(); ++i) r.read(kAt, int64_t(i) * r.duration());
+// A frame, a finished file or an error number: a library call on a damaged
+// file never answers anything else, never hangs and never crashes.
+bool frameOrError(int r) { return r == 1 || r < 0; }
+
+TEST_F(Morlek, DamagedFilesGiveErrorsAndNoOutput) {
+  ASSERT_EQ(recorded, 1);
+  ASSERT_TRUE(exists(kOut + "cut_start.wmv"));
+  std::ifstream in(kOut + "rec.wmv", std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 4000u);
+  std::string flipped = whole, flippedOften = whole;
+  for (std::size_t i = 600; i < flipped.size(); i += 97) flipped[i] = char(flipped[i] ^ 0x5A);
+  for (std::size_t i = 700; i < flippedOften.size(); i += 13) flippedOften[i] = char(flippedOften[i] ^ 0xA5);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"garbage.wmv", std::string(5000, 'x')},
+      {"header_only.wmv", whole.substr(0, 900)},
+      {"half.wmv", whole.substr(0, whole.size() / 2)},
+      {"cut_off.wmv", whole.substr(0, whole.size() - 1000)},
+      {"flipped.wmv", flipped},
+      {"flipped_often.wmv", flippedOften},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = kOut + c.name;
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    {
+      Reader r(path);
+      EXPECT_TRUE(frameOrError(r.opened)) << r.opened;
+      if (r.opened == 1) {
+        EXPECT_GT(r.frames(), 0);
+        for (int i = 0; i < r.frames(); ++i) {
+          r.read(kAt, int64_t(i) * r.duration());
+          EXPECT_TRUE(frameOrError(r.last)) << "frame " << i << ": " << r.last;
+        }
+        for (int i = r.frames() - 1; i >= 0; i -= 2) {  // seeking back
+          r.read(kAt, int64_t(i) * r.duration());
+          EXPECT_TRUE(frameOrError(r.last)) << "back to frame " << i << ": " << r.last;
+          r.read(kNext, 0);
+        }
+      }
+    }
     const uint8_t* block = nullptr;
     int32_t d = 0, b = 0, n = 0;
-    ENTRY(WmvFirstFrameProc, 15)((kOut + bad).c_str(), &block, &d, &b, &n);
+    EXPECT_TRUE(frameOrError(ENTRY(WmvFirstFrameProc, 15)(path.c_str(), &block, &d, &b, &n)));
     ENTRY(WmvFreeFirstFrameProc, 16)();
-    ENTRY(WmvCutProc, 0)(keepGoing, (kOut + bad).c_str(), (kOut + "bad_cut.wmv").c_str(), 0, 1000);
+
+    const std::string cut = kOut + "damaged_cut_" + c.name;
+    DeleteFileA(cut.c_str());  // from an earlier run
+    const int cutResult = ENTRY(WmvCutProc, 0)(keepGoing, path.c_str(), cut.c_str(), 0, int64_t(kFrames) * kMsPerFrame);
+    EXPECT_TRUE(frameOrError(cutResult)) << cutResult;
+    EXPECT_EQ(exists(cut), cutResult == kWmvJobDone) << cutResult;
+    EXPECT_FALSE(exists(cut + ".part"));
+    if (cutResult == kWmvJobDone) {
+      EXPECT_EQ(Reader(cut).opened, 1) << "the cut of a readable part reads back";
+    }
+
+    ENTRY(WmvMergeListProc, 8)();
+    std::string reason;
+    ASSERT_EQ(addToMerge("cut_start.wmv", reason), 1);
+    if (addToMerge(c.name, reason) == 1) {
+      const std::string merged = kOut + "damaged_merge_" + c.name;
+      DeleteFileA(merged.c_str());
+      const int mergeResult = ENTRY(WmvMergeProc, 10)(keepGoing, merged.c_str());
+      EXPECT_TRUE(frameOrError(mergeResult)) << mergeResult;
+      EXPECT_EQ(exists(merged), mergeResult == kWmvJobDone) << mergeResult;
+      EXPECT_FALSE(exists(merged + ".part"));
+    } else {
+      EXPECT_FALSE(reason.empty());
+    }
+    ENTRY(WmvMergeListProc, 9)();
   }
+  EXPECT_FALSE(exists(kOut + "damaged_cut_garbage.wmv")) << "no WMV, no cut";
 }
 
 }  // namespace

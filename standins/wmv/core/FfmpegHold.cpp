@@ -28,6 +28,11 @@ int InputHold::find(AVMediaType type) const {
   return -1;
 }
 
+int64_t InputHold::packetLimit() const {
+  const int64_t size = ctx_ && ctx_->pb ? avio_size(ctx_->pb) : -1;
+  return size > 0 ? size : 0;
+}
+
 OutputHold::~OutputHold() {
   if (!ctx_) return;
   if (ctx_->pb) avio_closep(&ctx_->pb);

@@ -80,6 +80,9 @@ public:
   AVFormatContext* operator->() const { return ctx_; }
   // The first stream of this type, or -1.
   int find(AVMediaType type) const;
+  // The most packets a pass over the file can give: each takes at least a
+  // byte of it, so more means the demuxer is going round in damaged data.
+  int64_t packetLimit() const;
 
 private:
   AVFormatContext* ctx_ = nullptr;

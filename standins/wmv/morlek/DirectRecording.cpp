@@ -149,6 +149,10 @@ int DirectRecording::stop() {
   if (!writer_.close(why_)) return kDirectEncoderFailed;
   wmvcore::WmvSoundSettings sound;
   sound.speech = params_.speechCodec == 1;
-  if (!wmvcore::wmvFinish(videoPath_, wavPath_, sound, outputPath_, why_)) return kDirectFinishFailed;
-  return kWmvJobDone;
+  if (wmvcore::wmvFinish(videoPath_, wavPath_, sound, outputPath_, why_)) return kWmvJobDone;
+  // The sound could not be added: the video still goes under its own name,
+  // and stop still says that the sound failed.
+  std::string ignored;
+  if (!wavPath_.empty()) wmvcore::wmvFinish(videoPath_, std::string(), sound, outputPath_, ignored);
+  return kDirectFinishFailed;
 }

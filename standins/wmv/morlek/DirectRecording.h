@@ -3,7 +3,9 @@
 // at n x msPerFrame and fills every frame number not handed in with the
 // picture held before it, so that the video keeps time with the sound. The
 // video goes to <name>.wmw until stop, which adds the WAV named in the
-// block and writes the .wmv; the .wmw is then deleted.
+// block and writes the .wmv; the .wmw is then deleted. When the WAV cannot
+// be read, the .wmv is written without sound and stop answers
+// kDirectFinishFailed all the same.
 #pragma once
 
 #include <condition_variable>
@@ -25,7 +27,7 @@ enum DirectResult : int {
   kDirectNotRecording = -3,  // nowlx / stoplx without startlx
   kDirectOutOfOrder = -4,    // nowlx: a frame number not after the last one
   kDirectEncoderFailed = -5, // the encoder or its file failed
-  kDirectFinishFailed = -6,  // stoplx: the sound or the final file failed
+  kDirectFinishFailed = -6,  // stoplx: the sound (the video kept without it) or the final file failed
   kDirectNoFrames = -7,      // stoplx: no frame was ever handed in
 };
 

@@ -117,6 +117,7 @@ private:
 struct CutPlan {
   int32_t key, head, copyFrom, tail;
   int64_t startMs, endMs;  // source times: the head's, and the end of the tail frame
+  int64_t packets;         // all the source's packets, as indexed
 };
 
 int cutInto(WmvProgressProc progress, const std::string& source, const std::string& part, const WmvPacketIndex& index,
@@ -140,7 +141,8 @@ int cutInto(WmvProgressProc progress, const std::string& source, const std::stri
   Progress report(progress);
   bool videoDone = false, audioDone = a < 0;
   const int64_t total = int64_t(plan.tail) - plan.key + 1;
-  while (!videoDone || !audioDone) {
+  for (int64_t read = 0; !videoDone || !audioDone; ++read) {
+    if (read > plan.packets) return kCutNoSource;  // the demuxer going round
     int r = av_read_frame(in.get(), pkt.get());
     if (r == AVERROR_EOF) break;
     if (r < 0) return kCutNoSource;
@@ -177,12 +179,14 @@ int cutWmv(WmvProgressProc progress, const std::string& source, const std::strin
            int64_t endMs) {
   WmvPacketIndex index;
   int32_t duration = 0;
+  int64_t packets = 0;
   {
     // Frames and positions exactly as the reader gave them to the program.
     WmvReader reader;
     if (reader.open(source) != 1) return kCutNoSource;
     index = reader.index();
     duration = reader.frameDurationMs();
+    packets = reader.packetCount();
   }
   CutPlan plan{};
   plan.head = index.frameAt(startMs, duration);
@@ -198,6 +202,7 @@ int cutWmv(WmvProgressProc progress, const std::string& source, const std::strin
   }
   plan.startMs = index[plan.head].ms;
   plan.endMs = index[plan.tail].ms + duration;
+  plan.packets = packets;
 
   const std::string part = output + ".part";
   int result = cutInto(progress, source, part, index, plan);
@@ -327,7 +332,9 @@ int mergeInto(WmvProgressProc progress, const std::vector<std::string>& paths, c
     const int64_t size = avio_size(in->pb);
     int64_t end = offset;  // the end of this file's last packet in the output
     int64_t lastVideo = AV_NOPTS_VALUE, videoGap = 1;
-    for (;;) {
+    const int64_t limit = in.packetLimit();
+    for (int64_t read = 0;; ++read) {
+      if (read >= limit) return kMergeNoSource;  // the demuxer going round
       int r = av_read_frame(in.get(), pkt.get());
       if (r == AVERROR_EOF) break;
       if (r < 0) return kMergeNoSource;

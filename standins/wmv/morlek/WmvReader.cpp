@@ -9,10 +9,13 @@ namespace {
 using wmvcore::kMillisecond;
 using wmvcore::packetMs;
 constexpr int kMaxSide = 16384;
+// A scaled row with room for a block of 32 pixels beyond it.
+int64_t scaledRowBytes(int width) { return (int64_t(width) + 32) * 3; }
 
 }  // namespace
 
-int indexWmvVideo(const std::string& path, int& videoStream, WmvPacketIndex& index, std::vector<int>& sizes) {
+int indexWmvVideo(const std::string& path, int& videoStream, WmvPacketIndex& index, std::vector<int>& sizes,
+                  int64_t& packets) {
   wmvcore::InputHold in;
   std::string why;
   if (!in.open(path, why)) return kReaderNoFile;
@@ -23,7 +26,9 @@ int indexWmvVideo(const std::string& path, int& videoStream, WmvPacketIndex& ind
   if (!pkt) return kReaderNoFile;
   index = WmvPacketIndex();
   sizes.clear();
-  for (;;) {
+  const int64_t limit = in.packetLimit();
+  for (packets = 0;; ++packets) {
+    if (packets >= limit) return kReaderDamaged;
     int r = av_read_frame(in.get(), pkt.get());
     if (r == AVERROR_EOF) break;
     if (r < 0) return kReaderDamaged;
@@ -41,7 +46,7 @@ int indexWmvVideo(const std::string& path, int& videoStream, WmvPacketIndex& ind
 
 int WmvReader::open(const std::string& path) {
   close();
-  int r = indexWmvVideo(path, videoStream_, index_, sizes_);
+  int r = indexWmvVideo(path, videoStream_, index_, sizes_, packets_);
   if (r != 1) return r;
   path_ = path;
   if (!in_.open(path, why_) || in_.find(AVMEDIA_TYPE_VIDEO) != videoStream_) {
@@ -62,7 +67,12 @@ int WmvReader::open(const std::string& path) {
   int32_t fallback = rate.num > 0 && rate.den > 0 ? int32_t(av_rescale(1000, rate.den, rate.num)) : 1000;
   durationMs_ = index_.frameDurationMs(fallback);
   pixels_.assign(std::size_t(rowBytes() * height_), 0);
+  // The scaler writes whole blocks of pixels: past a row's end, and past
+  // the last row.
+  scaled_.assign(std::size_t(scaledRowBytes(width_) * (height_ + 1)), 0);
   current_ = fed_ = -1;
+  seekLands_ = true;
+  unreadable_ = false;
   return 1;
 }
 
@@ -72,7 +82,9 @@ void WmvReader::close() {
   sws_.reset();
   index_ = WmvPacketIndex();
   sizes_.clear();
+  packets_ = 0;
   pixels_.clear();
+  scaled_.clear();
   current_ = fed_ = -1;
   width_ = height_ = 0;
   durationMs_ = 0;
@@ -94,8 +106,10 @@ void WmvReader::bitmapHeader(uint8_t* out) const {
 int WmvReader::restart(int32_t key) {
   avcodec_flush_buffers(dec_.get());
   fed_ = -1;
-  int64_t ts = av_rescale_q(index_[key].ms, kMillisecond, stream()->time_base);
-  if (av_seek_frame(in_.get(), videoStream_, ts, AVSEEK_FLAG_BACKWARD) >= 0) return 1;
+  if (seekLands_) {
+    int64_t ts = av_rescale_q(index_[key].ms, kMillisecond, stream()->time_base);
+    if (av_seek_frame(in_.get(), videoStream_, ts, AVSEEK_FLAG_BACKWARD) >= 0) return 1;
+  }
   return reopen() ? 1 : kReaderNoFile;
 }
 
@@ -111,16 +125,30 @@ int WmvReader::decode(int32_t i) {
   if (!isOpen()) return kReaderNotOpen;
   if (i < 0 || i >= index_.count()) return 0;
   if (i == current_) return 1;
+  const int r = readTo(i);
+  current_ = r == 1 ? i : -1;
+  return r;
+}
+
+int WmvReader::readTo(int32_t i) {
   const int32_t key = index_.keyAtOrBefore(i);
   if (key < 0) return kReaderDamaged;
   bool reopened = false;
   // Reading on reaches i whenever the key frame is no further back.
   if (!(fed_ >= 0 && fed_ >= key - 1 && fed_ < i)) {
+    if (unreadable_) return kReaderDamaged;
+    reopened = !seekLands_;
     int r = restart(key);
     if (r != 1) return r;
   }
   const AVRational tb = stream()->time_base;
-  for (;;) {
+  // Never more packets than the file holds, even after reading it again
+  // from the start.
+  for (int64_t budget = packets_;; --budget) {
+    if (budget <= 0) {
+      if (reopened) unreadable_ = true;
+      return kReaderDamaged;
+    }
     int r = av_read_frame(in_.get(), packet_.get());
     if (r < 0) {
       av_packet_unref(packet_.get());
@@ -137,9 +165,15 @@ int WmvReader::decode(int32_t i) {
       const bool whole = at >= 0 && packet_->size == sizes_[std::size_t(at)];
       if (at < 0 || at > i || (index_[at].key && !whole)) {
         av_packet_unref(packet_.get());
-        if (reopened) return kReaderDamaged;
+        if (reopened) {
+          unreadable_ = true;
+          return kReaderDamaged;
+        }
+        // Seeking in this file misses; from now on it is read from the start.
+        seekLands_ = false;
         reopened = true;
         if (!reopen()) return kReaderNoFile;
+        budget = packets_ + 1;
         continue;
       }
       if (!index_[at].key) {
@@ -151,6 +185,7 @@ int WmvReader::decode(int32_t i) {
       continue;
     } else if (at != fed_ + 1) {
       av_packet_unref(packet_.get());
+      if (reopened) unreadable_ = true;
       return kReaderDamaged;
     }
     r = avcodec_send_packet(dec_.get(), packet_.get());
@@ -171,18 +206,23 @@ int WmvReader::decode(int32_t i) {
           av_frame_unref(frame_.get());
           return kReaderDecodeFailed;
         }
-        uint8_t* dst[4] = {pixels_.data() + rowBytes() * (height_ - 1), nullptr, nullptr, nullptr};
-        int strides[4] = {int(-rowBytes()), 0, 0, 0};
-        sws_scale(sws_.get(), frame_->data, frame_->linesize, 0, height_, dst, strides);
+        toPixels();
       }
       av_frame_unref(frame_.get());
-      if (wanted) {
-        current_ = i;
-        return 1;
-      }
+      if (wanted) return 1;
     }
     if (fed_ >= i) break;
   }
-  current_ = -1;
   return kReaderDecodeFailed;
+}
+
+// Scales frame_ into scaled_, top-down, then turns its rows over into
+// pixels_ (bottom-up, each padded to four bytes).
+void WmvReader::toPixels() {
+  const int64_t from = scaledRowBytes(width_), to = rowBytes();
+  uint8_t* dst[4] = {scaled_.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {int(from), 0, 0, 0};
+  sws_scale(sws_.get(), frame_->data, frame_->linesize, 0, height_, dst, strides);
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(pixels_.data() + to * (height_ - 1 - y), scaled_.data() + from * y, std::size_t(width_) * 3);
 }

@@ -4,7 +4,10 @@
 // the file's picture size. Reading on from the last frame decodes forward;
 // anything else seeks, and when the demuxer cannot seek there, or lands on
 // anything but the whole key frame packet, the file is opened again and read
-// from its start. A damaged file gives an error.
+// from its start, and later requests read from the start without seeking.
+// A damaged file gives an error, never endless work: a request opens the
+// file again at most once and reads no more packets than the file holds,
+// and once reading from the start has failed the file is not read again.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +27,9 @@ enum ReaderResult : int {
 
 // Opens path and indexes its first video stream's packets (the file demuxed
 // to its end): 1, or a ReaderResult.
-// sizes gets each packet's byte size.
-int indexWmvVideo(const std::string& path, int& videoStream, WmvPacketIndex& index, std::vector<int>& sizes);
+// sizes gets each packet's byte size, packets the count of all streams'.
+int indexWmvVideo(const std::string& path, int& videoStream, WmvPacketIndex& index, std::vector<int>& sizes,
+                  int64_t& packets);
 
 class WmvReader {
 public:
@@ -45,10 +49,14 @@ public:
   // 40 bytes: the decoded frames' BITMAPINFOHEADER.
   void bitmapHeader(uint8_t* out) const;
   AVStream* stream() const { return in_->streams[videoStream_]; }
+  // The packets of all streams found when the file was indexed.
+  int64_t packetCount() const { return packets_; }
 
 private:
   int restart(int32_t key);
   bool reopen();
+  int readTo(int32_t i);
+  void toPixels();
   std::string path_, why_;
   wmvcore::InputHold in_;
   wmvcore::CodecHold dec_;
@@ -58,9 +66,13 @@ private:
   int videoStream_ = -1;
   WmvPacketIndex index_;
   std::vector<int> sizes_;
+  int64_t packets_ = 0;
+  bool seekLands_ = true;   // false once a seek missed its key frame
+  bool unreadable_ = false; // reading from the start failed
   int32_t durationMs_ = 0;
   int width_ = 0, height_ = 0;
   int32_t current_ = -1;  // the frame in pixels_, -1 none
   int32_t fed_ = -1;      // the last packet given to the decoder
   std::vector<uint8_t> pixels_;
+  std::vector<uint8_t> scaled_;  // top-down rows with room for the scaler's overrun
 };
