@@ -101,15 +101,18 @@ HWND ChooseWmv(ProgramRun& run, HWND form, bool viaButton, bool reduce, bool scr
 // for the recording to stop by itself), waited for until the recorder is
 // idle and done() holds.
 bool Record(ProgramRun& run, HWND form, DWORD recordMs, const std::function<bool()>& done) {
+  // What the pump saw is kept: a second query may go unanswered (0) while
+  // the busy program shows its report after the finish.
+  bool started = false, finished = false;
   PostMessageW(form, WM_HOTKEY, 0, 0);
-  run.Pump(120000, [&] { return program::RecorderState(form) == 2; });
-  if (program::RecorderState(form) != 2) return false;
+  run.Pump(120000, [&] { return started = program::RecorderState(form) == 2; });
+  if (!started) return false;
   if (recordMs) {
     run.Pump(recordMs, [] { return false; });
     PostMessageW(form, WM_HOTKEY, 0, 0);
   }
-  run.Pump(300000, [&] { return program::RecorderState(form) == 1 && done(); });
-  return program::RecorderState(form) == 1 && done();
+  run.Pump(300000, [&] { return finished = program::RecorderState(form) == 1 && done(); });
+  return finished;
 }
 
 TEST(DirectWmvProgram, RecordsTheSceneAtFullAndHalfSizeAndTheSettingsRoundTrip) {
