@@ -57,7 +57,13 @@ public:
 
   void onHotKey(TMessage& m);
   void onTick() {
-    if (session_) session_->onTick();
+    if (session_)
+      session_->onTick();
+    else
+      // A tick still queued when the last recording ended: it has left the
+      // queue now, which the pacer must learn, or the next recording's
+      // timer never posts a tick again (it would count them all as owed).
+      pacer_.beginTick();
   }
   // A camera frame waits (the camera's streaming thread): a camera target's
   // tick, when none is queued.

@@ -65,6 +65,19 @@ std::vector<std::string> WmvSettings(const ProgramFolder& folder) {
   return s;
 }
 
+// What the program shows when a step did not come: the recorder's state, its
+// windows, the working folder's files and a picture of the screen.
+void Describe(ProgramRun& run, HWND form, const std::wstring& work, const wchar_t* shot) {
+  std::printf("recorder state %ld\n", long(program::RecorderState(form)));
+  for (const auto& b : run.boxes) std::printf("message box: %s\n", b.c_str());
+  FirstWindowOf(run.pi.dwProcessId, [](HWND w) {
+    if (IsWindowVisible(w)) std::printf("  window %s \"%s\"\n", Utf8(ClassOf(w)).c_str(), Utf8(TextOf(w)).c_str());
+    return false;
+  });
+  for (const auto& f : FilesIn(work)) std::printf("  file %s\n", f.c_str());
+  Screenshot(shot);
+}
+
 // Chooses WMV on the recording page; the settings dialog opens with it.
 // reduce: "按倍数缩小为" (its first item, "1/2") is chosen before OK.
 HWND ChooseWmv(ProgramRun& run, HWND form, bool viaButton, bool reduce, bool screenshot) {
@@ -88,15 +101,18 @@ HWND ChooseWmv(ProgramRun& run, HWND form, bool viaButton, bool reduce, bool scr
 // for the recording to stop by itself), waited for until the recorder is
 // idle and done() holds.
 bool Record(ProgramRun& run, HWND form, DWORD recordMs, const std::function<bool()>& done) {
+  // What the pump saw is kept: a second query may go unanswered (0) while
+  // the busy program shows its report after the finish.
+  bool started = false, finished = false;
   PostMessageW(form, WM_HOTKEY, 0, 0);
-  run.Pump(120000, [&] { return program::RecorderState(form) == 2; });
-  if (program::RecorderState(form) != 2) return false;
+  run.Pump(120000, [&] { return started = program::RecorderState(form) == 2; });
+  if (!started) return false;
   if (recordMs) {
     run.Pump(recordMs, [] { return false; });
     PostMessageW(form, WM_HOTKEY, 0, 0);
   }
-  run.Pump(300000, [&] { return program::RecorderState(form) == 1 && done(); });
-  return program::RecorderState(form) == 1 && done();
+  run.Pump(300000, [&] { return finished = program::RecorderState(form) == 1 && done(); });
+  return finished;
 }
 
 TEST(DirectWmvProgram, RecordsTheSceneAtFullAndHalfSizeAndTheSettingsRoundTrip) {
@@ -124,6 +140,8 @@ TEST(DirectWmvProgram, RecordsTheSceneAtFullAndHalfSizeAndTheSettingsRoundTrip) 
     EXPECT_EQ(Text(d, L"Edit3"), L"480");
 
     ASSERT_TRUE(sceneWindow.StartFullScreen()) << "the scene does not show moving on this display";
+    // Both recordings in one run: the second must get its ticks even when
+    // the first ended with a tick still queued.
     const std::wstring names[2] = {L"录像1.wmv", L"录像2.wmv"};
     for (int i = 0; i < 2; ++i) {
       SCOPED_TRACE(i ? "1/2" : "full size");
@@ -131,7 +149,9 @@ TEST(DirectWmvProgram, RecordsTheSceneAtFullAndHalfSizeAndTheSettingsRoundTrip) 
       const std::wstring wmv = work + names[i];
       sceneWindow.RecordingStarted();
       const size_t boxesBefore = run.boxes.size();
-      ASSERT_TRUE(Record(run, form, 10000, [&] { return Exists(wmv); })) << "no finished WMV";
+      const bool recorded = Record(run, form, 10000, [&] { return Exists(wmv); });
+      if (!recorded) Describe(run, form, work, i ? L"direct_wmv_half_stuck" : L"direct_wmv_full_stuck");
+      ASSERT_TRUE(recorded) << "no finished WMV";
       for (size_t b = boxesBefore; b < run.boxes.size(); ++b) std::printf("message box: %s\n", run.boxes[b].c_str());
       EXPECT_FALSE(Exists(work + (i ? L"录像21.wav" : L"录像11.wav"))) << "the sound side file is left";
       EXPECT_FALSE(Exists(wmv.substr(0, wmv.size() - 1) + L"w")) << "the library's working file is left";
