@@ -3,13 +3,19 @@
 // holder so that an early return on an error frees it.
 #include "WmvEncoder.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "FfmpegHold.h"
 
 namespace wmvcore {
 namespace {
+
+// What the scaler may read past the end of a source row (seen: up to 32
+// bytes), with a margin.
+constexpr std::size_t kScalerReadSlack = 256;
 
 struct Preset {
   int keySeconds;  // a key frame at least this often
@@ -64,6 +70,10 @@ struct WmvVideoWriter::State {
   int64_t lastPts = -1;
   int64_t pictures = 0;
   bool open = false;
+  // The picture the scaler reads, with room after it: the scaler reads a few
+  // dozen bytes past a row's end, which after the top row (the last in
+  // memory of a bottom-up picture) is past the caller's buffer.
+  std::vector<uint8_t> input;
 
   bool drain(std::string& why) {
     for (;;) {
@@ -163,8 +173,11 @@ bool WmvVideoWriter::addPicture(const uint8_t* bits, int64_t time100ns, std::str
   if (r < 0) return failed(why, "a picture buffer", r);
   const WmvVideoSettings& v = s.settings;
   int64_t row = wmvDibRowBytes(v.sourceWidth, v.sourceBitsPerPixel);
+  const std::size_t bytes = std::size_t(row * v.sourceHeight);
+  s.input.resize(bytes + kScalerReadSlack);
+  std::memcpy(s.input.data(), bits, bytes);
   // Bottom-up: start at the last row and walk upwards.
-  const uint8_t* top = bits + row * (v.sourceHeight - 1);
+  const uint8_t* top = s.input.data() + row * (v.sourceHeight - 1);
   const uint8_t* planes[4] = {top, nullptr, nullptr, nullptr};
   const int strides[4] = {int(-row), 0, 0, 0};
   sws_scale(s.sws.get(), planes, strides, 0, v.sourceHeight, s.frame->data, s.frame->linesize);
