@@ -249,8 +249,9 @@ inline void ExpectCodesFollowInterval(const CheckedRecording& c, std::size_t fro
   if (to > from + 1) {
     const int64_t span = c.lineCode[to - 1] - c.lineCode[from];
     const int64_t wanted = int64_t(to - 1 - from) * kStepsPerFrame;
-    // Sound sync may add or swallow a frame where Wine's clocks part.
-    EXPECT_LE(std::llabs(span - wanted), 2 * kStepsPerFrame)
+    // Sound sync may add or swallow a frame where Wine's clocks part; on
+    // the emulated machine a stall at either end adds up to one more.
+    EXPECT_LE(std::llabs(span - wanted), (emulated ? 3 : 2) * kStepsPerFrame)
         << "lines " << from << ".." << to - 1 << " span " << span << " steps for " << wanted;
   }
 }
