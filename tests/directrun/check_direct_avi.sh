@@ -8,7 +8,8 @@
 # Usage: check_direct_avi.sh DIR  (DIR/*.manifest, lines "file ms byterate blockalign")
 set -uo pipefail
 dir=$1
-manifests=$(ls "$dir"/*.manifest 2>/dev/null)
+# wmv.manifest is the direct WMV test's, read by check_direct_wmv.sh.
+manifests=$(ls "$dir"/*.manifest 2>/dev/null | grep -v '/wmv\.manifest$')
 [ -n "$manifests" ] || { echo "no manifest in $dir"; exit 1; }
 pass=0 fail=0
 while read -r file ms byterate align; do
