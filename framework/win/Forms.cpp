@@ -315,7 +315,7 @@ void TForm::Close() {
   if (closing_) return;
   if (modal_) {
     // The modal loop runs OnClose and may be refused there.
-    modalResult_ = mrCancel;
+    SetModalResult(mrCancel);
     return;
   }
   bool isMain = Application->MainForm() == this;
@@ -339,6 +339,14 @@ void TForm::Close() {
     case caFree: Hide(); Release(); break;
     default: Hide(); break;
   }
+}
+
+void TForm::SetModalResult(TModalResult r) {
+  modalResult_ = r;
+  // A result set by a message sent from another thread is set inside the
+  // modal loop's GetMessage, which a sent message does not end: the post
+  // wakes the loop to see it.
+  if (modal_ && r != mrNone && HandleAllocated()) PostMessageW(Handle(), WM_NULL, 0, 0);
 }
 
 void TForm::Release() { Application->ReleaseLater(this); }

@@ -100,7 +100,7 @@ public:
   void SetColor(TColor c) override;
   int ShowModal();
   TModalResult ModalResult() const { return modalResult_; }
-  void SetModalResult(TModalResult r) { modalResult_ = r; }
+  void SetModalResult(TModalResult r);
   bool Modal() const { return modal_; }
   // Runs OnClose; caNone refuses. The main form ends the application.
   void Close();

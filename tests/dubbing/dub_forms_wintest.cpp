@@ -483,6 +483,7 @@ TEST(DubForms, EveryDubbingFromItsMenu) {
     };
     for (Case& c : cases) {
       SCOPED_TRACE(c.name);
+      const DWORD caseStart = GetTickCount();
       d.Select(c.exe);
       Scenario s;
       s.form = L"EXE配音";
@@ -491,6 +492,7 @@ TEST(DubForms, EveryDubbingFromItsMenu) {
       EXPECT_EQ(s.said(), c.said);
       EXPECT_EQ(readAll(work + L"table.exe"), exeNone) << "the source changed";
       EXPECT_FALSE(Exists(work + L"exepyls1.exe")) << "the new file stays after the form";
+      std::printf("[ times ] %s %lu ms\n", c.name, GetTickCount() - caseStart);
     }
   }
   const DWORD tableDone = GetTickCount();

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 #include "FileCtrl.h"
 #include "Gallery.h"
@@ -192,6 +193,24 @@ TEST_F(Events, ModalResultsAndRefusedModalClose) {
   g->Timer1->SetEnabled(false);
   PostMessageW(g->Handle(), WM_CLOSE, 0, 0);
   EXPECT_EQ(g->ShowModal(), mrCancel);
+
+  // A click another thread sends (a robot, an accessibility tool) is handled
+  // inside the loop's GetMessage, which no posted message then ends: the
+  // result it sets must still end the loop.
+  const HWND form = g->Handle(), button = g->Button1->Handle();
+  std::atomic<bool> late{false};
+  std::thread sender([&] {
+    while (!IsWindowVisible(form)) Sleep(5);
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), LPARAM(button));
+    for (int i = 0; i < 300 && IsWindowVisible(form); ++i) Sleep(10);
+    if (IsWindowVisible(form)) {
+      late = true;
+      PostMessageW(form, WM_NULL, 0, 0);
+    }
+  });
+  EXPECT_EQ(g->ShowModal(), mrOk);
+  sender.join();
+  EXPECT_FALSE(late) << "the loop slept through the click sent from another thread";
 }
 
 TEST_F(Events, MenusShortCutsKeysAndHelp) {
