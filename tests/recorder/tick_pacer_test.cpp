@@ -42,17 +42,24 @@ TEST(TickPacer, TimerThreadHammeringKeepsOneTickQueuedAndLosesNoTime) {
   pacer.start(10);
   constexpr int kCallbacks = 200000;
   std::atomic<bool> timerDone{false};
+  std::atomic<int> ticks{0};
   std::thread timer([&] {
     for (int i = 0; i < kCallbacks; ++i) {
       pacer.onTimer();
       if (i % 64 == 0) std::this_thread::yield();
+      // Now and then the timer waits (a while at most) for a tick to end, so
+      // that ticks run between the callbacks even where the scheduler would
+      // let this thread run them all first.
+      if (i % 20000 == 19999) {
+        const int before = ticks;
+        for (int w = 0; w < 2000 && ticks == before; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
     timerDone = true;
   });
 
   std::mt19937 rng(7);
   long long frames = 0;
-  int ticks = 0;
   auto handleOne = [&] {
     if (!q.take()) return false;
     if (!pacer.beginTick()) return true;

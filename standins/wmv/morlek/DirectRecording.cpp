@@ -65,7 +65,10 @@ int DirectRecording::start(const uint8_t* block, int32_t bytes, std::string (*to
 
 int DirectRecording::add(int32_t frame, const uint8_t* bits) {
   if (!running_) return kDirectNotRecording;
-  if (testFrame_ >= 0 && frame >= testFrame_) return testResult_;
+  if (testFrame_ >= 0 && frame >= testFrame_) {
+    testFrame_ = -1;
+    return testResult_;
+  }
   if (!bits) return kDirectBadBlock;
   std::unique_lock<std::mutex> lk(m_);
   if (failed_) return kDirectEncoderFailed;

@@ -36,8 +36,8 @@ public:
   ~DirectRecording();
   // Paths in the block are CP936; toUtf8 turns them into the file names
   // FFmpeg takes. testHook ("frame:result", or empty) makes add answer
-  // result from that frame on, for the recorder's tests: a slow machine
-  // skips frame numbers, so the very number may never come.
+  // result once, for the recorder's tests: at the first frame handed in at
+  // or after that number, as a slow machine skips numbers.
   int start(const uint8_t* block, int32_t bytes, std::string (*toUtf8)(const std::string&),
             const std::string& testHook);
   int add(int32_t frame, const uint8_t* bits);
@@ -63,6 +63,6 @@ private:
   bool running_ = false, ending_ = false, failed_ = false;
   int32_t lastQueued_ = -1;
   int64_t frameBytes_ = 0;
-  // The test hook: nowlx answers testResult_ from frame testFrame_ on.
+  // The test hook: nowlx answers testResult_ once, from frame testFrame_ on.
   int32_t testFrame_ = -1, testResult_ = 0;
 };
