@@ -86,7 +86,11 @@ TEST_F(TargetRecording, WindowPickedWithThePointer) {
   ASSERT_TRUE(Xdo(run, "click 1"));
   run.Pump(5000, [&] { return IsWindowVisible(form) != FALSE; });
   ASSERT_TRUE(IsWindowVisible(form)) << "the pick did not end";
-  EXPECT_EQ(EditValue(form, L"Edit3"), kLeft);
+  // Right after the pick the program may be busy past a read's two seconds:
+  // the first edit is read once it answers.
+  std::wstring left;
+  run.Pump(10000, [&] { return !(left = TextOf(ControlNamed(form, L"Edit3"))).empty(); });
+  EXPECT_EQ(_wtoi(left.c_str()), kLeft);
   EXPECT_EQ(EditValue(form, L"Edit4"), kTop);
   EXPECT_EQ(EditValue(form, L"Edit5"), kLeft + kWidth);
   EXPECT_EQ(EditValue(form, L"Edit6"), kTop + kHeight);
