@@ -289,11 +289,15 @@ TEST(ScheduleRun, AScheduledRecordingStartsAndStopsByItselfThenAsksForTheShutdow
     // the clocks). The first picture follows the start command's own work,
     // within a second; on the emulated machine (ten times slower, scripts/vm)
     // it came 1.7 to 2.8 s after the moment, so the pictures covered 7.4 to
-    // 8.5 of the 10 s there.
-    const int64_t startWork = GetEnvironmentVariableA("VIDORRA_GUEST", nullptr, 0) ? 3500 : 1000;
+    // 8.5 of the 10 s there. There the timer may also drop the tick before
+    // the end (the last picture came 257 ms before it once), so the last
+    // picture is only held within two frames of the end.
+    const bool emulated = GetEnvironmentVariableA("VIDORRA_GUEST", nullptr, 0) != 0;
+    const int64_t startWork = emulated ? 3500 : 1000;
+    const int64_t lastBeforeEnd = emulated ? 400 : 200;
     EXPECT_GE(firstAfterStart, -scene::kMsPerStep);
     EXPECT_LE(firstAfterStart, startWork);
-    EXPECT_GE(lastAfterEnd, -200 - scene::kMsPerStep);
+    EXPECT_GE(lastAfterEnd, -lastBeforeEnd - scene::kMsPerStep);
     EXPECT_LE(lastAfterEnd, 200 + scene::kMsPerStep);
     EXPECT_GE(coveredMs, 10000 - startWork) << frames << " frames";
     EXPECT_LE(coveredMs, 10000 + 200) << frames << " frames";
