@@ -286,14 +286,14 @@ struct Page {
       if (whileRunning) whileRunning();
       for (auto it = answered.begin(); it != answered.end();) it = IsWindow(*it) ? std::next(it) : answered.erase(it);
       if (HWND d = VisibleDialog(run.pi.dwProcessId, answered)) {
-        if (HWND name = FileNameBox(d)) {
+        if (FileNameBox(d)) {
           seen.push_back("<file>");
           std::wstring answer;
           if (!names.empty()) {
             answer = names.front();
             names.pop_front();
           }
-          if (!answer.empty()) SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(answer.c_str()));
+          if (!answer.empty()) TypeFileName(d, answer);
           PostMessageW(d, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
         } else {
           const std::string text = Utf8(BoxText(d));

@@ -194,7 +194,7 @@ private:
     if (saveAs.empty()) {
       PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     } else {
-      SendMessageW(FindChild(dialog, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(saveAs.c_str()));
+      TypeFileName(dialog, saveAs);
       PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     }
     WaitGone(dialog);

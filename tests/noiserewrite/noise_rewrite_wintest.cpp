@@ -93,7 +93,7 @@ struct Session {
         continue;
       }
       for (HWND w : Dialogs()) {
-        if (HWND name = FileNameBox(w)) {
+        if (FileNameBox(w)) {
           if (answered_.count(w)) continue;
           answered_.insert(w);
           std::wstring answer;
@@ -101,15 +101,17 @@ struct Session {
             answer = run.fileAnswers.front();
             run.fileAnswers.erase(run.fileAnswers.begin());
           }
-          if (!answer.empty())
-            SendMessageTimeoutW(name, WM_SETTEXT, 0, LPARAM(answer.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
+          if (!answer.empty()) TypeFileName(w, answer);
           PostMessageW(w, WM_COMMAND, answer.empty() ? IDCANCEL : IDOK, 0);
           if (afterAnswer) std::exchange(afterAnswer, nullptr)();
         } else if (GetDlgItem(w, IDYES)) {
           PostMessageW(w, WM_COMMAND, IDYES, 0);
         } else {
+          // A box still closing from the last look is not taken again.
+          if (answered_.count(w)) continue;
           const std::wstring text = BoxText(w);
           if (text.empty()) continue;
+          answered_.insert(w);
           run.boxes.push_back(Utf8(text));
           PostMessageW(w, WM_COMMAND, IDOK, 0);
         }

@@ -233,6 +233,12 @@ TEST(ScheduleRun, AScheduledRecordingStartsAndStopsByItselfThenAsksForTheShutdow
     ASSERT_TRUE(ClickSchedule(run, form, u8"取消定时"));
     ExpectWaitControls(form, false);
     boxes = run.boxes.size();
+    // On the emulated machine (ten times slower, scripts/vm) the start
+    // command's own work takes seconds, and its timer drops ticks when the
+    // program is behind: the bounds below allow for both there.
+    const bool emulated = GetEnvironmentVariableA("VIDORRA_GUEST", nullptr, 0) != 0;
+    const int64_t startWork = emulated ? 3500 : 1000;
+    const int64_t lastBeforeEnd = emulated ? 400 : 200;
     // Not before its moment (a second's leeway for the picker's whole
     // seconds and the clock's tick).
     run.Pump(60000, [&] { return RecorderState(form) == 2; });
@@ -242,7 +248,7 @@ TEST(ScheduleRun, AScheduledRecordingStartsAndStopsByItselfThenAsksForTheShutdow
     // the recording exists; the pump looks every 100 ms or so).
     const int64_t seenAfterStart = static_cast<int64_t>(started) - startAt;
     EXPECT_GE(seenAfterStart, 0);
-    EXPECT_LE(seenAfterStart, 1500);
+    EXPECT_LE(seenAfterStart, startWork + 500);
     EXPECT_EQ(GetFileAttributesW(shutdownLog.c_str()), INVALID_FILE_ATTRIBUTES);
     // The end moment stops it, the file is finished, the shutdown is asked
     // for once, and the program ends with 0 without a word.
@@ -292,9 +298,6 @@ TEST(ScheduleRun, AScheduledRecordingStartsAndStopsByItselfThenAsksForTheShutdow
     // 8.5 of the 10 s there. There the timer may also drop the tick before
     // the end (the last picture came 257 ms before it once), so the last
     // picture is only held within two frames of the end.
-    const bool emulated = GetEnvironmentVariableA("VIDORRA_GUEST", nullptr, 0) != 0;
-    const int64_t startWork = emulated ? 3500 : 1000;
-    const int64_t lastBeforeEnd = emulated ? 400 : 200;
     EXPECT_GE(firstAfterStart, -scene::kMsPerStep);
     EXPECT_LE(firstAfterStart, startWork);
     EXPECT_GE(lastAfterEnd, -lastBeforeEnd - scene::kMsPerStep);

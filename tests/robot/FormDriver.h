@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,16 +177,24 @@ inline bool AnswerUntilQuiet(DWORD pid, HWND main, const std::function<void()>& 
       sent = true;
     });
   DWORD quietSince = 0;
+  // Boxes answered that still show: a loaded machine may take longer than
+  // goneMs to close one, and its text must not be taken twice.
+  std::set<HWND> answeredBoxes;
   const DWORD until = GetTickCount() + ms;
   while (int(until - GetTickCount()) > 0) {
     Sleep(100);
     const std::vector<HWND> windows = OtherWindows(pid, main);
+    for (auto a = answeredBoxes.begin(); a != answeredBoxes.end();)
+      a = IsWindow(*a) && IsWindowVisible(*a) ? std::next(a) : answeredBoxes.erase(a);
     bool acted = false;
     for (HWND w : windows) {
       if (acted) break;
-      if (handle(w, ClassOf(w), TextOf(w)) == Handled::LetBe) continue;
+      if (answeredBoxes.count(w)) continue;
+      const std::wstring cls = ClassOf(w);
+      if (handle(w, cls, TextOf(w)) == Handled::LetBe) continue;
       acted = true;
       for (DWORD i = 0; i < goneMs / 50 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(50);
+      if (cls == L"#32770" && IsWindow(w) && IsWindowVisible(w) && !FileNameBox(w)) answeredBoxes.insert(w);
     }
     const bool busyNow = busy && busy();
     if (acted || !sent || !windows.empty() || !IsWindowEnabled(main) || busyNow) {

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -430,6 +432,10 @@ struct ProgramRun {
   // and confirmed, an empty one cancels; with none left a dialog is cancelled.
   std::vector<std::wstring> fileAnswers;
   int fileDialogs = 0;  // dialogs answered
+  // Boxes answered that may still show: a loaded machine can take longer to
+  // close one than the pump takes to look again, and a second look must not
+  // count its text twice.
+  std::set<HWND> answeredBoxes;
   HWND mainForm = nullptr;
   bool exited = false;
   DWORD exitCode = 99;
@@ -491,6 +497,14 @@ struct ProgramRun {
         return;
       }
       HWND dialog = VisibleTopWindow(pi.dwProcessId, L"#32770");
+      for (auto a = answeredBoxes.begin(); a != answeredBoxes.end();)
+        a = IsWindow(*a) && IsWindowVisible(*a) ? std::next(a) : answeredBoxes.erase(a);
+      if (dialog && answeredBoxes.count(dialog)) {
+        // Still closing: its OK again, in case the first was lost.
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        Sleep(300);
+        continue;
+      }
       if (HWND name = dialog ? FileNameBox(dialog) : nullptr) {
         std::wstring answer;
         if (!fileAnswers.empty()) {
@@ -507,6 +521,7 @@ struct ProgramRun {
         std::wstring text = BoxText(box);
         if (!text.empty()) {
           boxes.push_back(Utf8(text));
+          answeredBoxes.insert(box);
           PostMessageW(box, WM_COMMAND, IDOK, 0);
           Sleep(300);
           continue;
