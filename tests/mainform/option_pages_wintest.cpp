@@ -346,11 +346,19 @@ TEST(OptionPages, EachControlsEffectTheSoundSourceTheCompressorAndTheLinesWritte
   // first show and said nothing.
   {
     u.Menu(L"E1/N15");
-    auto step = [&](const wchar_t* control, std::size_t newBoxes, std::size_t newTips) {
+    auto cameraButtonsOff = [&] {
+      return !u.Enabled(L"SpeedButton20") && !u.Enabled(L"SpeedButton25") && !u.Enabled(L"SpeedButton21");
+    };
+    // Clicks, then waits for the boxes and tips it brings and, when given,
+    // for the state it leads to.
+    auto step = [&](const wchar_t* control, std::size_t newBoxes, std::size_t newTips,
+                    const std::function<bool()>& reached = nullptr) {
       SCOPED_TRACE(Utf8(control));
       const std::size_t boxes = run.boxes.size(), tips = run.tips.size();
       u.Click(control);
-      u.Until([&] { return run.boxes.size() >= boxes + newBoxes && run.tips.size() >= tips + newTips; });
+      u.Until([&] {
+        return run.boxes.size() >= boxes + newBoxes && run.tips.size() >= tips + newTips && (!reached || reached());
+      });
       u.Settle();
       EXPECT_EQ(run.boxes.size(), boxes + newBoxes);
       EXPECT_EQ(run.tips.size(), tips + newTips);
@@ -367,8 +375,8 @@ TEST(OptionPages, EachControlsEffectTheSoundSourceTheCompressorAndTheLinesWritte
     step(L"SpeedButton21", 1, 1);
     EXPECT_EQ(run.boxes.back(), kNoCamera);
     EXPECT_EQ(Utf8(TextOf(u.Control(L"SpeedButton21"))), u8"预览");
-    step(L"RadioButton7", 0, 0);
-    EXPECT_FALSE(u.Enabled(L"SpeedButton20") || u.Enabled(L"SpeedButton25") || u.Enabled(L"SpeedButton21"));
+    step(L"RadioButton7", 0, 0, cameraButtonsOff);
+    EXPECT_TRUE(cameraButtonsOff());
     for (const std::string& tip : run.tips) EXPECT_EQ(tip.find(u8"要录制的视频可能已经打开"), std::string::npos) << tip;
   }
 
