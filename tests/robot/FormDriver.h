@@ -184,8 +184,7 @@ inline bool AnswerUntilQuiet(DWORD pid, HWND main, const std::function<void()>& 
   while (int(until - GetTickCount()) > 0) {
     Sleep(100);
     const std::vector<HWND> windows = OtherWindows(pid, main);
-    for (auto a = answeredBoxes.begin(); a != answeredBoxes.end();)
-      a = IsWindow(*a) && IsWindowVisible(*a) ? std::next(a) : answeredBoxes.erase(a);
+    ForgetClosedWindows(answeredBoxes);
     bool acted = false;
     for (HWND w : windows) {
       if (acted) break;

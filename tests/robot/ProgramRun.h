@@ -179,6 +179,12 @@ inline void WaitFileListSettled(HWND dialog, DWORD ms = 3000) {
   }
 }
 
+// Drops from windows those that have closed or hidden.
+inline void ForgetClosedWindows(std::set<HWND>& windows) {
+  for (auto w = windows.begin(); w != windows.end();)
+    w = IsWindow(*w) && IsWindowVisible(*w) ? std::next(w) : windows.erase(w);
+}
+
 // Types answer into the file name box of a settled dialog, again until the
 // box holds it.
 inline void TypeFileName(HWND dialog, const std::wstring& answer) {
@@ -497,8 +503,7 @@ struct ProgramRun {
         return;
       }
       HWND dialog = VisibleTopWindow(pi.dwProcessId, L"#32770");
-      for (auto a = answeredBoxes.begin(); a != answeredBoxes.end();)
-        a = IsWindow(*a) && IsWindowVisible(*a) ? std::next(a) : answeredBoxes.erase(a);
+      ForgetClosedWindows(answeredBoxes);
       if (dialog && answeredBoxes.count(dialog)) {
         // Still closing: its OK again, in case the first was lost.
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
