@@ -80,6 +80,7 @@ bool TickPacer::beginTick() {
 
 bool TickPacer::beginSingleFrame() {
   if (!running_.load()) return false;
+  owed_.store(0);
   singleTick_ = true;
   return true;
 }

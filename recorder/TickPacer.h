@@ -40,7 +40,12 @@ public:
   // any queued tick are kept.
   void resetCounters();
   void pause() { capturing_.store(false); }
-  void resume() { capturing_.store(true); }
+  // Ticks still owed from before the pause are dropped: the sound was fitted
+  // to the pictures written then, and the continue must not run ahead of it.
+  void resume() {
+    owed_.store(0);
+    capturing_.store(true);
+  }
   bool capturing() const { return capturing_.load(); }
   // No more ticks: the callback posts nothing and beginTick refuses the
   // messages still queued. Counters keep their values for the stop's report.
@@ -56,7 +61,8 @@ public:
   int takeFrames();
   void endTick();
   // A tick sent synchronously while paused (single frame): it bypasses the
-  // queue, so it neither needs nor clears the queued flag.
+  // queue, so it neither needs nor clears the queued flag, and it stands for
+  // exactly one frame, whatever was owed when the pause came.
   bool beginSingleFrame();
 
   // Sound sync: frames the next take adds (the sound ran ahead), or ticks the

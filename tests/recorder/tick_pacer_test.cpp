@@ -135,17 +135,47 @@ TEST(TickPacer, PauseWaitingAndSingleFrame) {
   FakeQueue q;
   TickPacer pacer([&] { return q.post(); });
   pacer.start(100);
+  // The last tick before the pause is late: one period falls after its
+  // picture was written and stays owed.
+  pacer.onTimer();
+  ASSERT_TRUE(q.take());
+  ASSERT_TRUE(pacer.beginTick());
+  EXPECT_EQ(pacer.takeFrames(), 1);
+  pacer.onTimer();
+  pacer.endTick();
+  ASSERT_EQ(pacer.owedTicks(), 1);
   pacer.pause();
   for (int i = 0; i < 5; ++i) pacer.onTimer();
-  EXPECT_EQ(q.posts.load(), 0);
-  EXPECT_EQ(pacer.owedTicks(), 0);
-  // Single frame while paused runs outside the queue.
-  ASSERT_TRUE(pacer.beginSingleFrame());
-  EXPECT_EQ(pacer.takeFrames(), 1);
-  pacer.endTick();
+  EXPECT_EQ(q.posts.load(), 1);
+  EXPECT_EQ(pacer.owedTicks(), 1);
+  // Each single frame while paused runs outside the queue and is one frame.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(pacer.beginSingleFrame());
+    EXPECT_EQ(pacer.takeFrames(), 1) << "single frame " << i;
+    pacer.endTick();
+  }
   pacer.resume();
   pacer.onTimer();
-  EXPECT_EQ(q.posts.load(), 1);
+  EXPECT_EQ(q.posts.load(), 2);
+  ASSERT_TRUE(q.take());
+  ASSERT_TRUE(pacer.beginTick());
+  EXPECT_EQ(pacer.takeFrames(), 1) << "nothing owed from before the pause";
+  pacer.endTick();
+
+  // Owed ticks from before a pause are not carried over the continue either.
+  pacer.onTimer();
+  ASSERT_TRUE(q.take());
+  ASSERT_TRUE(pacer.beginTick());
+  pacer.takeFrames();
+  pacer.onTimer();
+  pacer.endTick();
+  pacer.pause();
+  pacer.resume();
+  pacer.onTimer();
+  ASSERT_TRUE(q.take());
+  ASSERT_TRUE(pacer.beginTick());
+  EXPECT_EQ(pacer.takeFrames(), 1);
+  pacer.endTick();
 
   // The schedule's one-second timer asks for ticks but never owes frames.
   TickPacer waiting([&] { return q.post(); });
