@@ -70,7 +70,10 @@ void RecordingSession::tickBody(bool periodic) {
             pacer_.setTicksToDrop(d.ticksToDrop);
             return;
           }
-          pacer_.addOwed(d.extraFrames);
+          // The sound says what this tick's picture stands for: the periods
+          // the timer owes to it are part of the same time, and added to the
+          // sync's frames a stall ending on a sync tick would count twice.
+          pacer_.setOwed(d.extraFrames);
         }
       }
     }

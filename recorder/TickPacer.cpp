@@ -92,8 +92,6 @@ void TickPacer::endTick() {
   singleTick_ = false;
 }
 
-void TickPacer::addOwed(int frames) {
-  if (frames > 0) owed_.fetch_add(frames);
-}
+void TickPacer::setOwed(int frames) { owed_.store(frames > 0 ? frames : 0); }
 
 void TickPacer::setTicksToDrop(int ticks) { toDrop_.store(ticks > 0 ? ticks : 0); }

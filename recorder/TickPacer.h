@@ -65,9 +65,10 @@ public:
   // exactly one frame, whatever was owed when the pause came.
   bool beginSingleFrame();
 
-  // Sound sync: frames the next take adds (the sound ran ahead), or ticks the
-  // callback is to swallow (the pictures ran ahead; owed ticks are dropped).
-  void addOwed(int frames);
+  // Sound sync: the frames the next take adds, in place of the ticks owed so
+  // far (the sound ran ahead by them), or ticks the callback is to swallow
+  // (the pictures ran ahead; owed ticks are dropped).
+  void setOwed(int frames);
   void setTicksToDrop(int ticks);
   void discardOwed() { owed_.store(0); }
   // Frames a camera picture stands for beyond its own: they were lost.

@@ -246,13 +246,20 @@ inline void ExpectCodesFollowInterval(const CheckedRecording& c, std::size_t fro
     EXPECT_LE(std::llabs(d - kStepsPerFrame), lag)
         << "line " << i << ": code " << c.lineCode[i] << " after " << c.lineCode[i - 1];
   }
-  if (to > from + 1) {
-    const int64_t span = c.lineCode[to - 1] - c.lineCode[from];
-    const int64_t wanted = int64_t(to - 1 - from) * kStepsPerFrame;
+  // A picture is grabbed some time after its period falls. The first tick of
+  // a recording waits longest, for the cursor's first shape, read through
+  // the hook library, which first has to load into the program under the
+  // pointer. Its picture shows the scene later than its line stands for and
+  // would cut the span short by that wait: the span starts at the next one.
+  std::size_t start = from;
+  while (start < to && c.lineRecord[start] == c.lineRecord[from]) ++start;
+  if (to > start + 1) {
+    const int64_t span = c.lineCode[to - 1] - c.lineCode[start];
+    const int64_t wanted = int64_t(to - 1 - start) * kStepsPerFrame;
     // Sound sync may add or swallow a frame where Wine's clocks part; on
     // the emulated machine a stall at either end adds up to one more.
     EXPECT_LE(std::llabs(span - wanted), (emulated ? 3 : 2) * kStepsPerFrame)
-        << "lines " << from << ".." << to - 1 << " span " << span << " steps for " << wanted;
+        << "lines " << start << ".." << to - 1 << " span " << span << " steps for " << wanted;
   }
 }
 

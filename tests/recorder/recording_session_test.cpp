@@ -168,6 +168,27 @@ TEST(RecordingSession, FramesFollowTheSoundAndTheSoundIsFittedAtTheStop) {
   EXPECT_EQ(rig.platform.captures, captures);
 }
 
+// The GUI thread stalls for three periods and the late tick is a sync tick
+// (16 at 100 ms): the periods it owes and the sound's lead are the same
+// time, and the picture stands for it once.
+TEST(RecordingSession, AStallEndingOnASyncTickIsMadeUpOnce) {
+  Rig rig(100, true);
+  rig.soundFollowsTime = true;
+  ASSERT_TRUE(rig.session->start());
+  for (int i = 0; i < 15; ++i) rig.period();
+  ASSERT_EQ(rig.session->framesInTime(), 15);
+  for (int i = 0; i < 4; ++i) {  // tick 16 is posted, then three periods fall while it waits
+    rig.platform.ms += 100;
+    rig.session->pacer().onTimer();
+  }
+  ASSERT_EQ(rig.session->pacer().owedTicks(), 3);
+  rig.session->onTick();  // the sound is at 1.8 s: the picture stands for 4 frames
+  EXPECT_EQ(rig.session->framesInTime(), 19);
+  for (int i = 0; i < 15; ++i) rig.period();  // the next sync (31) finds them in step
+  EXPECT_EQ(rig.session->framesInTime(), 34);
+  EXPECT_EQ(rig.session->pacer().ticksToDrop(), 0);
+}
+
 TEST(RecordingSession, ClicksOnARegionMeetTheCursor) {
   Rig rig(100, false, {100, 50});
   ASSERT_TRUE(rig.session->start());
