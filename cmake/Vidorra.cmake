@@ -115,6 +115,51 @@ function(vidorra_test name)
   endif()
 endfunction()
 
+# vidorra_unit_group(SOURCES test.cpp... HELPERS helper.cpp... LIBS lib...):
+# Windows tree only. The unit tests of one folder in one program,
+# FOLDER_units, run by one ctest entry of that name. Each NAME_test.cpp is an
+# object library NAME_test (so that a folder can still give one test its own
+# definitions, include folders or dependencies) and keeps a ctest entry
+# NAME_test of its own, labelled "single": the same program with a gtest
+# filter of the suites that file declares. scripts/test runs the programs and
+# leaves the single entries out; `ctest -R NAME_test` runs one file's tests.
+function(vidorra_unit_group)
+  cmake_parse_arguments(G "" "" "SOURCES;HELPERS;LIBS" ${ARGN})
+  if(NOT G_SOURCES)
+    return()
+  endif()
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(program ${folder}_units)
+  set(parts)
+  if(G_HELPERS)
+    add_library(${program}_helpers OBJECT ${G_HELPERS})
+    target_link_libraries(${program}_helpers PUBLIC ${G_LIBS} GTest::gtest GTest::gmock)
+    list(APPEND parts ${program}_helpers)
+  endif()
+  foreach(src ${G_SOURCES})
+    get_filename_component(name ${src} NAME_WE)
+    add_library(${name} OBJECT ${src})
+    target_link_libraries(${name} PUBLIC ${G_LIBS} GTest::gtest GTest::gmock)
+    list(APPEND parts ${name})
+    # The suites the file declares; a parameterized or typed suite's names
+    # carry a prefix or a suffix.
+    file(STRINGS ${src} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t]*[A-Za-z0-9_]+")
+    set(filter)
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[ \t]*[A-Z_]+\\([ \t]*([A-Za-z0-9_]+).*" "\\1" suite "${line}")
+      list(APPEND filter "${suite}.*" "*/${suite}.*" "${suite}/*")
+    endforeach()
+    list(REMOVE_DUPLICATES filter)
+    list(JOIN filter ":" filter)
+    add_test(NAME ${name} COMMAND ${program} --gtest_brief=1 "--gtest_filter=${filter}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${VIDORRA_WINE_ENV}" TIMEOUT 600 LABELS single)
+  endforeach()
+  add_executable(${program} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(${program} PRIVATE ${parts} GTest::gtest_main)
+  add_test(NAME ${program} COMMAND ${program} --gtest_brief=1)
+  set_tests_properties(${program} PROPERTIES ENVIRONMENT "${VIDORRA_WINE_ENV}" TIMEOUT 900)
+endfunction()
+
 # vidorra_benchmark(NAME SOURCES src... LIBS lib...): native tree only.
 function(vidorra_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
