@@ -16,7 +16,10 @@ wine_env() { env LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$@"; }
 # Whether this machine's kernel runs 32-bit programs, as Wine's 32-bit loader
 # is one. Where it cannot, the Wine work goes to the Wine machine
 # (scripts/vm/run), an emulated machine over the same files.
-host_runs_wine32() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
+# VIDORRA_EMULATE=1 takes the Wine machine all the same, to see here what a
+# machine whose kernel cannot run 32-bit programs sees (about ten times
+# slower).
+host_runs_wine32() { [ "${VIDORRA_EMULATE:-}" != 1 ] && /usr/lib/wine/wine --version >/dev/null 2>&1; }
 
 # on_wine_machine CMD...: runs CMD here when Wine runs here, else on the Wine
 # machine (built on first use), with every core and the cache and build
