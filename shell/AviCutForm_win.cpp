@@ -13,6 +13,7 @@
 #include "AviStreamWriter_win.h"
 #include "EditFormParts_win.h"
 #include "LxCut.h"
+#include "MciDevice_win.h"
 #include "SysUtils.h"
 #include "WaitForm_win.h"
 
@@ -377,10 +378,11 @@ void TAVIjqForm::Button7Click(TObject*) {
     ShowMessage(kCutRangeMessage);
     return;
   }
-  MCI_OPEN_PARMSA open{};
-  open.lpstrDeviceType = "avivideo";
-  open.lpstrElementName = fileName.c_str();
-  const MCIERROR e = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, DWORD_PTR(&open));
+  const std::wstring element = Cp936ToWide(fileName);
+  MCI_OPEN_PARMSW open{};
+  open.lpstrDeviceType = L"avivideo";
+  open.lpstrElementName = element.c_str();
+  const MCIERROR e = MciDevice::open(open, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT);
   if (e != 0) {
     char text[256] = "";
     mciGetErrorStringA(e, text, sizeof text);
@@ -392,7 +394,7 @@ void TAVIjqForm::Button7Click(TObject*) {
   play.dwTo = DWORD(bar_->tailFrame);
   if (mciSendCommandA(open.wDeviceID, MCI_PLAY, MCI_FROM | MCI_TO | MCI_WAIT, DWORD_PTR(&play)) != 0)
     ShowMessage("试放失败");
-  mciSendCommandA(open.wDeviceID, MCI_CLOSE, 0, 0);
+  MciDevice::close(open.wDeviceID);
 }
 
 void TAVIjqForm::Button13Click(TObject*) { saveEditImagePicture(*Image1); }

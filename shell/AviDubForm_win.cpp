@@ -6,6 +6,7 @@
 
 #include "ExeDubForm_win.h"
 #include "EditFormParts_win.h"
+#include "MciDevice_win.h"
 
 #include <mmsystem.h>
 #include <shellapi.h>
@@ -27,7 +28,7 @@ AnsiString mciErrorText(MCIERROR e) {
 }
 
 void closeDevice(UINT& device) {
-  if (device) mciSendCommandW(device, MCI_CLOSE, MCI_WAIT, 0);
+  MciDevice::close(MCIDEVICEID(device));
   device = 0;
 }
 
@@ -103,7 +104,7 @@ void TAVIForm::startDubbing() {
   MCI_OPEN_PARMSW open = {};
   open.lpstrDeviceType = L"avivideo";
   open.lpstrElementName = source.c_str();
-  MCIERROR e = mciSendCommandW(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
+  MCIERROR e = MciDevice::open(open, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT);
   if (e) {
     ShowMessage("打开多媒体设备失败:" + mciErrorText(e));
     return;
@@ -111,7 +112,7 @@ void TAVIForm::startDubbing() {
   videoDevice = open.wDeviceID;
   MCI_PLAY_PARMS play = {};
   play.dwFrom = 0;
-  if (mciSendCommandW(videoDevice, MCI_PLAY, MCI_FROM, reinterpret_cast<DWORD_PTR>(&play))) {
+  if (MciDevice::start(videoDevice, MCI_PLAY, MCI_FROM, reinterpret_cast<DWORD_PTR>(&play))) {
     closeDevice(videoDevice);
     ShowMessage("播放失败");
     return;
@@ -137,7 +138,7 @@ void TAVIForm::startDubbing() {
   MCI_OPEN_PARMSW wave = {};
   wave.lpstrDeviceType = L"waveaudio";
   wave.lpstrElementName = L"";
-  if (mciSendCommandW(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&wave))) {
+  if (MciDevice::open(wave, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT)) {
     closeDevice(videoDevice);
     ShowMessage(kRecordFailed);
     return;
@@ -158,7 +159,7 @@ void TAVIForm::startDubbing() {
     failure = kRecordFailed;
   } else {
     MCI_RECORD_PARMS record = {};
-    if (mciSendCommandW(waveDevice, MCI_RECORD, 0, reinterpret_cast<DWORD_PTR>(&record))) {
+    if (MciDevice::start(waveDevice, MCI_RECORD, 0, reinterpret_cast<DWORD_PTR>(&record))) {
       failure = kRecordFailed;
     } else {
       tickCount = 0;
@@ -195,8 +196,8 @@ void TAVIForm::endDubbing() {
   closeDevice(videoDevice);
   dubbing = 0;
   idleButtons();
-  MCI_GENERIC_PARMS stop = {};
-  if (mciSendCommandW(waveDevice, MCI_STOP, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&stop))) {
+  // The save comes after the record's thread has left the recording's file.
+  if (MciDevice::stop(waveDevice)) {
     closeDevice(waveDevice);
     ShowMessage("停止录音失败");
     return;
@@ -227,8 +228,7 @@ void TAVIForm::cancelDubbing() {
   if (Application->MessageBox("确认要停止当前的录音吗?", "Vidorra", MB_OKCANCEL) != IDOK) return;
   if (dubbing != 1) return;  // the recording ended while the question was open
   DubTimer::stop();
-  MCI_GENERIC_PARMS stop = {};
-  const MCIERROR e = mciSendCommandW(waveDevice, MCI_STOP, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&stop));
+  const MCIERROR e = MciDevice::stop(waveDevice);
   closeDevice(waveDevice);
   closeDevice(videoDevice);
   dubbing = 0;

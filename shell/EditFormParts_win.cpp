@@ -2,6 +2,7 @@
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
 #include "EditFormParts_win.h"
+#include "MciDevice_win.h"
 
 #include <mmsystem.h>
 
@@ -90,21 +91,19 @@ bool EditPreviewSound::play(const AnsiString& wav, DWORD fromMs) {
   MCI_OPEN_PARMSW open = {};
   open.lpstrDeviceType = L"waveaudio";
   open.lpstrElementName = element.c_str();
-  if (mciSendCommandW(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)) !=
-      0)
-    return false;
+  if (MciDevice::open(open, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT) != 0) return false;
   device_ = open.wDeviceID;
   MCI_SET_PARMS ms = {};
   ms.dwTimeFormat = MCI_FORMAT_MILLISECONDS;
   mciSendCommandW(device_, MCI_SET, MCI_WAIT | MCI_SET_TIME_FORMAT, reinterpret_cast<DWORD_PTR>(&ms));
   MCI_PLAY_PARMS play = {};
   play.dwFrom = fromMs;
-  mciSendCommandW(device_, MCI_PLAY, MCI_FROM, reinterpret_cast<DWORD_PTR>(&play));
+  MciDevice::start(device_, MCI_PLAY, MCI_FROM, reinterpret_cast<DWORD_PTR>(&play));
   return true;
 }
 
 void EditPreviewSound::close() {
-  if (device_) mciSendCommandW(device_, MCI_CLOSE, MCI_WAIT, 0);
+  MciDevice::close(device_);
   device_ = 0;
 }
 

@@ -5,6 +5,7 @@
 // they are taken and nothing happens.
 
 #include "MainForm_win.h"
+#include "MciDevice_win.h"
 
 #include <mmsystem.h>
 
@@ -93,7 +94,7 @@ void TMainForm::PageControl2Changing(TObject* Sender, bool& AllowChange) {
 
 void TMainForm::PageControl2Change(TObject* Sender) {
   if (mciDeviceId != 0) {
-    mciSendCommandW(static_cast<MCIDEVICEID>(mciDeviceId), MCI_CLOSE, 0, 0);
+    MciDevice::close(static_cast<MCIDEVICEID>(mciDeviceId));
     BitBtn3->SetCaption("试录");
     BitBtn4->SetEnabled(false);
   }

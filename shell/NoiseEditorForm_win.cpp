@@ -2,6 +2,7 @@
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
 #include "NoiseEditorForm_win.h"
+#include "MciDevice_win.h"
 
 #include <mmsystem.h>
 
@@ -316,8 +317,7 @@ void TQuzaoyinForm::startPreview(const AnsiString& path) {
   MCI_OPEN_PARMSW open = {};
   open.lpstrDeviceType = L"waveaudio";
   open.lpstrElementName = element.c_str();
-  if (mciSendCommandW(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)) !=
-      0) {
+  if (MciDevice::open(open, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT) != 0) {
     ShowMessage("Open audio device error");
     return;
   }
@@ -327,9 +327,9 @@ void TQuzaoyinForm::startPreview(const AnsiString& path) {
   mciSendCommandW(device_, MCI_SET, MCI_WAIT | MCI_SET_TIME_FORMAT, reinterpret_cast<DWORD_PTR>(&ms));
   MCI_PLAY_PARMS play = {};
   play.dwFrom = static_cast<DWORD>(view_->previewStartMs());
-  if (mciSendCommandW(device_, MCI_PLAY, MCI_FROM, reinterpret_cast<DWORD_PTR>(&play)) != 0) {
+  if (MciDevice::start(device_, MCI_PLAY, MCI_FROM, reinterpret_cast<DWORD_PTR>(&play)) != 0) {
     ShowMessage("Play audio error");
-    mciSendCommandW(device_, MCI_CLOSE, MCI_WAIT, 0);
+    MciDevice::close(device_);
     device_ = 0;
     return;
   }
@@ -369,10 +369,7 @@ void TQuzaoyinForm::stopPreview() {
   timer_ = 0;
   if (periodSet_) timeEndPeriod(1);
   periodSet_ = false;
-  if (device_) {
-    mciSendCommandW(device_, MCI_STOP, MCI_WAIT, 0);
-    mciSendCommandW(device_, MCI_CLOSE, MCI_WAIT, 0);
-  }
+  MciDevice::close(device_);
   device_ = 0;
   playing_ = false;
   // Ticks already posted find the preview over.

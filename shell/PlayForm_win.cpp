@@ -1,6 +1,7 @@
 // TPlayForm: the trial player (see PlayForm_win.h).
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 #include "PlayForm_win.h"
+#include "MciDevice_win.h"
 
 #include <windows.h>
 
@@ -175,8 +176,7 @@ bool TPlayForm::startSound() {
     MCI_OPEN_PARMSW open = {};
     open.lpstrDeviceType = L"waveaudio";
     open.lpstrElementName = L"";  // a new recording
-    if (mciSendCommandW(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT,
-                        reinterpret_cast<DWORD_PTR>(&open)) != 0) {
+    if (MciDevice::open(open, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT) != 0) {
       finish("录音失败");
       return false;
     }
@@ -193,7 +193,7 @@ bool TPlayForm::startSound() {
                         MCI_WAVE_SET_BLOCKALIGN | MCI_WAVE_SET_BITSPERSAMPLE;
     MCI_RECORD_PARMS record = {};
     if (mciSendCommandW(mciDevice_, MCI_SET, flags, reinterpret_cast<DWORD_PTR>(&set)) != 0 ||
-        mciSendCommandW(mciDevice_, MCI_RECORD, 0, reinterpret_cast<DWORD_PTR>(&record)) != 0) {
+        MciDevice::start(mciDevice_, MCI_RECORD, 0, reinterpret_cast<DWORD_PTR>(&record)) != 0) {
       finish("录音失败");
       return false;
     }
@@ -204,8 +204,7 @@ bool TPlayForm::startSound() {
   MCI_OPEN_PARMSW open = {};
   open.lpstrDeviceType = L"waveaudio";
   open.lpstrElementName = element.c_str();
-  if (mciSendCommandW(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT,
-                      reinterpret_cast<DWORD_PTR>(&open)) != 0) {
+  if (MciDevice::open(open, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT) != 0) {
     // The pictures play on without sound; there is nothing to play from.
     ShowMessage("打开声音设备失败");
     return true;
@@ -222,7 +221,7 @@ bool TPlayForm::startSound() {
     flags |= MCI_TO;
     play.dwTo = span.toMs;
   }
-  if (mciSendCommandW(mciDevice_, MCI_PLAY, flags, reinterpret_cast<DWORD_PTR>(&play)) != 0) {
+  if (MciDevice::start(mciDevice_, MCI_PLAY, flags, reinterpret_cast<DWORD_PTR>(&play)) != 0) {
     ShowMessage("播放声音失败");
     closeSound();
   }
@@ -249,7 +248,7 @@ void TPlayForm::stopTimer() {
 }
 
 void TPlayForm::closeSound() {
-  if (mciDevice_) mciSendCommandW(mciDevice_, MCI_CLOSE, MCI_WAIT, 0);
+  MciDevice::close(MCIDEVICEID(mciDevice_));
   mciDevice_ = 0;
 }
 
@@ -317,7 +316,8 @@ void TPlayForm::playStep() {
     case TrialStep::DubbingDone: {
       stopTimer();
       cursor_->setPlaying(false);
-      mciSendCommandW(mciDevice_, MCI_STOP, MCI_WAIT, 0);
+      // The save comes after the record's thread has left the recording's file.
+      MciDevice::stop(MCIDEVICEID(mciDevice_));
       const std::wstring path = Cp936ToWide(soundFile);
       MCI_SAVE_PARMSW save = {};
       save.lpfilename = path.c_str();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "MainForm_win.h"
+#include "MciDevice_win.h"
 #include "Irecorder.h"
 
 #include <mmsystem.h>
@@ -57,7 +58,7 @@ void TMainForm::FormClose(TObject* Sender, TCloseAction& Action) {
   }
   if (winsockStarted_) WSACleanup();
   winsockStarted_ = false;
-  if (mciDeviceId != 0) mciSendCommandW(static_cast<MCIDEVICEID>(mciDeviceId), MCI_CLOSE, 0, 0);
+  MciDevice::close(static_cast<MCIDEVICEID>(mciDeviceId));
   mciDeviceId = 0;
   // May offer the upgrade page; a fetch still under way is not waited for.
   if (N54->Checked()) checkUpdateNotice();

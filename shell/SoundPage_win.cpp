@@ -6,6 +6,7 @@
 // settings (started and waited for on the GUI thread, as their tips tell the
 // user) and MCI "waveaudio" for the test recording.
 #include "MainForm_win.h"
+#include "MciDevice_win.h"
 
 #include <mmsystem.h>
 
@@ -72,8 +73,7 @@ public:
     MCI_OPEN_PARMSW open = {};
     open.lpstrDeviceType = L"waveaudio";
     open.lpstrElementName = L"";
-    const MCIERROR e = mciSendCommandW(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT,
-                                       reinterpret_cast<DWORD_PTR>(&open));
+    const MCIERROR e = MciDevice::open(open, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT);
     if (e == 0) deviceId = int(open.wDeviceID);
     return e;
   }
@@ -92,17 +92,17 @@ public:
   }
   uint32_t record(int deviceId) override {
     MCI_RECORD_PARMS rec = {};
-    return mciSendCommandW(MCIDEVICEID(deviceId), MCI_RECORD, 0, reinterpret_cast<DWORD_PTR>(&rec));
+    return MciDevice::start(MCIDEVICEID(deviceId), MCI_RECORD, 0, reinterpret_cast<DWORD_PTR>(&rec));
   }
   uint32_t stop(int deviceId) override {
-    return mciSendCommandW(MCIDEVICEID(deviceId), MCI_STOP, MCI_WAIT, 0);
+    return MciDevice::stop(MCIDEVICEID(deviceId));
   }
   uint32_t playFromStartAndWait(int deviceId) override {
     MCI_PLAY_PARMS play = {};
     play.dwFrom = 0;
     return mciSendCommandW(MCIDEVICEID(deviceId), MCI_PLAY, MCI_FROM | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&play));
   }
-  void close(int deviceId) override { mciSendCommandW(MCIDEVICEID(deviceId), MCI_CLOSE, 0, 0); }
+  void close(int deviceId) override { MciDevice::close(MCIDEVICEID(deviceId)); }
   AnsiString errorText(uint32_t code) override {
     wchar_t text[256] = {};
     if (!mciGetErrorStringW(code, text, 256)) return AnsiString();

@@ -7,9 +7,11 @@
 // device cannot be shown here: Wine's MCI runs a recording or play that is
 // not waited for in the background and drops its failure, so the record
 // and the play of nothing both seem to succeed; the failure messages are
-// the native table's too.
+// the native table's too. The devices' driver threads are checked in the
+// test's own process: they end by the stop, and the driver outlives the close.
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "MciDevice_win.h"
 #include "ProgramRun.h"
 
 namespace {
@@ -205,6 +208,66 @@ TEST(SoundPage, TestRecordingAndTheSystemsSoundSettings) {
   PostMessageW(form, WM_CLOSE, 0, 0);
   run.PumpUntilExit(30000);
   EXPECT_TRUE(run.exited);
+}
+
+// The live threads of this process that began inside `module`'s image.
+int ThreadsRunningIn(HMODULE module) {
+  using Query = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  int count = 0;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 t = {};
+  t.dwSize = sizeof t;
+  for (BOOL more = Thread32First(snap, &t); more; more = Thread32Next(snap, &t)) {
+    if (t.th32OwnerProcessID != GetCurrentProcessId()) continue;
+    HANDLE h = OpenThread(THREAD_QUERY_INFORMATION, FALSE, t.th32ThreadID);
+    if (!h) continue;
+    const BYTE* start = nullptr;
+    DWORD code = 0;
+    if (query(h, 9 /* ThreadQuerySetWin32StartAddress */, &start, sizeof start, nullptr) == 0 &&
+        GetExitCodeThread(h, &code) && code == STILL_ACTIVE && start >= base &&
+        start < base + nt->OptionalHeader.SizeOfImage)
+      ++count;
+    CloseHandle(h);
+  }
+  CloseHandle(snap);
+  return count;
+}
+
+// The program's MCI devices (the test recording, the dubbings' records)
+// through MciDevice, here in the test's own process: a record not waited for
+// runs on a thread of the waveaudio driver, which has ended when the stop
+// returns (a save or close after it no longer races the thread), and the
+// driver stays loaded after the close (Wine unloads it at the last close,
+// and a thread still inside it faulted). A play cannot be shown here: the
+// file plugin takes the sound as fast as it is written, and the play's
+// thread has ended before its command returns.
+TEST(SoundPage, MciRecordThreadEndsByTheStopAndTheDriverOutlivesTheClose) {
+  PutFile(SoundHome("tone.raw"), Tone(40));
+  UseFileSound();
+  const std::wstring driver = MciDevice::driverOf(L"waveaudio");
+  ASSERT_FALSE(driver.empty());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    MCI_OPEN_PARMSW open = {};
+    open.lpstrDeviceType = L"waveaudio";
+    open.lpstrElementName = L"";
+    ASSERT_EQ(MciDevice::open(open, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT), 0u);
+    HMODULE module = GetModuleHandleW(driver.c_str());
+    ASSERT_NE(module, nullptr);
+    MCI_RECORD_PARMS record = {};
+    ASSERT_EQ(MciDevice::start(open.wDeviceID, MCI_RECORD, 0, reinterpret_cast<DWORD_PTR>(&record)), 0u);
+    EXPECT_EQ(ThreadsRunningIn(module), 1) << "no driver thread records: the sound input did not open";
+    Sleep(300);
+    EXPECT_EQ(MciDevice::stop(open.wDeviceID), 0u);
+    EXPECT_EQ(ThreadsRunningIn(module), 0) << "the driver's thread outlived the stop";
+    MciDevice::close(open.wDeviceID);
+    EXPECT_EQ(GetModuleHandleW(driver.c_str()), module) << "the close unloaded the driver";
+  }
 }
 
 }  // namespace
