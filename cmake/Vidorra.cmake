@@ -33,7 +33,12 @@ if(VIDORRA_WIN32)
       "WINEDEBUG=-all"
       "WINEDLLOVERRIDES=mscoree,mshtml="
       "LANG=zh_CN.UTF-8"
-      "LC_ALL=zh_CN.UTF-8")
+      "LC_ALL=zh_CN.UTF-8"
+      # Wine's sound driver is ALSA in every test: the tests that record feed
+      # it through ALSA configurations of their own. Wine prefers a reachable
+      # PulseAudio server (and libpulse starts one for a user who is not
+      # root): an address where none listens keeps both from happening.
+      "PULSE_SERVER=unix:/dev/null")
 elseif(VIDORRA_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

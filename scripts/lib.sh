@@ -79,3 +79,54 @@ start_xvfb() {
   return 1
 }
 stop_xvfb() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; xvfb_pid=; }
+
+tone_server= tone_server_pid= tone_server_dir=
+# Starts a private PulseAudio server whose default source is a tone of
+# 440 Hz made in real time; $tone_server is then its address, which Wine's
+# Pulse driver takes from PULSE_SERVER, or where that is unset from the
+# runtime folder $tone_server_dir given as XDG_RUNTIME_DIR. A sound input
+# that is clocked: the recorder follows the sound's clock, and a source that
+# runs ahead of it (ALSA's null device behind a file device) stretches the
+# pictures. The tone plays into a null sink (module-sine), whose monitor is
+# the source: module-sine-source hands out its sound in fixed blocks of 2 s,
+# which overflow the 100 ms buffer of Wine's capture stream (it then records
+# nothing). The null sink renders blocks as long as its listeners allow, 2 s
+# with none, and a listener that comes in the middle of one waits for its
+# end: a loopback to a second null sink listens at 20 ms all along, so that
+# a recording gets its sound from its start. No system service, no session
+# bus (the Wine machine has none, and runs this as root): explicit modules,
+# its runtime folder under /tmp.
+start_tone_server() {
+  local dir
+  dir=$(mktemp -d /tmp/vidorra-pulse.XXXXXXXX) || return 1
+  mkdir -p "$dir/pulse"
+  cat >"$dir/tone.pa" <<PA
+load-module module-native-protocol-unix socket=$dir/pulse/native auth-anonymous=1
+load-module module-null-sink sink_name=vidorra_tone
+load-module module-sine sink=vidorra_tone frequency=440
+load-module module-null-sink sink_name=vidorra_drain
+load-module module-loopback source=vidorra_tone.monitor sink=vidorra_drain latency_msec=20
+set-default-sink vidorra_tone
+set-default-source vidorra_tone.monitor
+PA
+  # No D-Bus: without a bus address it would launch one for $DISPLAY.
+  env -u DISPLAY HOME="$dir" XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" \
+    pulseaudio -n -F "$dir/tone.pa" --daemonize=no --system=false --exit-idle-time=-1 --disallow-exit \
+      --use-pid-file=no --realtime=false --high-priority=false --log-target=file:"$dir/log" </dev/null &
+  tone_server_pid=$! tone_server_dir=$dir
+  for _ in $(seq 300); do
+    [ -S "$dir/pulse/native" ] && { tone_server=unix:$dir/pulse/native; return 0; }
+    kill -0 "$tone_server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "the tone server did not start (log: $dir/log)" >&2
+  cat "$dir/log" >&2 2>/dev/null
+  stop_tone_server
+  return 1
+}
+stop_tone_server() {
+  [ -n "$tone_server_pid" ] && kill "$tone_server_pid" 2>/dev/null && wait "$tone_server_pid" 2>/dev/null
+  [ -n "$tone_server_dir" ] && rm -rf "$tone_server_dir"
+  tone_server= tone_server_pid= tone_server_dir=
+}

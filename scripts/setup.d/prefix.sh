@@ -2,18 +2,19 @@
 # prefix. Sourced by scripts/setup (after lame.sh) and again by scripts/run
 # after its build, so that a prefix made before this step, or one whose codec
 # a test removed, is brought back; uses $here, $cache and log. Idempotent, and
-# without any Wine start when everything is in place:
-#  - our MPEG Layer-3 encoder driver (standins/mp3acm) as a system codec:
-#    vidmp3.acm in system32, its Drivers32 value "msacm.vidmp3", no stale
-#    DriverCache entry (the Wine tests that install and remove the driver use
-#    the same names);
-#  - a virtual sound input for machines without a capture device: an ALSA
-#    configuration in the prefix (vidorra-sound/asound.conf) whose default
-#    capture device is a file device over the null device, reading a tone.
-#    scripts/run hands it to ALSA (ALSA_CONFIG_PATH) when the machine has no
-#    capture device of its own. The null device is not clocked: the tone
-#    arrives faster than real time, and the recorder fits the sound to the
-#    pictures.
+# without any Wine start when everything is in place: our MPEG Layer-3
+# encoder driver (standins/mp3acm) as a system codec: vidmp3.acm in
+# system32, its Drivers32 value "msacm.vidmp3", no stale DriverCache entry
+# (the Wine tests that install and remove the driver use the same names).
+# A sound input is not the prefix's: on a machine without a capture device,
+# scripts/run starts a private PulseAudio server with a tone made in real
+# time (start_tone_server in scripts/lib.sh), which Wine's Pulse driver
+# reads. The recorder follows the sound's clock, so the input must run in
+# real time: an ALSA file device over the null device is not clocked (its
+# sound arrives as fast as it is read, and stretches the pictures several
+# times over). Only the tests that need a known signal (a ramp, a square
+# wave) and not its timing read one, each from an ALSA configuration of its
+# own.
 # The sound server, the hook libraries, the mouse-effect helper, the player
 # stub and the click sounds need no install: the build puts them beside
 # Vidorra.exe (target vidorra_folder), and the program registers the sound
@@ -48,36 +49,4 @@ REG
   # The registry reaches system.reg when the server ends (a persistent one
   # never does: bound the wait).
   WINEPREFIX="$vid_prefix" timeout 30 wineserver -w || true
-fi
-
-# The virtual sound input: a tone of 440 Hz, 8-bit unsigned at 11025 Hz (the
-# program's first sound format), two minutes, then the file device repeats
-# its last block.
-vid_sound=$vid_prefix/vidorra-sound
-if [ ! -s "$vid_sound/tone.raw" ] || [ ! -s "$vid_sound/asound.conf" ]; then
-  log "adding a virtual sound input to the Wine prefix"
-  mkdir -p "$vid_sound"
-  python3 - "$vid_sound/tone.raw" <<'PY'
-import math, sys
-rate, seconds = 11025, 120
-cycle = bytes(128 + round(48 * math.sin(2 * math.pi * 440 * i / rate)) for i in range(rate))
-with open(sys.argv[1] + ".part", "wb") as f:
-    f.write(cycle * seconds)
-import os
-os.replace(sys.argv[1] + ".part", sys.argv[1])
-PY
-  cat >"$vid_sound/asound.conf" <<CONF
-# Vidorra's virtual sound input (scripts/setup.d/prefix.sh): the default
-# capture device reads a tone from a file; there is no playback device.
-pcm.!default {
-  type asym
-  capture.pcm {
-    type file
-    slave.pcm "null"
-    file "/dev/null"
-    infile "$vid_sound/tone.raw"
-    format "raw"
-  }
-}
-CONF
 fi
