@@ -64,10 +64,18 @@ EditResult cutExeRecording(const ExeCutRequest& r, FormatsHost& host, const ExeJ
   TempWav cut;
   if (!r.soundWav.IsEmpty() && !r.cutWav.IsEmpty()) {
     DeleteFile(r.cutWav);
-    if (sliceWavFile(r.soundWav, r.cutWav, int64_t(r.head) * h.msPerFrame, int64_t(r.tail + 1) * h.msPerFrame))
+    const WavSliceResult sliced =
+        sliceWav(r.soundWav, r.cutWav, int64_t(r.head) * h.msPerFrame, int64_t(r.tail + 1) * h.msPerFrame);
+    if (sliced == WavSliceResult::Samples) {
       cut.path = r.cutWav;
-    else
+    } else {
       DeleteFile(r.cutWav);
+      // An EXE without the sound it should carry is no cut.
+      if (sliced == WavSliceResult::NotWritten) {
+        host.showMessage(AnsiString("截取声音失败,") + r.target);
+        return EditResult::Failed;
+      }
+    }
   }
 
   NewExeFile exe;

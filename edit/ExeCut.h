@@ -19,7 +19,8 @@
 //               new stub's size.
 //
 // The target is never the source or its unpacked sound ("无法覆盖 " and the
-// path). A damaged source, a failed or cancelled sound packing, a closed
+// path). A damaged source, a sound slice that cannot be written ("截取声音失败,"
+// and the target's path), a failed or cancelled sound packing, a closed
 // progress window or a failed write leave no target and no temporary WAV.
 // Portable.
 #pragma once

@@ -209,6 +209,7 @@ EditResult mergeExeRecordings(const ExeMergeRequest& r, FormatsHost& host, const
   const bool cursor = withCursor >= 0;
   ExePlaySettings settings = r.firstSettings;
   progress.begin("开始合成", int(total / 100) + 1);
+  const Input* reading = nullptr;  // the input whose pictures are being copied
   try {
     TStream& out = exe.stream();
     BufferedOut o(out);
@@ -224,6 +225,7 @@ EditResult mergeExeRecordings(const ExeMergeRequest& r, FormatsHost& host, const
     ExeFrame f;
     for (int i = 0; i < n; ++i) {
       Input& in = inputs[std::size_t(i)];
+      reading = &in;
       ExeRecording& rec = in.rec;
       progress.label(AnsiString("正在合成第") + IntToStr(i + 1) + "个文件");
       if (rec.settings.denoise == 0) settings.denoise = 0;
@@ -278,6 +280,7 @@ EditResult mergeExeRecordings(const ExeMergeRequest& r, FormatsHost& host, const
         if (number % 100 == 0 && !progress.at(number / 100)) return EditResult::Cancelled;
       }
     }
+    reading = nullptr;
     o.flush();
     // A window closed after the last check of the loop still cancels.
     if (!progress.at(number / 100)) return EditResult::Cancelled;
@@ -304,7 +307,9 @@ EditResult mergeExeRecordings(const ExeMergeRequest& r, FormatsHost& host, const
     StreamSink sink(out);
     if (!writeExeTail(sink, mouse, index, settings, t)) throw EWriteError("tail");
   } catch (const std::exception&) {
-    host.showMessage(exeDamagedEditText(r.target));
+    // Inside an input's pictures it is that input that did not read; past
+    // them, the output that did not write.
+    host.showMessage(reading ? exeDamagedEditText(reading->path) : AnsiString("写文件失败,") + r.target);
     return EditResult::Failed;
   } catch (const Exception&) {
     host.showMessage(AnsiString("写文件失败,") + r.target);

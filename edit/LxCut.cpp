@@ -86,7 +86,14 @@ EditResult cutLxRecording(const AnsiString& source, int selStart, int selEnd, co
   progress.begin("开始截取声音", 3);
   const int64_t ms = lx.header.msPerFrame;
   for (int kind = 1; kind <= 3; ++kind) {
-    sliceWavFile(lxSoundSideFileName(source, kind), lxSoundSideFileName(target, kind), selStart * ms, selEnd * ms);
+    const AnsiString side = lxSoundSideFileName(target, kind);
+    // A cut without the sound it should carry is no cut: it goes whole.
+    if (sliceWav(lxSoundSideFileName(source, kind), side, selStart * ms, selEnd * ms) ==
+        WavSliceResult::NotWritten) {
+      deleteWithSides(target);
+      host.showMessage(AnsiString("截取声音失败,") + side);
+      return EditResult::Failed;
+    }
     if (kind < 3) progress.at(kind);
   }
   return EditResult::Done;

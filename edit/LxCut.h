@@ -18,8 +18,9 @@
 // The target is never the source or one of its side files (refused with
 // "无法覆盖 " and the path before anything is deleted); its old side files
 // go with it. A damaged source ("此LX文件格式不能识别,") writes nothing; a
-// cancel (the progress window closed during the copy) or a failed write
-// leaves neither the target nor its side files. Portable.
+// cancel (the progress window closed during the copy), a failed write or a
+// side file that cannot be written ("截取声音失败," and its path) leaves
+// neither the target nor its side files. Portable.
 #pragma once
 
 #include "EditJob.h"

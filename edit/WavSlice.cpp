@@ -70,18 +70,23 @@ int64_t silenceBytes(int64_t ms, int32_t byteRate) {
 }
 
 bool sliceWavFile(const AnsiString& source, const AnsiString& destination, int64_t startMs, int64_t endMs) {
-  if (startMs < 0 || startMs >= endMs || !FileExists(source)) return false;
+  return sliceWav(source, destination, startMs, endMs) == WavSliceResult::Samples;
+}
+
+WavSliceResult sliceWav(const AnsiString& source, const AnsiString& destination, int64_t startMs, int64_t endMs) {
+  if (startMs < 0 || startMs >= endMs || !FileExists(source)) return WavSliceResult::NoSource;
   std::unique_ptr<TFileStream> in;
   try {
     in.reset(new TFileStream(source, fmOpenRead | fmShareDenyNone));
   } catch (const Exception&) {
-    return false;
+    return WavSliceResult::NoSource;
   }
   const int64_t size = in->Size();
   uint8_t header[kWavHeaderSize];
-  if (size < int64_t(kWavHeaderSize) || in->Read(header, int(kWavHeaderSize)) != int(kWavHeaderSize)) return false;
+  if (size < int64_t(kWavHeaderSize) || in->Read(header, int(kWavHeaderSize)) != int(kWavHeaderSize))
+    return WavSliceResult::NoSource;
   const int32_t byteRate = getI32(header + 28);
-  if (byteRate < 1) return false;
+  if (byteRate < 1) return WavSliceResult::NoSource;
 
   const int64_t startByte = extendedMsBytes(startMs, byteRate, int64_t(kWavHeaderSize));
   const int64_t remaining = size - startByte;
@@ -98,7 +103,7 @@ bool sliceWavFile(const AnsiString& source, const AnsiString& destination, int64
   try {
     out.reset(new TFileStream(destination, fmCreate));
   } catch (const Exception&) {
-    return false;
+    return WavSliceResult::NotWritten;
   }
   try {
     out->WriteBuffer(header, int(kWavHeaderSize));
@@ -115,7 +120,7 @@ bool sliceWavFile(const AnsiString& source, const AnsiString& destination, int64
   } catch (const Exception&) {
     out.reset();
     DeleteFile(destination);
-    return false;
+    return WavSliceResult::NotWritten;
   }
-  return remaining > 0;
+  return remaining > 0 ? WavSliceResult::Samples : WavSliceResult::NoSamples;
 }

@@ -23,6 +23,18 @@
 // samples. A destination whose copy failed is deleted (false).
 bool sliceWavFile(const AnsiString& source, const AnsiString& destination, int64_t startMs, int64_t endMs);
 
+// The same slice, telling apart why it gave no samples: a source with
+// nothing to take (no slice to write) from a destination that could not be
+// written (a full disk), which the cuts must not pass over.
+enum class WavSliceResult {
+  Samples,     // the slice holds samples
+  NoSamples,   // a start at or past the source's end: the header alone
+  NoSource,    // a bad range, a missing or headless source, byte rate below 1
+  NotWritten,  // the destination could not be created or written in full
+               // (a full disk, a source cut short meanwhile); none left
+};
+WavSliceResult sliceWav(const AnsiString& source, const AnsiString& destination, int64_t startMs, int64_t endMs);
+
 // trunc(ms x 0.001 x byteRate) rounded down to even; 0 for a negative time
 // or a byte rate below 1.
 int64_t silenceBytes(int64_t ms, int32_t byteRate);

@@ -163,8 +163,10 @@ bool WmvCutEditor::move(WmvMove m) {
 }
 
 bool WmvCutEditor::locate(const std::string& typed) {
+  // The box goes up to the frame before the last; the last is reached by
+  // stepping, as the form has always had it.
   const int32_t frame = aviTypedFrame(typed, open_ ? info_.frameCount : 0);
-  if (frame < 0) {
+  if (frame < 0 || frame >= info_.lastFrame()) {
     host_.showMessage("输入的数据有误");
     return false;
   }

@@ -142,7 +142,7 @@ public:
   // current frame moved); false when nothing happened or a message told why.
   bool move(WmvMove m);
   // "定位": the 1-based number typed into the frame box; any frame of the
-  // file, or "输入的数据有误".
+  // file but the last, or "输入的数据有误".
   bool locate(const std::string& typed);
   // After the bar's own mouse-up: the key frame at or before its frame.
   bool barReleased();

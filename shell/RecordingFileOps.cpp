@@ -26,7 +26,10 @@ void askAboutTargetSideFile(const AnsiString& source, const AnsiString& target, 
 }
 
 // Copies (and for a move, then deletes) the main file, then the side files
-// of an .lx recording. Side-file failures are silent: each kind on its own.
+// of an .lx recording. Side-file copies that fail are silent: each kind on
+// its own. A source a move cannot delete (a file in use) is said by name,
+// and the copies stay; a recording that stays keeps its side files too, so
+// that it still plays with its sound.
 FileOpResult copyRecording(const AnsiString& current, FileOpsHost& host, bool move) {
   AnsiString target;
   if (!chooseTargetFor(current, host, target)) return FileOpResult::Cancelled;
@@ -34,13 +37,19 @@ FileOpResult copyRecording(const AnsiString& current, FileOpsHost& host, bool mo
     host.showMessage(move ? "转移失败" : "另存失败");
     return FileOpResult::Failed;
   }
-  if (move) host.deleteFile(current);
+  AnsiString kept;  // the sources a move could not delete
+  const bool moved = move && host.deleteFile(current);
+  if (move && !moved) kept = current;
   if (isLx(current)) {
     for (int kind = 1; kind <= 3; ++kind) {
       const AnsiString from = lxSoundSideFileName(current, kind), to = lxSoundSideFileName(target, kind);
       askAboutTargetSideFile(from, to, host);
-      if (host.copyFile(from, to, false) && move) host.deleteFile(from);
+      if (host.copyFile(from, to, false) && moved && !host.deleteFile(from)) kept += (kept.IsEmpty() ? "" : " ") + from;
     }
+  }
+  if (!kept.IsEmpty()) {
+    host.showMessage("转移失败,无法删除原文件 " + kept + ",已复制的文件保留在 " + target);
+    return moved ? FileOpResult::Done : FileOpResult::Copied;
   }
   host.showMessage(move ? "转移成功" : "另存成功");
   return FileOpResult::Done;

@@ -34,6 +34,8 @@ public:
 enum class FileOpResult {
   Cancelled,  // the user said no before anything changed
   Failed,     // the recording itself could not be copied or renamed (said so)
+  Copied,     // a move copied the recording but could not delete it (said so):
+              // both stay, and so does the selection
   Done,
 };
 
@@ -45,7 +47,8 @@ TStringList existingSideFiles(const AnsiString& path, FileOpsHost& host);
 // Save a copy of current under a name the user chooses; current stays the
 // selection.
 FileOpResult saveRecordingCopy(const AnsiString& current, FileOpsHost& host);
-// Move current to a path the user chooses; on Done the selection is gone.
+// Move current to a path the user chooses; on Done the selection is gone
+// (a side file that could not be deleted is said, and stays behind).
 FileOpResult moveRecording(const AnsiString& current, FileOpsHost& host);
 // Rename current in its folder, keeping its extension; on Done renamedTo
 // holds the new path.

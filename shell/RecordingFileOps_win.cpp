@@ -100,7 +100,9 @@ void TMainForm::N8Click(TObject*) {
 void TMainForm::N9Click(TObject*) {
   if (currentFile.IsEmpty()) return;
   MainFormFiles files(*this);
-  if (moveRecording(currentFile, files) != FileOpResult::Done) return;
+  const FileOpResult result = moveRecording(currentFile, files);
+  if (result == FileOpResult::Copied) FileListBox1->Update();
+  if (result != FileOpResult::Done) return;
   FileListBox1->Update();
   currentFile = AnsiString();
 }

@@ -4,7 +4,8 @@
 // with the cursor position and the icon in force; the cut replays as the
 // source's frames head .. tail, its key-frame list by the rule (a whole
 // picture and, with cursors, an icon), its mouse events renumbered, its
-// sound sliced; refusals, damage and cancels leave no output.
+// sound sliced; refusals, damage, a sound slice that cannot be written and
+// cancels leave no output.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -315,6 +316,7 @@ TEST(ExeCut, RefusalsDamageAndCancelsLeaveNothing) {
     std::string wav;
     std::vector<std::string> said;
     EditResult result;
+    std::string cutWav = "cut.wav";
   } cases[] = {
       {"head = tail", "a.exe", "c.exe", 2, 2, {}, "", {kCutRangeMessage}, EditResult::Failed},
       {"the target is the source", "a.exe", "A.EXE", 0, 2, {}, "", {"无法覆盖 " + dir.file("A.EXE")},
@@ -326,6 +328,8 @@ TEST(ExeCut, RefusalsDamageAndCancelsLeaveNothing) {
       {"a frame that does not read", "broken.exe", "c.exe", 0, 3, {}, "",
        {"此EXE文件格式不能识别," + dir.file("broken.exe")}, EditResult::Failed},
       {"closed progress window", "a.exe", "c.exe", 0, 4, stop, "s.wav", {}, EditResult::Cancelled},
+      {"a sound slice that cannot be written", "a.exe", "c.exe", 0, 4, {}, "s.wav",
+       {"截取声音失败," + dir.file("c.exe")}, EditResult::Failed, "no such folder/cut.wav"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,7 +342,7 @@ TEST(ExeCut, RefusalsDamageAndCancelsLeaveNothing) {
     q.templ.playerSize = 64;
     if (!c.wav.empty()) {
       q.soundWav = dir.path(c.wav);
-      q.cutWav = dir.path("cut.wav");
+      q.cutWav = dir.path(c.cutWav);
     }
     editfix::Said host;
     EXPECT_EQ(cutExeRecording(q, host, c.progress), c.result);

@@ -7,6 +7,8 @@
 // has them; the adding and counting rules; refusals and damage.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "ExeMerge.h"
 #include "SysUtils.h"
 #include "WavSlice.h"
@@ -227,6 +229,12 @@ TEST(ExeMerge, AddingCountingRefusalsAndDamage) {
   writeAll(dir.file("lossy.exe"), l);
   ExeJobProgress stop;
   stop.step = [](int) { return false; };
+  // Memory running out while the second input's pictures are read.
+  writeAll(dir.file("b.exe"), a);
+  ExeJobProgress exhausted;
+  exhausted.relabel = [](const AnsiString& label) {
+    if (label == "正在合成第2个文件") throw std::bad_alloc();
+  };
   struct Case {
     std::vector<std::string> names;
     std::string target;
@@ -240,6 +248,7 @@ TEST(ExeMerge, AddingCountingRefusalsAndDamage) {
       {{"a.exe", "lossy.exe"}, "m.exe", {}, {"声音是有损压缩的EXE不支持此操作"}, EditResult::Failed},
       {{"a.exe"}, "m.exe", {}, {"必须加入两个以上的EXE文件进行合成"}, EditResult::Failed},
       {{"a.exe", "a.exe"}, "m.exe", stop, {}, EditResult::Cancelled},
+      {{"a.exe", "b.exe"}, "m.exe", exhausted, {"此EXE文件格式不能识别," + dir.file("b.exe")}, EditResult::Failed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target + " " + c.names.back());

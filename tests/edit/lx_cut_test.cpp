@@ -1,12 +1,14 @@
 // The .lx cut read back by the .lx checker: the kept lines' records byte for
 // byte (held frames, a held last line also when its record is the file's
 // last), the index from 40, the header's frame count, the mouse events of
-// the range renumbered, the side files sliced, a cut of a join giving the
-// first input back, and a damaged source with bytes between its records
-// that belong to none.
+// the range renumbered, the side files sliced (one that cannot be written
+// fails the cut), a cut of a join giving the first input back, and a
+// damaged source with bytes between its records that belong to none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <set>
 
 #include "LxCut.h"
@@ -95,6 +97,34 @@ TEST(LxCut, SideFilesSlicedAndReplacedOnesGone) {
   EXPECT_EQ(Bytes(one.begin() + 44, one.end()), Bytes(a1.begin() + 44 + 11024, a1.begin() + 44 + 22048));
   EXPECT_FALSE(FileExists(dir.path("b2.wav")));
   EXPECT_EQ(readAll(dir.file("b3.wav")).size(), 44u) << "a start past the side file's end: its header alone";
+}
+
+TEST(LxCut, ASideFileThatCannotBeWrittenFailsTheCut) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> block;  // what stands where b2.wav goes
+  } cases[] = {
+      {"a folder", [](const TempDir& dir) { std::filesystem::create_directory(dir.file("b2.wav")); }},
+#ifndef _WIN32
+      {"a full disk", [](const TempDir& dir) { std::filesystem::create_symlink("/dev/full", dir.file("b2.wav")); }},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    LxRecipe r;
+    r.records = 30;
+    writeAll(dir.file("a.lx"), editfix::lx(r));
+    writeAll(dir.file("a1.wav"), exewrite::wav(11025 * 3, 8));
+    writeAll(dir.file("a2.wav"), exewrite::wav(11025 * 3, 8));
+    c.block(dir);
+    const Cut got = cut(dir, "a.lx", 10, 20, "b.lx");
+    EXPECT_EQ(got.result, EditResult::Failed);
+    EXPECT_EQ(got.said, std::vector<std::string>{"截取声音失败," + dir.file("b2.wav")});
+    EXPECT_FALSE(FileExists(dir.path("b.lx")));
+    EXPECT_FALSE(FileExists(dir.path("b1.wav"))) << "a side file already sliced goes with the cut";
+    EXPECT_FALSE(FileExists(dir.path("b2.wav")));
+  }
 }
 
 TEST(LxCut, RefusalsLeaveNoOutput) {

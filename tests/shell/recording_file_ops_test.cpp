@@ -1,6 +1,7 @@
 // The recording list's file operations over a folder kept in memory that
 // behaves as Windows does (names compare without case, a copy without
-// overwrite and a rename never replace a file, drive Z: refuses writes):
+// overwrite and a rename never replace a file, drive Z: refuses writes, a
+// file in use cannot be deleted):
 // one table of cases, each with the files before, the user's answers, every
 // dialog, question and message in order, the files after and what went to
 // the recycle bin.
@@ -31,6 +32,7 @@ public:
   const char* target = nullptr;  // the save dialog's answer; null = Cancel
   const char* entered = nullptr;  // the input's answer; null = Cancel
   std::vector<bool> answers;      // OK/Cancel answers, in order
+  std::vector<std::string> inUse;  // lower-case paths that cannot be deleted
 
   bool fileExists(const AnsiString& p) override { return files.count(lower(p.str())) != 0; }
   bool copyFile(const AnsiString& from, const AnsiString& to, bool overwrite) override {
@@ -39,7 +41,10 @@ public:
     files[t] = files[f];
     return true;
   }
-  bool deleteFile(const AnsiString& p) override { return files.erase(lower(p.str())) != 0; }
+  bool deleteFile(const AnsiString& p) override {
+    const std::string f = lower(p.str());
+    return std::find(inUse.begin(), inUse.end(), f) == inUse.end() && files.erase(f) != 0;
+  }
   bool renameFile(const AnsiString& from, const AnsiString& to) override {
     const std::string f = lower(from.str()), t = lower(to.str());
     if (!files.count(f) || files.count(t) || writeRefused(t)) return false;
@@ -100,6 +105,7 @@ struct Row {
   std::vector<std::string> recycled;
   const char* renamedTo;
   std::vector<std::string> listed = {};  // delete all: the list's items, in its order
+  std::vector<std::string> inUse = {};   // files that cannot be deleted
 };
 
 TEST(RecordingFileOps, TheOperationsOnAFolder) {
@@ -160,6 +166,27 @@ TEST(RecordingFileOps, TheOperationsOnAFolder) {
        {lxDialog, "? D:\\m\\u3.wav 文件已经存在,是否覆盖?", "转移成功"},
        {{"c:\\w\\t3.wav", "T3"}, {"d:\\m\\u.lx", "T"}, {"d:\\m\\u1.wav", "T1"}, {"d:\\m\\u3.wav", "old"}},
        {}, nullptr},
+      {"a move whose source is in use keeps both and says so",
+       Op::Move,
+       {{"c:\\w\\a.exe", "A"}},
+       "C:\\w\\a.exe", "D:\\m\\b.exe", nullptr, {}, FileOpResult::Copied,
+       {"save dialog .exe *.exe|*.exe []", "转移失败,无法删除原文件 C:\\w\\a.exe,已复制的文件保留在 D:\\m\\b.exe"},
+       {{"c:\\w\\a.exe", "A"}, {"d:\\m\\b.exe", "A"}},
+       {}, nullptr, {}, {"c:\\w\\a.exe"}},
+      {"an .lx in use: its side files are copied and stay with it",
+       Op::Move,
+       {{"c:\\w\\t.lx", "T"}, {"c:\\w\\t1.wav", "T1"}},
+       "C:\\w\\t.lx", "D:\\m\\u.lx", nullptr, {}, FileOpResult::Copied,
+       {lxDialog, "转移失败,无法删除原文件 C:\\w\\t.lx,已复制的文件保留在 D:\\m\\u.lx"},
+       {{"c:\\w\\t.lx", "T"}, {"c:\\w\\t1.wav", "T1"}, {"d:\\m\\u.lx", "T"}, {"d:\\m\\u1.wav", "T1"}},
+       {}, nullptr, {}, {"c:\\w\\t.lx"}},
+      {"a side file in use stays behind and is named; the recording moves",
+       Op::Move,
+       {{"c:\\w\\t.lx", "T"}, {"c:\\w\\t1.wav", "T1"}, {"c:\\w\\t2.wav", "T2"}},
+       "C:\\w\\t.lx", "D:\\m\\u.lx", nullptr, {}, FileOpResult::Done,
+       {lxDialog, "转移失败,无法删除原文件 C:\\w\\t2.wav,已复制的文件保留在 D:\\m\\u.lx"},
+       {{"c:\\w\\t2.wav", "T2"}, {"d:\\m\\u.lx", "T"}, {"d:\\m\\u1.wav", "T1"}, {"d:\\m\\u2.wav", "T2"}},
+       {}, nullptr, {}, {"c:\\w\\t2.wav"}},
       {"a move that cannot copy deletes nothing",
        Op::Move,
        {{"c:\\w\\t.lx", "T"}, {"c:\\w\\t1.wav", "T1"}},
@@ -240,6 +267,7 @@ TEST(RecordingFileOps, TheOperationsOnAFolder) {
     folder.target = r.target;
     folder.entered = r.entered;
     folder.answers = r.answers;
+    folder.inUse = r.inUse;
     AnsiString renamedTo;
     FileOpResult result = FileOpResult::Cancelled;
     switch (r.op) {
