@@ -5,8 +5,8 @@
 // long.wmv long enough to cancel).
 //   The browser: a.wmv selected in the file list shows its first frame and
 //   its status line.
-//   "WMV截取", opened on it from the Tools menu: the frame box takes 40 (the
-//   last frame) and refuses 0 and 41; the frame and key-frame buttons step
+//   "WMV截取", opened on it from the Tools menu: the frame box takes 39 and
+//   refuses 0, 40 (the last frame) and 41; the frame and key-frame buttons step
 //   as the key frames lie; "播放" runs to the last frame; frames 15 .. 31 as
 //   shown are cut answering No to the key-frame question (cutno.wmv), then
 //   answering Yes into the source itself, which is refused and kept, then
@@ -209,7 +209,7 @@ TEST(WmvTools, BrowserCutAndMergeThroughTheLibrary) {
       Press(form, L"Button10");
     };
     total = Text(form, L"Label1");
-    for (const wchar_t* t : {L"0", L"40", L"41"}) {
+    for (const wchar_t* t : {L"0", L"39", L"40", L"41"}) {
       locate(t);
       typed.push_back(TextOf(edit) + L" " + Text(form, L"Label3"));
     }
@@ -234,7 +234,7 @@ TEST(WmvTools, BrowserCutAndMergeThroughTheLibrary) {
     Press(form, L"Button9");
     locate(L"1");
     Press(form, L"Button1");
-    locate(L"3000");
+    locate(L"2999");  // the last frame but one: the box refuses the last
     Press(form, L"Button2");
     boxesBeforeCancel = cut.Boxes().size();
     std::thread watcher([&] {
@@ -247,18 +247,19 @@ TEST(WmvTools, BrowserCutAndMergeThroughTheLibrary) {
   };
   d.Menu(L"工具/WMV截取", cut);
   EXPECT_EQ(total, L"总帧数:40");
-  EXPECT_EQ(typed, (std::vector<std::wstring>{L"0 00:00:04/00:00:00", L"40 00:00:04/00:00:03",
-                                              L"41 00:00:04/00:00:03"}));
+  EXPECT_EQ(typed, (std::vector<std::wstring>{L"0 00:00:04/00:00:00", L"39 00:00:04/00:00:03",
+                                              L"40 00:00:04/00:00:03", L"41 00:00:04/00:00:03"}));
   EXPECT_EQ(steps, (std::vector<std::wstring>{L"11", L"21", L"20", L"21", L"22"}));
   EXPECT_EQ(played, L"40 播放");
   const std::string question = u8"现在定义的头位置不是关键帧";
   const std::vector<std::string> boxes = cut.Boxes();
-  ASSERT_GE(boxes.size(), 6u);
+  ASSERT_GE(boxes.size(), 7u);
   EXPECT_EQ(boxes[0], u8"输入的数据有误");
   EXPECT_EQ(boxes[1], u8"输入的数据有误");
-  EXPECT_EQ(boxes[2].rfind(question, 0), 0u) << boxes[2];  // answered No
-  EXPECT_EQ(boxes[3].rfind(question, 0), 0u) << boxes[3];  // answered Yes
-  // boxes[4]: the save dialog's question on replacing a.wmv, confirmed.
+  EXPECT_EQ(boxes[2], u8"输入的数据有误");
+  EXPECT_EQ(boxes[3].rfind(question, 0), 0u) << boxes[3];  // answered No
+  EXPECT_EQ(boxes[4].rfind(question, 0), 0u) << boxes[4];  // answered Yes
+  // boxes[5]: the save dialog's question on replacing a.wmv, confirmed.
   EXPECT_EQ(boxes.back(), u8"无法覆盖 " + Utf8(work) + u8"a.wmv");
   EXPECT_EQ(boxes.size(), boxesBeforeCancel) << "the cancel said nothing: " << boxes.back();
   EXPECT_TRUE(progressSeen);
