@@ -56,6 +56,24 @@ bool soundSafelyIn(const AnsiString& path) {
   }
 }
 
+// A whole copy of a file at `to`, made through open; false (with nothing
+// left at `to`) when it cannot be made, full telling a full disk.
+bool copyWholeFile(const AnsiString& from, const AnsiString& to, const TStreamOpener& open, bool& full) {
+  full = false;
+  std::unique_ptr<TStream> out;
+  try {
+    TFileStream in(from, fmOpenRead);
+    out = open ? open(to, fmCreate) : OpenFileStream(to, fmCreate);
+    out->CopyFrom(in, 0);
+    return true;
+  } catch (const Exception&) {
+    full = out && out->OutOfSpace();
+  }
+  out.reset();
+  DeleteFile(to);
+  return false;
+}
+
 // The recording's click sounds, placed at frame x msPerFrame milliseconds
 // (the recording's own interval, never a rate typed since).
 void mixRecordingClicks(const AnsiString& wav, const AnsiString& folder,
@@ -165,17 +183,38 @@ bool finishExwRecording(const AnsiString& exwPath, const AnsiString& wavPath,
       return false;
     }
   };
+  // The click sounds go into a copy of the sound: until the finished file
+  // holds it the side file stays as the recording left it, so a finish that
+  // fails or is cancelled can be done again without mixing them twice.
+  const AnsiString soundCopy = exwPath + ".part.wav";
+  struct CopyGone {
+    const AnsiString& path;
+    bool made = false;
+    ~CopyGone() {
+      if (made) DeleteFile(path);
+    }
+  } copyGone{soundCopy};
   try {
     if (tail.soundRecorded == 1) {
       const bool haveSound = !wavPath.IsEmpty() && FileExists(wavPath);
-      if (haveSound && tail.addClickSounds == 1)
-        mixRecordingClicks(wavPath, options.clickSoundFolder, rec.mouseList,
+      AnsiString packFrom = wavPath;
+      if (haveSound && tail.addClickSounds == 1) {
+        bool full = false;
+        if (!copyWholeFile(wavPath, soundCopy, options.open, full)) {
+          if (full) host.showMessage(exwDiskFullText(exeNameFor(exwPath), exwPath));
+          else host.showMessage("failed2");
+          return false;
+        }
+        copyGone.made = true;
+        packFrom = soundCopy;
+        mixRecordingClicks(soundCopy, options.clickSoundFolder, rec.mouseList,
                            rec.header.msPerFrame, host);
+      }
       if (!haveSound) {
         host.showMessage("找不到配音文件" + wavPath);
       } else {
         file->Seek(tailStart, soFromBeginning);
-        const int r = packSoundTrack(*file, wavPath, options.soundCodec, host);
+        const int r = packSoundTrack(*file, packFrom, options.soundCodec, host);
         if (r < 0) {
           const bool full = file->OutOfSpace();
           restore();

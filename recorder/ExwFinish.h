@@ -30,7 +30,7 @@ AnsiString exeNameFor(const AnsiString& path);
 struct ExwFinishOptions {
   int soundCodec = 2;          // the packing chosen now (stored in the result)
   AnsiString clickSoundFolder;  // where mc1.wav .. mc8.wav are
-  TStreamOpener open;           // how the .exw is opened (a file stream by default)
+  TStreamOpener open;           // how the .exw and the sound's copy are opened (file streams by default)
 };
 
 // What the finish and the repair say when the disk has no room for what they
@@ -42,8 +42,8 @@ AnsiString exwDiskFullText(const AnsiString& unwritten, const AnsiString& exwPat
 // placed by the recording's own frame interval. False after a message when
 // the file cannot be opened or is not an intact .exw ("failed1"), or when the
 // sound packing or a write fails ("压缩声音文件失败", exwDiskFullText for a
-// full disk, "failed2" otherwise; a cancel says nothing): the .exw is then
-// left exactly as it was. A rename failure ("改名失败,...") still counts
+// full disk, "failed2" otherwise; a cancel says nothing): the .exw and the
+// sound side file are then left exactly as they were. A rename failure ("改名失败,...") still counts
 // as finished and keeps the sound side file.
 bool finishExwRecording(const AnsiString& exwPath, const AnsiString& wavPath,
                         const ExwFinishOptions& options, FormatsHost& host);

@@ -259,13 +259,16 @@ bool RecordingSession::split() {
   std::unique_ptr<RecordingOutput> next = platform_.nextOutput();
   if (!next) return false;
   finish(false);
+  // The finished file has its sound and clicks: the session lets go of them
+  // before the next file opens, so that a stop after a failed open neither
+  // fits that sound to the new file's length nor mixes the clicks again.
   output_ = std::move(next);
-  header_.frameCount = 0;
-  if (!output_->open(header_)) return false;
   clicks_.Clear();
   clicksNoted_ = 0;
   options_.soundPath = platform_.soundPathFor(*output_);
   soundStarted_ = false;  // the next tick starts the sound of the new file
+  header_.frameCount = 0;
+  if (!output_->open(header_)) return false;
   cameraClockStarted_ = false;
   frameCheckDone_ = false;
   sizeCheckCounter_ = 0;

@@ -2,6 +2,7 @@
 #include "RecordingFileOps.h"
 
 #include "LxFile.h"
+#include "SettingsFile.h"
 #include "SysUtils.h"
 
 namespace {
@@ -118,7 +119,7 @@ FileOpResult deleteAllRecordings(const AnsiString& folder, const TStringList& it
   if (!host.askOkCancel("确认要删除临时文件夹中的所有录像相关文件吗?")) return FileOpResult::Cancelled;
   TStringList names;
   for (int i = 0; i < items.Count(); ++i) {
-    const AnsiString path = folder + items[i];
+    const AnsiString path = folderWithBackslash(folder) + items[i];
     names.Add(path);
     const TStringList sides = existingSideFiles(path, host);
     for (int k = 0; k < sides.Count(); ++k) names.Add(sides[k]);

@@ -196,8 +196,8 @@ const std::vector<SettingsRow>& settingsRows() {
        [](const F& f, SettingsFile& s) {
          s.setDirectOutput(f.RadioButton5->Checked() ? DirectOutput::avi : DirectOutput::exe);
        }},
-      {L::tempFolder, [](F& f, const SettingsFile& s) { f.Edit2->SetText(s.text(L::tempFolder)); },
-       [](const F& f, SettingsFile& s) { s.setText(L::tempFolder, f.Edit2->Text()); }},
+      {L::tempFolder, [](F& f, const SettingsFile& s) { f.Edit2->SetText(s.tempFolder()); },
+       [](const F& f, SettingsFile& s) { s.setTempFolder(f.Edit2->Text()); }},
       checkBox<L::showRegionBeforeRecording, &F::CheckBox1>(),
       // Lines 31 and 40.
       {L::recordCursor, [](F& f, const SettingsFile& s) { f.CheckBox3->SetChecked(s.recordCursorOn()); },

@@ -515,8 +515,30 @@ void SettingsFile::setRecordCursor(bool on) {
 
 // ---- working folder --------------------------------------------------------------
 
+AnsiString folderWithBackslash(const AnsiString& folder) {
+  const std::string& s = folder.str();
+  if (s.empty()) return folder;
+  std::size_t end = 0;  // just past the last character that is not a backslash
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) {
+      end = ++i + 1;
+    } else if (c != '\\') {
+      end = i + 1;
+    }
+  }
+  return AnsiString(s.substr(0, end) + "\\");
+}
+
+AnsiString SettingsFile::tempFolder() const { return folderWithBackslash(text(SettingsLine::tempFolder)); }
+
+void SettingsFile::setTempFolder(const AnsiString& folder) {
+  setText(SettingsLine::tempFolder, folder);  // cut at a line break first
+  setRaw(SettingsLine::tempFolder, folderWithBackslash(raw(SettingsLine::tempFolder)));
+}
+
 WorkingFolder workingFolder(const SettingsFile& s, const AnsiString& appDir) {
-  AnsiString folder = s.text(SettingsLine::tempFolder);
+  AnsiString folder = s.tempFolder();
   if (!folder.IsEmpty() && DirectoryExists(folder)) return {folder, false};
   return {appDir + "ls\\", true};
 }

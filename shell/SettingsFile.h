@@ -149,6 +149,10 @@ public:
   // Line 97 is stored negated: "0" shows the guide.
   bool showGuideAtStart() const { return !flag(SettingsLine::guideAtStart); }
   void setShowGuideAtStart(bool show) { setFlag(SettingsLine::guideAtStart, !show); }
+  // Line 38, the working folder: read and stored ending in one backslash
+  // (folderWithBackslash), whatever was typed or the file holds.
+  AnsiString tempFolder() const;
+  void setTempFolder(const AnsiString& folder);
   // Line 6: empty means the stop-key reminder is still to be shown.
   bool stopTipDismissed() const { return !raw(SettingsLine::stopTipDismissed).IsEmpty(); }
 
@@ -161,8 +165,15 @@ private:
   int linesInFile_ = 0;
 };
 
-// The working folder of line 38: the folder when it exists, else the program
-// folder followed by "ls\", which the caller must then create.
+// A folder as the program keeps it: ending in exactly one backslash, so that
+// a file name can follow it ("D:\rec" and "D:\rec\\" become "D:\rec\");
+// empty stays empty. A CP936 trail byte 0x5C belongs to its character and is
+// never taken for a backslash.
+AnsiString folderWithBackslash(const AnsiString& folder);
+
+// The working folder of line 38 (ending in one backslash): the folder when it
+// exists, else the program folder followed by "ls\", which the caller must
+// then create.
 struct WorkingFolder {
   AnsiString path;
   bool fellBack = false;

@@ -97,6 +97,58 @@ TEST(ExwFinish, FinishesWithClicksAtTheRecordingsOwnTimes) {
   }
 }
 
+// A finish that fails or is cancelled after the click sounds were mixed
+// leaves the .exw and the sound side file byte for byte as they were, and
+// the next finish mixes each click in once.
+TEST(ExwFinish, AFailedOrCancelledFinishLeavesTheSoundWithoutItsClicks) {
+  // Says yes to the first `yes` progress reports and cancels from then on.
+  struct CancellingHost : RecordingHost {
+    int yes;
+    explicit CancellingHost(int yes) : yes(yes) {}
+    bool progress(int) override { return yes-- > 0; }
+  };
+  struct Case {
+    const char* what;
+    int codec;
+    int progressYes;
+  } cases[] = {
+      {"the packing fails", 99, 1000},
+      // The click's report goes through, the packing's first block cancels.
+      {"cancelled while packing", kSoundZlib, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeClickSound(dir);
+    TStringList clicks;
+    appendClickEvent(clicks, {10, 3, 3, 1, 0, 0});
+    makeExw(dir, "c.exw", 15, 200, clicks);
+    writeAll(dir.file("side1.wav"), wavBytes(8000, 8, 24000, true));
+    const Bytes exw = readAll(dir.file("c.exw"));
+    const Bytes wav = readAll(dir.file("side1.wav"));
+
+    ExwFinishOptions fo;
+    fo.soundCodec = c.codec;
+    fo.clickSoundFolder = AnsiString(dir.folder());
+    CancellingHost host(c.progressYes);
+    EXPECT_FALSE(finishExwRecording(dir.path("c.exw"), dir.path("side1.wav"), fo, host));
+    EXPECT_EQ(readAll(dir.file("c.exw")), exw);
+    EXPECT_EQ(readAll(dir.file("side1.wav")), wav);
+    EXPECT_FALSE(FileExists(dir.path("c.exw.part.wav")));
+
+    // Done again: the click is in the sound once, not twice.
+    fo.soundCodec = kSoundRaw;
+    RecordingHost again;
+    ASSERT_TRUE(finishExwRecording(dir.path("c.exw"), dir.path("side1.wav"), fo, again));
+    const Bytes file = readAll(dir.file("c.exe"));
+    const ParsedExe p = parseExe(file);
+    ASSERT_TRUE(p.ok);
+    const std::size_t data = p.soundStart + 4 + 44;
+    EXPECT_EQ(file[data + 8000], 128);
+    EXPECT_EQ(file[data + 16000], 200) << "the click sound mixed in more than once";
+  }
+}
+
 TEST(ExwFinish, FailureOrMissingSoundNeverLosesTheSound) {
   TempDir dir;
   TStringList clicks;

@@ -21,9 +21,12 @@ namespace {
 
 using lxcheck::parseLx;
 
-Bytes wavHeader8k() {
+// The header of 8-bit mono 8000 Hz sound with dataBytes of samples after it.
+Bytes wavHeader8k(uint32_t dataBytes = 0) {
   Bytes b;
-  b.insert(b.end(), {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  put32(b, 36 + dataBytes);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
   put32(b, 16);
   put16(b, 1);
   put16(b, 1);
@@ -31,7 +34,8 @@ Bytes wavHeader8k() {
   put32(b, 8000);
   put16(b, 1);
   put16(b, 8);
-  b.insert(b.end(), {'d', 'a', 't', 'a', 0, 0, 0, 0});
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  put32(b, dataBytes);
   return b;
 }
 
@@ -77,12 +81,50 @@ struct FakePlatform : RecorderPlatform {
   int64_t now = 0;
   bool cameraRunning() override { return cameraOn; }
   int64_t nowMs() override { return now; }
+  // a split: the next output, and each output's sound side file beside it
+  std::function<std::unique_ptr<RecordingOutput>()> nextFile;
+  std::unique_ptr<RecordingOutput> nextOutput() override { return nextFile ? nextFile() : nullptr; }
+  AnsiString soundPathFor(const RecordingOutput& o) override { return o.path() + ".wav"; }
   // what is shown beside the recording: the frames before each written picture
   std::vector<int> written;
   void pictureWritten(const RecordedPicture& p, int framesBefore) override {
     EXPECT_FALSE(p.image.empty());
     written.push_back(framesBefore);
   }
+};
+
+// A direct output that has reached the size limit at every size check, and
+// writes down what the session hands it where the test can read it after
+// the session has let the output go.
+struct SplittingOutput : RecordingOutput {
+  struct Log {
+    int finishes = 0;
+    std::string sound;
+    int clickLines = 0;
+  };
+  AnsiString path_;
+  bool opens;
+  Log& log;
+  int frames = 0;
+  SplittingOutput(const AnsiString& path, bool opens, Log& log) : path_(path), opens(opens), log(log) {}
+  OutputKind kind() const override { return OutputKind::DirectExe; }
+  const AnsiString& path() const override { return path_; }
+  bool open(const LxHeader&) override { return opens; }
+  bool writePicture(const RecordedPicture&, int n) override {
+    frames += n;
+    return true;
+  }
+  void takeClicks(const TStringList& c) override { log.clickLines = c.Count(); }
+  void takeSound(const AnsiString& wav) override { log.sound = wav.str(); }
+  bool finish(bool) override {
+    ++log.finishes;
+    return opens;
+  }
+  void abandon() override {}
+  int framesInTime() const override { return frames; }
+  int64_t bytesWritten() const override { return 0; }
+  OutputSpace space(int64_t, int64_t) const override { return {kMaxOutputMiB + 1, 0}; }
+  bool splitsAtSizeLimit() const override { return true; }
 };
 
 struct Rig {
@@ -296,6 +338,54 @@ TEST(RecordingSession, ThePlatformHearsOfEachPictureOnceItIsWritten) {
   EXPECT_EQ(rig.platform.written.size(), 3u);
   EXPECT_EQ(rig.platform.stopPosts, 1);
   ASSERT_TRUE(rig.session->requestStop(StopReason::User));
+}
+
+// The file reaches the size limit and the next one cannot be opened: the
+// recording stops, and the file finished at the split keeps its sound, fitted
+// to its pictures and with each click mixed in once; nothing of it is handed
+// to the file that never opened.
+TEST(RecordingSession, AFailedSplitLeavesTheFinishedFilesSoundAsItWas) {
+  Rig rig(100, true);
+  rig.soundFollowsTime = true;
+  Bytes click = wavHeader8k(4);
+  click.insert(click.end(), 4, 138);
+  writeAll(rig.dir.file("mc1.wav"), click);
+  SessionOptions o;
+  o.hasSound = true;
+  o.soundPath = rig.dir.path("big.exw.wav");
+  o.framesPerSecond = 10;
+  o.addClickSounds = true;
+  o.clickSoundFolder = AnsiString(rig.dir.folder());
+  SplittingOutput::Log first, second;
+  int nextOutputs = 0;
+  rig.platform.nextFile = [&] {
+    ++nextOutputs;
+    return std::unique_ptr<RecordingOutput>(new SplittingOutput(rig.dir.path("next.exw"), false, second));
+  };
+  rig.session = std::make_unique<RecordingSession>(
+      rig.session->header(), std::make_unique<SplittingOutput>(rig.dir.path("big.exw"), true, first), rig.platform,
+      o, rig.state, rig.pacer, rig.tickCounter);
+  ASSERT_TRUE(rig.session->start());
+  for (int i = 0; i < kSizeCheckTicks && rig.platform.stopPosts == 0; ++i) {
+    if (i == 20) rig.session->onClick(3, 4, 1, 0, 0);
+    rig.period();
+  }
+  ASSERT_EQ(nextOutputs, 1) << "no split";
+  EXPECT_EQ(rig.platform.stopPosts, 1);
+  EXPECT_EQ(rig.session->stopMessage().str(), "文件大小接近2G,自动停止");
+  EXPECT_EQ(first.finishes, 1);
+  EXPECT_EQ(first.sound, o.soundPath.str());
+  EXPECT_EQ(first.clickLines, 8);
+  const Bytes atSplit = readAll(rig.dir.file("big.exw.wav"));
+  ASSERT_EQ(atSplit.size(), 44u + kSizeCheckTicks * 100 * 8);
+  const std::size_t at = 44 + 2 * 8000;  // the click at 2 s lifts its four samples by 10
+  EXPECT_EQ(atSplit[at] - atSplit[at + 4], 10);
+
+  ASSERT_TRUE(rig.session->requestStop(StopReason::User));
+  EXPECT_EQ(readAll(rig.dir.file("big.exw.wav")), atSplit);
+  EXPECT_EQ(second.sound, "");
+  EXPECT_EQ(second.clickLines, 0);
+  EXPECT_EQ(rig.session->finishedFiles().Count(), 1);
 }
 
 TEST(RecordingSession, TooManyDroppedTicksStopAtTheEleventhFrame) {

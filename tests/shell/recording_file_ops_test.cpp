@@ -106,6 +106,7 @@ struct Row {
   const char* renamedTo;
   std::vector<std::string> listed = {};  // delete all: the list's items, in its order
   std::vector<std::string> inUse = {};   // files that cannot be deleted
+  const char* folder = "C:\\w\\";        // delete all: the working folder as the box holds it
 };
 
 TEST(RecordingFileOps, TheOperationsOnAFolder) {
@@ -256,6 +257,15 @@ TEST(RecordingFileOps, TheOperationsOnAFolder) {
        {"? 确认要删除临时文件夹中的所有录像相关文件吗?"},
        {{"c:\\w\\notes.txt", "N"}},
        {"C:\\w\\a.lx", "C:\\w\\a1.wav", "C:\\w\\b.avi", "C:\\w\\b3.wav"}, nullptr, {"a.lx", "b.avi"}},
+      // The box holds the folder without its backslash: the files of the same
+      // names beside the folder are not touched.
+      {"delete all in a folder typed without its backslash",
+       Op::DeleteAll,
+       {{"c:\\w\\a.lx", "A"}, {"c:\\w\\a1.wav", "1"}, {"c:\\wa.lx", "X"}, {"c:\\wa1.wav", "X1"}},
+       "", nullptr, nullptr, {true}, FileOpResult::Done,
+       {"? 确认要删除临时文件夹中的所有录像相关文件吗?"},
+       {{"c:\\wa.lx", "X"}, {"c:\\wa1.wav", "X1"}},
+       {"C:\\w\\a.lx", "C:\\w\\a1.wav"}, nullptr, {"a.lx"}, {}, "C:\\w"},
       {"delete all cancelled",
        Op::DeleteAll, {{"c:\\w\\a.lx", "A"}}, "", nullptr, nullptr, {false}, FileOpResult::Cancelled,
        {"? 确认要删除临时文件夹中的所有录像相关文件吗?"}, {{"c:\\w\\a.lx", "A"}}, {}, nullptr, {"a.lx"}},
@@ -278,7 +288,7 @@ TEST(RecordingFileOps, TheOperationsOnAFolder) {
       case Op::DeleteAll: {
         TStringList items;
         for (const std::string& item : r.listed) items.Add(item);
-        result = deleteAllRecordings("C:\\w\\", items, folder);
+        result = deleteAllRecordings(r.folder, items, folder);
         break;
       }
     }

@@ -664,7 +664,7 @@ TEST(WorkingFolder, AMissingFolderFallsBackToLsAndCanBeMade) {
   SettingsFile s;
   s.setText(L::tempFolder, dir.path("rec"));
   WorkingFolder w = workingFolder(s, dir.path());
-  EXPECT_EQ(w.path, dir.path("rec"));
+  EXPECT_EQ(w.path, dir.path("rec\\"));
   EXPECT_FALSE(w.fellBack);
 
   for (const char* gone : {"", "deleted\\"}) {
@@ -678,6 +678,47 @@ TEST(WorkingFolder, AMissingFolderFallsBackToLsAndCanBeMade) {
   EXPECT_TRUE(DirectoryExists(w.path));
   s.setText(L::tempFolder, w.path);
   EXPECT_FALSE(workingFolder(s, dir.path()).fellBack);
+}
+
+// A recording's file name is appended to the working folder: the folder is
+// read from set.dat, shown and stored ending in one backslash, however it
+// was typed.
+TEST(WorkingFolder, EndsInOneBackslashReadOrStored) {
+  const struct {
+    const char* typed;
+    const char* kept;
+  } cases[] = {
+      {"", ""},
+      {"D:\\rec", "D:\\rec\\"},
+      {"D:\\rec\\", "D:\\rec\\"},
+      {"D:\\rec\\\\\\", "D:\\rec\\"},
+      {"D:\\", "D:\\"},
+      {"\\\\server\\share", "\\\\server\\share\\"},
+      // The last character's second byte is 0x5C: it is no backslash.
+      {"D:\\a\x95\x5c", "D:\\a\x95\x5c\\"},
+      {"D:\\a\x95\x5c\\", "D:\\a\x95\x5c\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(folderWithBackslash(c.typed).str(), c.kept);
+
+    std::vector<std::string> lines = fixtureLines();
+    lines[L::tempFolder] = c.typed;
+    SettingsFile s = loaded(join(lines));
+    EXPECT_EQ(s.tempFolder().str(), c.kept) << "read from set.dat";
+
+    s.setTempFolder(c.typed);
+    EXPECT_EQ(splitCrLf(s.toBytes())[L::tempFolder], c.kept) << "stored";
+  }
+
+  // A folder that exists, stored without its backslash, is used with it.
+  ScratchDir dir;
+  ASSERT_TRUE(ensureFolder(dir.path("rec")));
+  std::vector<std::string> lines = fixtureLines();
+  lines[L::tempFolder] = dir.path("rec").str();
+  const WorkingFolder w = workingFolder(loaded(join(lines)), dir.path());
+  EXPECT_FALSE(w.fellBack);
+  EXPECT_EQ(w.path, dir.path("rec\\"));
 }
 
 TEST(KeptCodecValues, MissingShortAndLongFiles) {
