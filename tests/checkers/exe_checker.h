@@ -261,30 +261,36 @@ inline Bytes keyTextOf(const std::string& text) {
   return k;
 }
 
+// Draws frame n onto the canvas that shows frame n - 1 (frame 0: its whole
+// picture first). keyText21 (when not empty) unscrambles each image first.
+inline void drawFrame(Picture& canvas, const ParsedExe& p, std::size_t n, const Bytes& keyText21 = Bytes()) {
+  auto clear = [&](const Bytes& image) { return keyText21.empty() ? image : unscramble(image, keyText21); };
+  const Frame& f = p.frames[n];
+  if (n == 0) {
+    canvas = decodeImage(clear(f.whole), p.imageCodec);
+    EXPECT_EQ(canvas.w, p.header[1]);
+    EXPECT_EQ(canvas.h, p.header[2]);
+  }
+  for (const Update& u : f.updates) {
+    const Picture part = decodeImage(clear(u.image), p.imageCodec);
+    if (part.w != u.right - u.left || part.h != u.bottom - u.top || u.right <= 0 || u.bottom <= 0 ||
+        u.left >= canvas.w || u.top >= canvas.h) {
+      ADD_FAILURE() << "update rectangle does not fit its image or misses the picture";
+      continue;
+    }
+    // Drawn at its corner; what falls outside the picture is not shown.
+    for (int y = std::max(0, -u.top); y < part.h && u.top + y < canvas.h; ++y)
+      for (int x = std::max(0, -u.left); x < part.w && u.left + x < canvas.w; ++x)
+        canvas.px[std::size_t(u.top + y) * canvas.w + (u.left + x)] = part.px[std::size_t(y) * part.w + x];
+  }
+}
+
 // Replays every frame: picture n is the canvas after frame n's updates.
-// keyText21 (when not empty) unscrambles each image first.
 inline std::vector<Picture> replay(const ParsedExe& p, const Bytes& keyText21 = Bytes()) {
   std::vector<Picture> out;
   Picture canvas;
-  auto clear = [&](const Bytes& image) { return keyText21.empty() ? image : unscramble(image, keyText21); };
-  for (const Frame& f : p.frames) {
-    if (out.empty()) {
-      canvas = decodeImage(clear(f.whole), p.imageCodec);
-      EXPECT_EQ(canvas.w, p.header[1]);
-      EXPECT_EQ(canvas.h, p.header[2]);
-    }
-    for (const Update& u : f.updates) {
-      const Picture part = decodeImage(clear(u.image), p.imageCodec);
-      if (part.w != u.right - u.left || part.h != u.bottom - u.top || u.right <= 0 || u.bottom <= 0 ||
-          u.left >= canvas.w || u.top >= canvas.h) {
-        ADD_FAILURE() << "update rectangle does not fit its image or misses the picture";
-        continue;
-      }
-      // Drawn at its corner; what falls outside the picture is not shown.
-      for (int y = std::max(0, -u.top); y < part.h && u.top + y < canvas.h; ++y)
-        for (int x = std::max(0, -u.left); x < part.w && u.left + x < canvas.w; ++x)
-          canvas.px[std::size_t(u.top + y) * canvas.w + (u.left + x)] = part.px[std::size_t(y) * part.w + x];
-    }
+  for (std::size_t n = 0; n < p.frames.size(); ++n) {
+    drawFrame(canvas, p, n, keyText21);
     out.push_back(canvas);
   }
   return out;

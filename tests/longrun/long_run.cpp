@@ -104,14 +104,7 @@ TEST(LongRun, AnHourAtTenFramesASecond) {
   long long worstAhead = 0, worstBehind = 0;
   int unreadable = 0;
   for (int n = 0; n < count; ++n) {
-    const execheck::Frame& f = p.frames[std::size_t(n)];
-    if (n == 0) canvas = execheck::decodeImage(f.whole, p.imageCodec);
-    for (const execheck::Update& u : f.updates) {
-      const execheck::Picture part = execheck::decodeImage(u.image, p.imageCodec);
-      for (int y = std::max(0, -u.top); y < part.h && u.top + y < canvas.h; ++y)
-        for (int x = std::max(0, -u.left); x < part.w && u.left + x < canvas.w; ++x)
-          canvas.px[std::size_t(u.top + y) * canvas.w + (u.left + x)] = part.px[std::size_t(y) * part.w + x];
-    }
+    execheck::drawFrame(canvas, p, std::size_t(n));
     const int64_t code = sceneframes::codeOf(canvas);
     if (code < 0) {
       ++unreadable;
