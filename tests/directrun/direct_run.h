@@ -77,6 +77,16 @@ inline std::vector<std::string> FilesIn(const std::wstring& folder) {
   return out;
 }
 
+// The EXE a direct recording left in the program's working folder (the
+// first one found); empty when there is none.
+inline std::wstring RecordedExe(const ProgramFolder& folder) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((folder.work() + L"*.exe").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return L"";
+  FindClose(h);
+  return folder.work() + fd.cFileName;
+}
+
 // The last n bytes of a file (none when it is shorter or cannot be opened).
 inline Bytes ReadTail(const std::wstring& path, DWORD n) {
   Bytes b;

@@ -29,11 +29,9 @@ TEST(SoundClock, ADirectExeFromTheSoundDeviceLastsAsLongAsTheWallClock) {
   ASSERT_TRUE(r.stopped);
   for (const auto& b : r.boxes) std::printf("message: %s\n", b.c_str());
 
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((folder.work() + L"*.exe").c_str(), &fd);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE) << "no EXE in the working folder";
-  FindClose(h);
-  const Bytes file = readAll(folder.work() + fd.cFileName);
+  const std::wstring exePath = RecordedExe(folder);
+  ASSERT_FALSE(exePath.empty()) << "no EXE in the working folder";
+  const Bytes file = readAll(exePath);
   const execheck::ParsedExe p = execheck::parseExe(file);
   ASSERT_TRUE(p.ok);
   const long long pictureMs = (long long)p.header[3] * p.header[5];

@@ -84,15 +84,13 @@ TEST(LongRun, AnHourAtTenFramesASecond) {
   for (const auto& b : run.boxes) std::printf("message: %s\n", b.c_str());
   std::fflush(stdout);
 
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((folder.work() + L"*.exe").c_str(), &fd);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE) << "no EXE in the working folder";
-  FindClose(h);
-  const std::wstring exePath = folder.work() + fd.cFileName;
-  const execheck::ParsedExe p = execheck::parseExe(readAll(exePath));
+  const std::wstring exePath = RecordedExe(folder);
+  ASSERT_FALSE(exePath.empty()) << "no EXE in the working folder";
+  const Bytes file = readAll(exePath);
+  const execheck::ParsedExe p = execheck::parseExe(file);
   ASSERT_TRUE(p.ok);
   const int count = p.header[3];
-  std::printf("EXE: %lu bytes, %d frames of %d ms, %dx%d; recorded for %lu ms of wall clock\n", fd.nFileSizeLow, count,
+  std::printf("EXE: %lu bytes, %d frames of %d ms, %dx%d; recorded for %lu ms of wall clock\n", (unsigned long)file.size(), count,
               p.header[5], p.header[1], p.header[2], wall);
   std::printf("drift: %d frames x %d ms = %lld ms against %lu ms: %+lld ms\n", count, kMsPerFrame,
               (long long)count * kMsPerFrame, wall, (long long)count * kMsPerFrame - (long long)wall);

@@ -63,11 +63,9 @@ TEST(RecordClock, LengthsAgainstTheWallClock) {
   std::printf("wall clock: %lu ms\n", wall);
   std::printf("status line: %s\n", line.c_str());
 
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((folder.work() + L"*.exe").c_str(), &fd);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE) << "no EXE in the working folder";
-  FindClose(h);
-  const Bytes file = readAll(folder.work() + fd.cFileName);
+  const std::wstring exePath = RecordedExe(folder);
+  ASSERT_FALSE(exePath.empty()) << "no EXE in the working folder";
+  const Bytes file = readAll(exePath);
   const execheck::ParsedExe p = execheck::parseExe(file);
   ASSERT_TRUE(p.ok);
   const int frames = p.header[3], msPerFrame = p.header[5];
