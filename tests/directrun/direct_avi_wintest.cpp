@@ -125,9 +125,11 @@ TEST(DirectAviProgram, RecordsTheSceneIntoAnAviWithItsSound) {
   }
   EXPECT_EQ(withCode, length) << "frames without the scene's code";
   if (length >= 2 && codes.front() >= 0 && codes.back() >= 0) {
-    // The scene ran on: the codes span the frames' time within two intervals.
+    // The scene ran on: the codes span the frames' time within two intervals
+    // (two of the wider ones on the Wine machine, which keeps time less
+    // tightly; a run there once gave 470 ms at 200 ms a frame).
     const int64_t spanMs = (codes.back() - codes.front()) * scene::kMsPerStep;
-    EXPECT_NEAR(double(spanMs), double(length - 1) * 200, 400.0);
+    EXPECT_NEAR(double(spanMs), double(length - 1) * 200, 2.0 * double(sceneframes::frameTimeSlack(200)));
   }
 
   // For ffprobe: name, ms a frame, the sound's byte rate and bytes a sample.
