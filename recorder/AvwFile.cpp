@@ -192,37 +192,59 @@ bool scanAviVideo(TStream& file, int64_t end, AviVideoScan& scan) {
 
 namespace {
 
-// Where the header (strh) of the first stream of the given type begins in
-// the file, when it holds at least `need` bytes; -1 when the header list,
-// the stream or those bytes are not there.
-int64_t findStreamHeader(TStream& stream, const char* fccType, uint32_t need) {
+// The body of the header list (the first chunk of the RIFF), which starts at
+// kHeaderListBody in the file; false when it is not there whole.
+constexpr int64_t kHeaderListBody = 24;
+bool readHeaderList(TStream& stream, std::vector<uint8_t>& list) {
   StreamSource s(stream);
   uint8_t head[12];
-  if (!s.readAt(0, head, 12) || !isId(head, "RIFF") || !isId(head + 8, "AVI ")) return -1;
-  // The header list is the first chunk; its stream lists hold the headers.
-  if (!s.readAt(12, head, 12) || !isId(head, "LIST") || !isId(head + 8, "hdrl")) return -1;
+  if (!s.readAt(0, head, 12) || !isId(head, "RIFF") || !isId(head + 8, "AVI ")) return false;
+  if (!s.readAt(12, head, 12) || !isId(head, "LIST") || !isId(head + 8, "hdrl")) return false;
   const uint32_t size = getU32(head + 4);
-  if (size < 4 || size > kMaxHeaderList || 20 + int64_t(size) - 4 > s.size()) return -1;
-  std::vector<uint8_t> list(size - 4);
-  if (!list.empty() && !s.readAt(24, list.data(), list.size())) return -1;
+  if (size < 4 || size > kMaxHeaderList || 20 + int64_t(size) - 4 > s.size()) return false;
+  list.assign(size - 4, 0);
+  return list.empty() || s.readAt(kHeaderListBody, list.data(), list.size());
+}
+
+// One stream list (LIST strl) of the header list: where it starts in the
+// list's body, and its stream header when it holds at least `need` bytes.
+// A list whose chunks do not fit it has none.
+struct StreamList {
+  std::size_t at = 0;
+  const uint8_t* header = nullptr;  // the strh body, or null
+};
+std::vector<StreamList> streamLists(const std::vector<uint8_t>& list, uint32_t need) {
+  std::vector<StreamList> out;
   ByteReader r(list.data(), list.size());
   while (r.left() >= 12) {
-    const std::size_t at = r.pos();
+    StreamList l;
+    l.at = r.pos();
     uint8_t id[4];
     uint32_t csize = 0;
     r.read(id, 4);
     r.u32(csize);
-    if (csize > r.left()) return -1;
+    if (csize > r.left()) return {};
     ByteReader body = r.sub(csize);
     if (csize & 1) r.skip(std::min<std::size_t>(1, r.left()));
     uint8_t type[4];
     if (!isId(id, "LIST") || !body.read(type, 4) || !isId(type, "strl")) continue;
     uint8_t sid[8];
-    if (!body.read(sid, 8) || !isId(sid, "strh") || getU32(sid + 4) < need || body.left() < need) continue;
-    if (std::memcmp(body.here(), fccType, 4) != 0) continue;
-    // The strh body starts 20 bytes into the strl list.
-    return 24 + int64_t(at) + 20;
+    if (body.read(sid, 8) && isId(sid, "strh") && getU32(sid + 4) >= need && body.left() >= need)
+      l.header = body.here();
+    out.push_back(l);
   }
+  return out;
+}
+
+// Where the header (strh) of the first stream of the given type begins in
+// the file, when it holds at least `need` bytes; -1 when the header list,
+// the stream or those bytes are not there.
+int64_t findStreamHeader(TStream& stream, const char* fccType, uint32_t need) {
+  std::vector<uint8_t> list;
+  if (!readHeaderList(stream, list)) return -1;
+  for (const StreamList& l : streamLists(list, need))
+    // The strh body starts 20 bytes into the strl list.
+    if (l.header && std::memcmp(l.header, fccType, 4) == 0) return kHeaderListBody + int64_t(l.at) + 20;
   return -1;
 }
 
@@ -246,4 +268,20 @@ bool setAviStreamTimeBase(TStream& stream, const char* fccType, uint32_t scale, 
   const int64_t header = findStreamHeader(stream, fccType, 48);
   return header >= 0 && writeU32At(stream, header + 20, scale) && writeU32At(stream, header + 24, rate) &&
          writeU32At(stream, header + 44, sampleSize);
+}
+
+bool dropEmptyAviStream(TStream& stream, const char* fccType) {
+  std::vector<uint8_t> list;
+  if (!readHeaderList(stream, list)) return false;
+  // The main header (avih) comes first; its dwStreams is at +24.
+  if (list.size() < 8 + 28 || !isId(list.data(), "avih") || getU32(list.data() + 4) < 28) return false;
+  const std::vector<StreamList> lists = streamLists(list, 36);
+  if (lists.empty() || getU32(list.data() + 8 + 24) != lists.size()) return false;
+  const StreamList& last = lists.back();
+  if (!last.header || std::memcmp(last.header, fccType, 4) != 0 || getU32(last.header + 32) != 0) return false;
+  // A JUNK chunk of the list's size in its place: nothing after it moves.
+  uint8_t junk[4] = {'J', 'U', 'N', 'K'};
+  stream.Seek(kHeaderListBody + int64_t(last.at), soFromBeginning);
+  if (stream.Write(junk, 4) != 4) return false;
+  return writeU32At(stream, kHeaderListBody + 8 + 24, uint32_t(lists.size() - 1));
 }

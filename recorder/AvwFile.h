@@ -5,7 +5,8 @@
 // lies, so that the finisher can copy the frames into a new file. The file may
 // be cut off anywhere (a crash, a full disk, a partial copy): every length and
 // offset is checked against the bytes that are there, and a scan stops at the
-// first chunk that is not whole. Portable; never writes.
+// first chunk that is not whole. The fix-ups at the end patch a closed AVI's
+// headers in place. Portable.
 #pragma once
 
 #include <cstdint>
@@ -74,3 +75,10 @@ bool setAviStreamLength(TStream& s, const char* fccType, uint32_t length);
 // ones the stream was created with. False, nothing written, for a scale or
 // rate of 0 or a header not found.
 bool setAviStreamTimeBase(TStream& s, const char* fccType, uint32_t scale, uint32_t rate, uint32_t sampleSize);
+// Takes the last stream out of the file when it is of the given type and
+// its header declares no samples (a sound stream made before the pictures
+// and never filled): its stream list becomes a JUNK chunk of the same size,
+// so that no offset moves, and the main header counts one stream less. The
+// chunk ids of the other streams keep their numbers. False, nothing
+// written, for any other file.
+bool dropEmptyAviStream(TStream& s, const char* fccType);

@@ -110,6 +110,16 @@ bool AviSoundCopy::finishLength(const AnsiString& aviPath) const {
   }
 }
 
+bool AviSoundCopy::dropUnfilled(const AnsiString& aviPath) const {
+  if (state_ != Ready || written_ > 0) return true;
+  try {
+    TFileStream out(aviPath, fmOpenReadWrite | fmShareExclusive);
+    return dropEmptyAviStream(out, "auds");
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 AVICOMPRESSOPTIONS aviDialogOptions(const AviCompressValues& v) {
   AVICOMPRESSOPTIONS o{};
   o.fccType = v.fccType;

@@ -51,6 +51,9 @@ public:
   // After files.release(): the sound header's length as samples, whatever
   // the platform wrote there. False when the file could not be patched.
   bool finishLength(const AnsiString& aviPath) const;
+  // After files.release(): a sound stream that was made and got nothing
+  // taken out of the file again. False when one was there and stays.
+  bool dropUnfilled(const AnsiString& aviPath) const;
 
 private:
   State state_ = NotAsked;

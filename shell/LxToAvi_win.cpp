@@ -234,6 +234,10 @@ LxToAviResult LxToAviWriter::run() {
   if (result == LxToAviResult::Failed) return result;
   avi_.release();
   if (!side_.finishLength(path_)) return fail(kAviFailed);
+  // Stopped before any sound was copied: the sound stream, made before the
+  // first picture as the platform needs it, stays empty and goes. Should it
+  // stay, the pictures written are still a whole AVI.
+  if (result == LxToAviResult::Stopped) side_.dropUnfilled(path_);
   return result;
 }
 

@@ -9,7 +9,7 @@
 #   DIR/*.manifest: "name codec rate samples sound-file|- caption(0|1)"
 #   DIR/name.expect: "R G B x y" per sample
 # codec "stopped": a run ended early: fewer samples than the recording's, all
-# decodable, and no sound.
+# decodable, and no sound stream.
 set -uo pipefail
 dir=$1
 manifests=$(ls "$dir"/*.manifest 2>/dev/null)
@@ -33,10 +33,10 @@ while read -r name codec rate samples sound caption; do
   fi
   if [ "$codec" = stopped ]; then
     if [ "$got_rate" = "$rate/1" ] && [ "${got_frames:-0}" -ge 2 ] && [ "${got_frames:-0}" -lt "$samples" ] &&
-       [ "$decoded" = "$got_frames" ] && [ "$audio_bytes" = 0 ]; then
-      report ok "$name: ended early after $got_frames of $samples samples, no sound"
+       [ "$decoded" = "$got_frames" ] && [ -z "$a" ]; then
+      report ok "$name: ended early after $got_frames of $samples samples, no sound stream"
     else
-      report FAIL "$name: rate $got_rate, $got_frames samples ($decoded decoded) of $samples, sound bytes $audio_bytes"
+      report FAIL "$name: rate $got_rate, $got_frames samples ($decoded decoded) of $samples, sound stream '$a' of $audio_bytes bytes"
     fi
     continue
   fi

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <vfw.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -395,7 +396,7 @@ TEST_F(LxToAviTest, DamagedFrameLeavesNoFile) {
 }
 
 // Closing the progress window ends the frames: the AVI keeps what was
-// written, and the sound is not copied. The window is closed by a timer once
+// written, and has no sound stream. The window is closed by a timer once
 // the label names the third frame or a later one.
 VOID CALLBACK CloseWhileWriting(HWND, UINT, UINT_PTR, DWORD) {
   if (!WaitForm || !WaitForm->Visible()) return;
@@ -416,6 +417,18 @@ TEST_F(LxToAviTest, ClosedProgressWindowKeepsTheFramesSoFar) {
   EXPECT_TRUE(r.messages.empty());
   ASSERT_TRUE(Exists(r.avi));
   WriteText(OutPath("stopped.manifest"), "stopped stopped 10 300 - 0\n");
+  // The platform's own reader finds the pictures and nothing else.
+  AVIFileInit();
+  PAVIFILE file = nullptr;
+  ASSERT_EQ(AVIFileOpenW(&file, Cp936ToWide(r.avi).c_str(), OF_READ, nullptr), 0);
+  AVIFILEINFOW info{};
+  AVIFileInfoW(file, &info, sizeof info);
+  EXPECT_EQ(info.dwStreams, 1u);
+  PAVISTREAM video = nullptr;
+  EXPECT_EQ(AVIFileGetStream(file, &video, streamtypeVIDEO, 0), 0);
+  if (video) AVIStreamRelease(video);
+  AVIFileRelease(file);
+  AVIFileExit();
 }
 
 }  // namespace

@@ -235,6 +235,74 @@ TEST(AvwFile, SetsTheLengthAndTimeBaseOfTheNamedStream) {
   EXPECT_EQ(m.Bytes(), expect);
 }
 
+// An AVI as the LX-to-AVI writer leaves it when its frames were stopped:
+// video first, then a sound stream of soundLength samples (made before the
+// frames, never filled), and the main header's stream count.
+Bytes videoThenSound(uint32_t soundLength, uint32_t streamCount = 2, const char* last = "auds") {
+  Bytes avih(56, 0);
+  avih[24] = uint8_t(streamCount);
+  Bytes bih(40, 0);
+  bih[0] = 40, bih[4] = 4, bih[8] = 2, bih[12] = 1, bih[14] = 24;
+  Bytes sound = streamHeader(last, "\0\0\0\0", 1, 8000);
+  sound[32] = uint8_t(soundLength);
+  const Bytes hdrl = list("hdrl", {chunk("avih", avih),
+                                   list("strl", {chunk("strh", streamHeader("vids", "DIB ", 1, 10)),
+                                                 chunk("strf", bih)}),
+                                   list("strl", {chunk("strh", sound), chunk("strf", Bytes(16, 1))})});
+  Bytes idx;
+  putId(idx, "00db");
+  put32(idx, 0x10);
+  put32(idx, 4);
+  put32(idx, 24);
+  Bytes body;
+  putId(body, "AVI ");
+  for (const Bytes& p : {hdrl, list("movi", {chunk("00db", Bytes(24, 7))}), chunk("idx1", idx)})
+    body.insert(body.end(), p.begin(), p.end());
+  return chunk("RIFF", body);
+}
+
+TEST(AvwFile, DropsOnlyAnEmptyLastStreamOfTheType) {
+  TMemoryStream m;
+  const Bytes before = videoThenSound(0);
+  m.Write(before.data(), int(before.size()));
+  ASSERT_TRUE(dropEmptyAviStream(m, "auds"));
+  // The sound's list is a JUNK chunk of its size, the count one less; the
+  // video reads as before.
+  Bytes expect = before;
+  const std::string text(before.begin(), before.end());
+  const std::size_t at = text.rfind("LIST", text.find("auds"));
+  std::memcpy(&expect[at], "JUNK", 4);
+  expect[text.find("avih") + 8 + 24] = 1;
+  EXPECT_EQ(m.Bytes(), expect);
+  AviVideoScan scan;
+  ASSERT_TRUE(scanAviVideo(m, m.Size(), scan));
+  EXPECT_TRUE(scan.complete);
+  ASSERT_EQ(scan.frames.size(), 1u);
+  EXPECT_TRUE(scan.frames[0].key);
+
+  // Anything else is left as it is.
+  Fixture soundFirst = makeAvi();
+  soundFirst.file[std::string(soundFirst.file.begin(), soundFirst.file.end()).find("avih") + 8 + 24] = 2;
+  const struct {
+    const char* what;
+    Bytes file;
+    const char* type;
+  } refused[] = {
+      {"sound with samples", videoThenSound(5), "auds"},
+      {"another type last", videoThenSound(0, 2, "txts"), "auds"},
+      {"count that disagrees", videoThenSound(0, 3), "auds"},
+      {"sound before the video", soundFirst.file, "auds"},
+      {"no AVI", Bytes(100, 'x'), "auds"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    TMemoryStream r;
+    r.Write(c.file.data(), int(c.file.size()));
+    EXPECT_FALSE(dropEmptyAviStream(r, c.type));
+    EXPECT_EQ(r.Bytes(), c.file);
+  }
+}
+
 TEST(AviOutputRules, TimeBaseAndDropReport) {
   struct Base {
     int ms;
