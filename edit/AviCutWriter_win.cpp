@@ -13,6 +13,7 @@
 //    each write goes at the stream's end as AVIStreamLength tells it.
 #include "AviCutWriter_win.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -70,10 +71,18 @@ struct HeadCompressor {
 
 }  // namespace
 
+LONG aviFirstFramePosition(PAVISTREAM video, const AVISTREAMINFOA& info) {
+  if (info.dwStart == 0 || info.dwLength == 0 || info.dwStart > DWORD(INT32_MAX) - info.dwLength) return 0;
+  // Wine finds nothing past its last chunk, and its last is dwLength - 1.
+  const LONG last = LONG(info.dwStart + info.dwLength - 1);
+  return AVIStreamFindSample(video, last, FIND_PREV | FIND_ANY) > LONG(info.dwLength) - 1 ? LONG(info.dwStart) : 0;
+}
+
 bool reencodeAviHead(const AviCutSource& s, PAVISTREAM out, int32_t first, int32_t e, int32_t n,
                      const AviCutProgress& progress) {
   if (!s.frames || e < first || n <= 0) return false;
-  auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(s.frames, first));
+  const LONG base = aviFirstFramePosition(s.video, s.videoInfo);
+  auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(s.frames, base + first));
   if (!dib) return false;
   // The input format is the header with its masks and colour table.
   const int64_t headerLength = dibPixelOffset(dib, SIZE_MAX / 2);
@@ -103,7 +112,7 @@ bool reencodeAviHead(const AviCutSource& s, PAVISTREAM out, int32_t first, int32
   c.started = true;
 
   for (int32_t i = first; i <= e; ++i) {
-    auto* frame = static_cast<const uint8_t*>(AVIStreamGetFrame(s.frames, i));
+    auto* frame = static_cast<const uint8_t*>(AVIStreamGetFrame(s.frames, base + i));
     if (!frame) return false;
     // Every frame of a stream decodes to the first one's layout.
     if (dibPixelOffset(frame, SIZE_MAX / 2) != headerLength ||
@@ -145,7 +154,8 @@ bool writeAviCut(const AviCutSource& s, const std::string& path, int32_t firstAs
     o.video = nullptr;
     return fail();
   }
-  if (!copyFormat(s.video, o.video, first)) return fail();
+  const LONG base = aviFirstFramePosition(s.video, s.videoInfo);
+  if (!copyFormat(s.video, o.video, base + first)) return fail();
 
   AVISTREAMINFOA audioInfo{};
   AviWaveFormat wave;
@@ -171,12 +181,13 @@ bool writeAviCut(const AviCutSource& s, const std::string& path, int32_t firstAs
     const int32_t span = plan.last > first ? plan.last - first : 1;
     for (int32_t j = plan.copyFirst; j <= plan.last; ++j) {
       LONG bytes = 0;
-      if (AVIStreamRead(s.video, j, 1, nullptr, 0, &bytes, nullptr) != 0 || bytes < 0 || bytes > (256 << 20))
+      if (AVIStreamRead(s.video, base + j, 1, nullptr, 0, &bytes, nullptr) != 0 || bytes < 0 || bytes > (256 << 20))
         return fail();
       if (bytes > 0) {
         buffer.resize(size_t(bytes));
         LONG got = 0;
-        if (AVIStreamRead(s.video, j, 1, buffer.data(), bytes, &got, nullptr) != 0 || got != bytes) return fail();
+        if (AVIStreamRead(s.video, base + j, 1, buffer.data(), bytes, &got, nullptr) != 0 || got != bytes)
+          return fail();
         const DWORD flags = s.keys->isKey(j) ? AVIIF_KEYFRAME : 0;
         if (AVIStreamWrite(o.video, j - first, 1, buffer.data(), bytes, flags, nullptr, nullptr) != 0) return fail();
       }
@@ -187,7 +198,10 @@ bool writeAviCut(const AviCutSource& s, const std::string& path, int32_t firstAs
 
   int64_t audioWritten = 0;
   if (s.audio) {
-    const std::vector<AviAudioChunk> chunks = planAviCutAudio(timingOf(s.videoInfo), timingOf(audioInfo), first, n);
+    // The sound of the frames' time, which runs from the stream's start.
+    const int64_t firstInTime = std::min<int64_t>(int64_t(s.videoInfo.dwStart) + first, INT32_MAX);
+    const std::vector<AviAudioChunk> chunks =
+        planAviCutAudio(timingOf(s.videoInfo), timingOf(audioInfo), int32_t(firstInTime), n);
     int64_t total = 0;
     for (const AviAudioChunk& c : chunks) total += c.count;
     std::vector<uint8_t> buffer;

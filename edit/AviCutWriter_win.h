@@ -20,15 +20,22 @@ struct AviCutSource {
   PAVISTREAM audio = nullptr;  // null: the file has no audio
   PGETFRAME frames = nullptr;  // the editor's frame decompressor
   AVISTREAMINFOA videoInfo{};
-  const AviKeyFrames* keys = nullptr;
+  const AviKeyFrames* keys = nullptr;  // counted from the stream's first frame
 };
+
+// Where the platform puts frame 0 of the video stream: the frames of a
+// stream that starts later than 0 run from its start on (AVIStreamStart).
+// Wine's AVIFile counts them from 0 whatever the start, refuses those before
+// it and ends the program on one past its last chunk: there frame 0 is at 0.
+LONG aviFirstFramePosition(PAVISTREAM video, const AVISTREAMINFOA& info);
 
 // position 0 .. 100; false once the user cancelled.
 using AviCutProgress = std::function<bool(int position)>;
 
 // True when the whole cut was written to path (a name in the ANSI code
-// page). With startAtKeyFrame the cut starts at the key frame at or before
-// first.
+// page). first and last count from the stream's first frame, as the editor
+// shows them. With startAtKeyFrame the cut starts at the key frame at or
+// before first.
 bool writeAviCut(const AviCutSource& source, const std::string& path, int32_t first, int32_t last,
                  bool startAtKeyFrame, const AviCutProgress& progress);
 

@@ -217,7 +217,8 @@ void TAVIjqForm::FormClose(TObject*, TCloseAction& Action) {
 void TAVIjqForm::showFrame() {
   Edit1->SetText(IntToStr(bar_->currentFrame + 1));
   if (!frameReader) return;
-  auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(frameReader, bar_->currentFrame));
+  const LONG base = aviFirstFramePosition(videoStream, videoInfo);
+  auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(frameReader, base + bar_->currentFrame));
   if (!dib) return;
   const int64_t at = dibPixelOffset(dib, SIZE_MAX / 2);
   if (at < 0) return;

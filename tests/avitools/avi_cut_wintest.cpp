@@ -68,6 +68,67 @@ struct AviInit {
   ~AviInit() { AVIFileExit(); }
 };
 
+// A video stream that starts at `shift`, as AVIFile documents such a stream:
+// its frames are at positions shift .. shift + length - 1, and nothing is
+// before them. It shows the frames of a stream of the platform's, which
+// starts at 0 (Wine's AVIFile itself counts a later stream's positions from
+// 0 and cannot stand for one).
+struct ShiftedStream : IAVIStream {
+  PAVISTREAM real;
+  LONG shift, length;
+  ShiftedStream(PAVISTREAM r, LONG s) : real(r), shift(s), length(AVIStreamLength(r)) {}
+  STDMETHODIMP QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP Create(LPARAM, LPARAM) override { return E_NOTIMPL; }
+  STDMETHODIMP Info(AVISTREAMINFOW* info, LONG size) override {
+    const HRESULT r = real->Info(info, size);
+    info->dwStart += DWORD(shift);
+    return r;
+  }
+  STDMETHODIMP_(LONG) FindSample(LONG at, LONG flags) override {
+    if (at < shift || at >= shift + length) return -1;
+    const LONG found = real->FindSample(at - shift, flags);
+    return found < 0 ? found : found + shift;
+  }
+  STDMETHODIMP ReadFormat(LONG at, void* format, LONG* size) override {
+    return real->ReadFormat(at < shift ? 0 : at - shift, format, size);
+  }
+  STDMETHODIMP SetFormat(LONG, void*, LONG) override { return E_NOTIMPL; }
+  STDMETHODIMP Read(LONG at, LONG n, void* buffer, LONG size, LONG* bytes, LONG* samples) override {
+    if (at < shift) return AVIERR_NODATA;
+    if (at >= shift + length) return AVIERR_BADPARAM;
+    return real->Read(at - shift, n, buffer, size, bytes, samples);
+  }
+  STDMETHODIMP Write(LONG, LONG, void*, LONG, DWORD, LONG*, LONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP Delete(LONG, LONG) override { return E_NOTIMPL; }
+  STDMETHODIMP ReadData(DWORD, void*, LONG*) override { return AVIERR_NODATA; }
+  STDMETHODIMP WriteData(DWORD, void*, LONG) override { return E_NOTIMPL; }
+  STDMETHODIMP SetInfo(AVISTREAMINFOW*, LONG) override { return E_NOTIMPL; }
+};
+
+// Its decompressed frames at the same positions.
+struct ShiftedFrames : IGetFrame {
+  PGETFRAME real;
+  LONG shift, length;
+  ShiftedFrames(PGETFRAME r, LONG s, LONG n) : real(r), shift(s), length(n) {}
+  STDMETHODIMP QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP_(LPVOID) GetFrame(LONG at) override {
+    return at < shift || at >= shift + length ? nullptr : real->GetFrame(at - shift);
+  }
+  STDMETHODIMP Begin(LONG, LONG, LONG) override { return E_NOTIMPL; }
+  STDMETHODIMP End() override { return E_NOTIMPL; }
+  STDMETHODIMP SetFormat(LPBITMAPINFOHEADER, void*, int, int, int, int) override { return E_NOTIMPL; }
+};
+
 }  // namespace
 
 TEST(AviCutWriter, CutsCopyFromTheFirstKeyFrameAndReencodeTheHead) {
@@ -167,5 +228,52 @@ TEST(AviCutWriter, CutsCopyFromTheFirstKeyFrameAndReencodeTheHead) {
     manifest << r.name << " " << (r.source == msvcPath ? "msvideo1" : r.source == rlePath ? "rle" : r.source == slowPath ? "slow" : "silent") << " "
              << (n - copied) << " " << (r.copyFrom < 0 ? r.last + 1 : r.copyFrom) << " " << copied << " " << n << " "
              << r.outFirst << "\n";
+  }
+}
+
+// A video stream that starts at frame 7: the cut of the frames the editor
+// shows (counted from the stream's first) holds the same stored frames and
+// key flags and the same re-encoded head as the cut of a stream that starts
+// at 0, and the sound of those frames' time, 7 frames later.
+TEST(AviCutWriter, AStreamThatStartsLaterCutsTheFramesShown) {
+  AviInit init;
+  const avifix::RleAvi rle;
+  const std::string path = kOut + "\\late_source.avi";
+  ASSERT_EQ(avifix::writeRleAvi(path, rle).error, "");
+  constexpr LONG kShift = 7;
+  const struct {
+    const char* name;
+    int32_t first, last;
+    bool yes;
+    int32_t outFirst;
+  } rows[] = {
+      {"late_key", 10, 25, false, 10},
+      {"late_between_no", 13, 25, false, 13},
+      {"late_between_yes", 13, 25, true, 10},
+      {"late_no_key", 21, 26, false, 21},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    Opened plain(path);
+    ASSERT_NE(plain.s.frames, nullptr);
+    ShiftedStream late(plain.s.video, kShift);
+    ShiftedFrames lateFrames(plain.s.frames, kShift, AVIStreamLength(plain.s.video));
+    AviCutSource s = plain.s;
+    s.video = &late;
+    s.frames = &lateFrames;
+    ASSERT_EQ(AVIStreamInfoA(s.video, &s.videoInfo, sizeof s.videoInfo), 0);
+    ASSERT_EQ(AVIStreamStart(s.video), kShift);
+    const std::string plainOut = kOut + "\\" + r.name + "_plain.avi", lateOut = kOut + "\\" + r.name + ".avi";
+    ASSERT_TRUE(writeAviCut(plain.s, plainOut, r.first, r.last, r.yes, nullptr));
+    ASSERT_TRUE(writeAviCut(s, lateOut, r.first, r.last, r.yes, nullptr));
+    Opened want(plainOut), got(lateOut);
+    ASSERT_NE(got.s.video, nullptr);
+    EXPECT_EQ(avifix::storedFrames(got.s.video), avifix::storedFrames(want.s.video));
+    EXPECT_EQ(got.keys.frames, want.keys.frames);
+    ASSERT_NE(got.s.audio, nullptr);
+    const std::vector<int16_t> a = audioOf(got.s.audio);
+    const int64_t from = (kShift + r.outFirst) * 8000 / 15, to = (kShift + r.last + 1) * 8000 / 15;
+    ASSERT_EQ(int64_t(a.size()), to - from);
+    for (size_t k = 0; k < a.size(); k += 97) ASSERT_EQ(a[k], avifix::audioSample(from + int64_t(k))) << k;
   }
 }
