@@ -4,17 +4,8 @@
 #include "DWmvForm_win.h"
 
 #include "SysUtils.h"
+#include "WmvExportRules.h"
 #include "WmvOutput.h"
-
-namespace {
-// The presets of ComboBox2 in their order ("320*240(MP4)" sets 320 x 200).
-struct SizePreset {
-  int width, height;
-};
-constexpr SizePreset kSizePresets[] = {{400, 300}, {800, 600}, {640, 480}, {720, 405}, {720, 540}, {720, 576},
-                                       {352, 288}, {320, 200}, {176, 144}, {480, 360}, {464, 348}};
-constexpr int kSizePresetCount = sizeof kSizePresets / sizeof kSizePresets[0];
-}  // namespace
 
 TDWmvForm::TDWmvForm(TComponent* Owner) : TForm(Owner) {
   LoadLayout("TDWmvForm");
@@ -98,11 +89,12 @@ void TDWmvForm::RadioButton5Click(TObject*) { CheckBox1->SetChecked(true); }
 void TDWmvForm::RadioButton6Click(TObject*) { enableBitRate(false); }
 void TDWmvForm::RadioButton7Click(TObject*) { enableBitRate(true); }
 
+// The presets are the WMV export's: "320*240(MP4)" is 320 x 240 in both.
 void TDWmvForm::ComboBox2Select(TObject*) {
   const int i = ComboBox2->ItemIndex();
-  if (i < 0 || i >= kSizePresetCount) return;
-  Edit1->SetText(IntToStr(kSizePresets[i].width));
-  Edit3->SetText(IntToStr(kSizePresets[i].height));
+  if (i < 0 || i >= kWmvSizePresetCount) return;
+  Edit1->SetText(IntToStr(kWmvSizePresets[i].width));
+  Edit3->SetText(IntToStr(kWmvSizePresets[i].height));
   RadioButton5->SetChecked(true);
   CheckBox1->SetChecked(true);
 }
