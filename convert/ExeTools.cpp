@@ -221,7 +221,8 @@ namespace {
 using Rewrite = std::function<ExeRewriteStatus(ByteSource& src, TStream& out, int64_t newStub)>;
 
 ExeJobResult rewriteJob(const AnsiString& exePath, const AnsiString& outPath, const AnsiString& stubPath,
-                        FormatsHost& host, const Rewrite& rewrite, const char* cancelText) {
+                        FormatsHost& host, const NewExeTexts& texts, const Rewrite& rewrite,
+                        const char* cancelText) {
   auto file = openSource(exePath, host);
   if (!file) return ExeJobResult::Failed;
   StreamSource src(*file);
@@ -231,7 +232,7 @@ ExeJobResult rewriteJob(const AnsiString& exePath, const AnsiString& outPath, co
     return ExeJobResult::Failed;
   }
   NewExeFile exe;
-  if (!exe.create(stubPath, outPath, host)) return ExeJobResult::Failed;
+  if (!exe.create(stubPath, outPath, host, texts)) return ExeJobResult::Failed;
   const ExeRewriteStatus status = rewrite(src, exe.stream(), exe.stubSize());
   switch (status) {
     case ExeRewriteStatus::Done: exe.keep(); return ExeJobResult::Done;
@@ -256,7 +257,10 @@ ExeJobResult protectExeJob(const AnsiString& exePath, const AnsiString& outPath,
                            const ProtectionKey& key, const ExeTrailer& templ, FormatsHost& host,
                            const ExeJobProgress& progress) {
   if (!clearOutput(outPath, exePath, "无法覆盖 ", host)) return ExeJobResult::Failed;
-  return rewriteJob(exePath, outPath, stubPath, host, [&](ByteSource& src, TStream& out, int64_t newStub) {
+  NewExeTexts texts;
+  texts.copyFailed = "复制文件失败";
+  texts.openFailed = "打开文件失败," + outPath;
+  return rewriteJob(exePath, outPath, stubPath, host, texts, [&](ByteSource& src, TStream& out, int64_t newStub) {
     return protectExe(src, out, newStub, key, templ, progress);
   }, nullptr);
 }
@@ -271,7 +275,10 @@ ExeJobResult upgradeExeJob(const AnsiString& exePath, const AnsiString& outPath,
     StreamSource src(*file);
     version = exeRecordingVersion(src);
   }
-  return rewriteJob(exePath, outPath, stubPath, host, [&](ByteSource& src, TStream& out, int64_t newStub) {
+  NewExeTexts texts;
+  texts.copyFailed = "拷贝文件失败," + stubPath + "->" + outPath;
+  texts.openFailed = "打开文件失败," + outPath;
+  return rewriteJob(exePath, outPath, stubPath, host, texts, [&](ByteSource& src, TStream& out, int64_t newStub) {
     return upgradePlayer(src, out, newStub, version, templ, progress);
   }, "升级被中断");
 }

@@ -73,11 +73,14 @@ ExeJobResult exeToAviJob(const AnsiString& exePath, const AnsiString& aviPath, c
                          const ExeJobProgress& progress = ExeJobProgress());
 
 // ---- new EXEs from an EXE ---------------------------------------------------------
-// Both write outPath behind a fresh copy of the stub at stubPath (NewExeFile).
+// Both write outPath behind a fresh copy of the stub at stubPath (NewExeFile);
+// a copy that will not open gives "打开文件失败," + outPath. Protection: a
+// stub that cannot be copied gives "复制文件失败".
 ExeJobResult protectExeJob(const AnsiString& exePath, const AnsiString& outPath, const AnsiString& stubPath,
                            const ProtectionKey& key, const ExeTrailer& templ, FormatsHost& host,
                            const ExeJobProgress& progress = ExeJobProgress());
-// A cancel deletes the output after "升级被中断".
+// The upgrade: a stub that cannot be copied gives "拷贝文件失败," + stubPath +
+// "->" + outPath; a cancel deletes the output after "升级被中断".
 ExeJobResult upgradeExeJob(const AnsiString& exePath, const AnsiString& outPath, const AnsiString& stubPath,
                            const ExeTrailer& templ, FormatsHost& host,
                            const ExeJobProgress& progress = ExeJobProgress());

@@ -74,11 +74,12 @@ NewExeFiles& systemNewExeFiles() {
 
 NewExeFile::~NewExeFile() { discard(); }
 
-bool NewExeFile::create(const AnsiString& stubPath, const AnsiString& path, FormatsHost& host) {
+bool NewExeFile::create(const AnsiString& stubPath, const AnsiString& path, FormatsHost& host,
+                        const NewExeTexts& texts) {
   discard();
   path_ = path;
   if (!files_.copyFile(stubPath, path)) {
-    host.showMessage("拷贝文件失败");
+    host.showMessage(texts.copyFailed);
     return false;
   }
   created_ = true;
@@ -86,10 +87,10 @@ bool NewExeFile::create(const AnsiString& stubPath, const AnsiString& path, Form
     stream_ = files_.openForUpdate(path);
     if (!stream_ && attempt < kOpenAttempts) files_.pause(kOpenPauseMs);
   }
-  const char* failure = nullptr;
+  AnsiString failure;
   int64_t end = -1;
   if (!stream_) {
-    failure = "failed1";
+    failure = texts.openFailed;
   } else {
     try {
       end = stream_->Seek(0, soFromEnd);
@@ -99,7 +100,7 @@ bool NewExeFile::create(const AnsiString& stubPath, const AnsiString& path, Form
       failure = "failed2";
     }
   }
-  if (failure) {
+  if (!failure.IsEmpty()) {
     host.showMessage(failure);
     discard();
     return false;

@@ -13,9 +13,10 @@
 //                       moment) and the stream at its end, S; the trailer
 //                       template with playerSize = S; and the output
 //                       deleted unless the writer says it is complete, so
-//                       no failure ("拷贝文件失败", "failed1".."failed3", a
-//                       sound or frame error, a cancel) leaves a
-//                       half-written EXE behind;
+//                       no failure (the stub not copied or its copy not
+//                       opened, each told in the job's own words,
+//                       "failed2", "failed3", a sound or frame error, a
+//                       cancel) leaves a half-written EXE behind;
 //   rebaseStubOffset    a stub-relative offset of an EXE (dataStartWord, a
 //                       section's bounds) moved behind a stub of another
 //                       size.
@@ -60,6 +61,13 @@ public:
 // The framework's files and a real wait.
 NewExeFiles& systemNewExeFiles();
 
+// What NewExeFile::create says when the stub cannot be copied and when the
+// copy will not open; the jobs that have texts of their own put them here.
+struct NewExeTexts {
+  AnsiString copyFailed = "拷贝文件失败";
+  AnsiString openFailed = "failed1";
+};
+
 class NewExeFile {
 public:
   static constexpr int kOpenAttempts = 10;
@@ -71,10 +79,11 @@ public:
   NewExeFile& operator=(const NewExeFile&) = delete;
 
   // Copies the stub to path and opens the copy at its end. False after
-  // "拷贝文件失败" (no copy), "failed1" (the copy would not open),
+  // texts.copyFailed (no copy), texts.openFailed (the copy would not open),
   // "failed2" (no seek to its end) or "failed3" (no position there); the
   // copy is then deleted.
-  bool create(const AnsiString& stubPath, const AnsiString& path, FormatsHost& host);
+  bool create(const AnsiString& stubPath, const AnsiString& path, FormatsHost& host,
+              const NewExeTexts& texts = NewExeTexts());
 
   TStream& stream() { return *stream_; }
   int64_t stubSize() const { return stubSize_; }  // S

@@ -279,3 +279,29 @@ TEST(ExeTools, ProtectAndUpgradeKeepTheirOutputs) {
   EXPECT_EQ(host.messages, std::vector<std::string>{"升级被中断"});
   EXPECT_FALSE(FileExists(dir.path("x.exe")));
 }
+
+// Each job tells a stub that cannot be copied in its own words, and leaves
+// nothing.
+TEST(ExeTools, ProtectAndUpgradeTellAMissingStubInTheirOwnWords) {
+  TempDir dir;
+  writeAll(dir.file("src.exe"), scene::build(scene::Recipe()));
+  const AnsiString src = dir.path("src.exe"), stub = dir.path("missing.dat");
+  const struct {
+    const char* what;
+    std::function<ExeJobResult(Said&)> run;
+    std::string message;
+  } cases[] = {
+      {"protect",
+       [&](Said& h) { return protectExeJob(src, dir.path("p.exe"), stub, editLockProtection(1), ExeTrailer(), h); },
+       "复制文件失败"},
+      {"upgrade", [&](Said& h) { return upgradeExeJob(src, dir.path("u.exe"), stub, ExeTrailer(), h); },
+       "拷贝文件失败," + stub.str() + "->" + dir.path("u.exe").str()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Said host;
+    EXPECT_EQ(c.run(host), ExeJobResult::Failed);
+    EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(leftovers(dir), std::vector<std::string>());
+  }
+}
