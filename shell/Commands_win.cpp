@@ -11,6 +11,7 @@
 #include "Commands_win.h"
 #include "FramePrint.h"
 #include "HelpTopics.h"
+#include "SysUtils.h"
 #include "UpdateConfig.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool printPreviewFrame(TPrinter& printer, TBitmap& picture, int imageWidth, int 
 }
 
 void openWithShell(HWND owner, const AnsiString& target) {
-  ShellExecuteA(owner, "Open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  ShellExecuteW(owner, L"Open", Cp936ToWide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TMainForm::declareCommandMembers(TFormBinder& b) {
@@ -53,7 +54,7 @@ void TMainForm::openHelpTopic(const char* topic, HWND owner) {
   if (!htmlHelpProc) return;
   AnsiString target = appDir + "help.chm";
   if (topic) target = target + "::/" + topic;
-  htmlHelpProc(owner, target.c_str(), kHelpDisplayTopic, 0);
+  htmlHelpProc(owner, Cp936ToWide(target).c_str(), kHelpDisplayTopic, 0);
 }
 
 void TMainForm::H2Click(TObject*) {

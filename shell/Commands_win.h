@@ -16,6 +16,7 @@
 // failures (EPrinter) pass through.
 bool printPreviewFrame(TPrinter& printer, TBitmap& picture, int imageWidth, int imageHeight);
 
-// ShellExecuteA with the verb "Open", no parameters and no working folder;
-// the result is the shell's reaction and is not checked.
+// ShellExecuteW with the verb "Open" and the target as UTF-16, no
+// parameters and no working folder; the result is the shell's reaction and
+// is not checked.
 void openWithShell(HWND owner, const AnsiString& target);

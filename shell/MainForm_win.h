@@ -56,7 +56,7 @@ constexpr UINT WM_OPEN_HELP = WM_USER + 21;
 constexpr UINT WM_CAMERA_PREVIEW = WM_USER + 22;
 // WM_HOST_SWITCHED (WM_USER + 23) comes with the update notice's seams.
 
-typedef HWND(WINAPI* HtmlHelpProc)(HWND, LPCSTR, UINT, DWORD_PTR);
+typedef HWND(WINAPI* HtmlHelpProc)(HWND, LPCWSTR, UINT, DWORD_PTR);
 
 class TMainForm : public TForm {
 public:

@@ -218,7 +218,7 @@ public:
   }
   bool loadHelp() override {
     HMODULE h = LoadLibraryW(L"hhctrl.ocx");
-    if (h) htmlHelpProc = reinterpret_cast<HtmlHelpProc>(GetProcAddress(h, "HtmlHelpA"));
+    if (h) htmlHelpProc = reinterpret_cast<HtmlHelpProc>(GetProcAddress(h, "HtmlHelpW"));
     // The help system is the library and its entry; the help file is opened
     // when asked for.
     return htmlHelpProc != nullptr;

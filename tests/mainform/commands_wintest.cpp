@@ -40,7 +40,8 @@ using namespace program;
 
 // ---- HTML Help's log and help.chm ------------------------------------------
 
-// One call of HtmlHelpA as the stand-in logged it.
+// One call of HtmlHelpW as the stand-in logged it (a call of HtmlHelpA is
+// an unreadable line).
 struct HelpCall {
   unsigned long owner = 0;
   unsigned command = 0;
