@@ -6,6 +6,7 @@
 #include "BmpHeader.h"
 #include "LxFile.h"
 #include "LxToAviPlan.h"
+#include "SysUtils.h"
 
 bool exeAviRate(int msPerFrame, int expansion, ExeAviRate& r) {
   if (msPerFrame < 1 || expansion < 1 || expansion > 1000) return false;
@@ -143,4 +144,14 @@ bool ExeAviSamples::frame(int d, const std::function<bool(TBitmap&)>& emit) {
   output_.Assign(replay_.picture());
   drawCursor(current_);
   return emit(output_);
+}
+
+AnsiString aviCompressorRefusal(const AviCompressorFacts& f) {
+  const AnsiString who = "压缩程序“" + f.name + "”";
+  if (!f.compresses) return who + "不能压缩图像";
+  const AnsiString depth = f.bitsPerPixel == 8 ? AnsiString("256色") : IntToStr(f.bitsPerPixel) + "位";
+  if (!f.takesPicture && f.takes8Bit && f.bitsPerPixel != 8)
+    return who + "不能压缩" + depth + "的图像,请在“颜色设置”中选择“256色”";
+  if (!f.takesPicture) return who + "不能压缩" + depth + "的图像";
+  return who + "不能按每" + IntToStr(f.keyFrameEvery) + "帧一个关键帧压缩";
 }

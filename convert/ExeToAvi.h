@@ -1,8 +1,9 @@
 // The pictures of an AVI made from a single-section self-playing EXE
 // recording (TEXE2AVIForm), apart from the AVIFile calls
 // (shell/ExeToAvi_win.cpp): the stream's scale and rate, which samples
-// there are, where the cursor stands in each, and every sample as a
-// device-independent bitmap. Portable.
+// there are, where the cursor stands in each, every sample as a
+// device-independent bitmap, and how a compressor that refuses them is
+// told. Portable.
 //
 // Samples: frame 0, then for each frame D >= 1 the e - 1 in-between samples
 // that repeat frame D - 1's picture while only the cursor moves from D - 1's
@@ -66,6 +67,22 @@ struct AviDib {
 // The picture at 8 or 16 bits per pixel; pictures of other depths are
 // converted (towards 8 bits through the framework's palette).
 bool makeAviDib(const TBitmap& picture, int bitsPerPixel, AviDib& dib);
+
+// What the platform says of the compressor the user chose when it would
+// not make the compressed stream or not take its first picture.
+struct AviCompressorFacts {
+  AnsiString name;            // its description, else its four-character code
+  int bitsPerPixel = 16;      // of the pictures ("256色": 8)
+  int keyFrameEvery = 100;    // what the stream asks of it
+  bool compresses = false;    // opens to compress and takes some picture of this size
+  bool takesPicture = false;  // takes the pictures as they are
+  bool takes8Bit = false;     // would take them at 8 bits
+};
+// Why: "压缩程序“name”不能压缩图像" (it takes no picture: a decoder),
+// "…不能压缩16位的图像,请在“颜色设置”中选择“256色”" (when 8 bits would
+// do), "…不能压缩16位的图像" or "…不能压缩256色的图像", or, for pictures it
+// takes, "…不能按每100帧一个关键帧压缩".
+AnsiString aviCompressorRefusal(const AviCompressorFacts& facts);
 
 // Walks the recording and hands out its samples in order.
 class ExeAviSamples {

@@ -4,6 +4,11 @@
 #include <windows.h>
 #include <vfw.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Acm.h"
 #include "AviStreams_win.h"
 #include "OnceTipsForm_win.h"
 #include "SysUtils.h"
@@ -18,6 +23,53 @@ AnsiString exeAviCodecTip() {
              "MPEG-4压缩程序可以到本软件网站下载：") +
          AnsiString((firstSiteBase(c) + c.codecPage).c_str());
 }
+
+namespace {
+
+constexpr DWORD kKeyFrameEvery = 100;
+
+// A header of the first picture's size at another depth (BI_RGB; 8 bits
+// with a colour table of 256 entries).
+std::vector<uint8_t> atDepth(const BITMAPINFOHEADER& h, int bits) {
+  std::vector<uint8_t> f(sizeof(BITMAPINFOHEADER) + (bits == 8 ? 256 * 4 : 0), 0);
+  BITMAPINFOHEADER n = h;
+  n.biSize = sizeof n;
+  n.biBitCount = WORD(bits);
+  n.biCompression = BI_RGB;
+  n.biClrUsed = bits == 8 ? 256 : 0;
+  n.biClrImportant = 0;
+  const int64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
+  n.biSizeImage = DWORD((int64_t(h.biWidth) * bits + 31) / 32 * 4 * height);
+  std::memcpy(f.data(), &n, sizeof n);
+  return f;
+}
+
+// What the chosen compressor says to the first picture and to the same
+// picture at other depths.
+AviCompressorFacts compressorFacts(DWORD handler, const AviDib& first) {
+  AviCompressorFacts f;
+  f.name = Trim(videoCodecName(handler));
+  if (f.name.IsEmpty()) f.name = AnsiString(std::string(reinterpret_cast<const char*>(&handler), 4).c_str());
+  f.keyFrameEvery = int(kKeyFrameEvery);
+  if (first.format.size() < sizeof(BITMAPINFOHEADER)) return f;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, first.format.data(), sizeof h);
+  f.bitsPerPixel = h.biBitCount;
+  const HIC hic = ICOpen(ICTYPE_VIDEO, handler, ICMODE_COMPRESS);
+  if (!hic) return f;
+  f.takesPicture = ICCompressQuery(hic, first.format.data(), nullptr) == ICERR_OK;
+  f.compresses = f.takesPicture;
+  for (int bits : {8, 16, 24}) {
+    std::vector<uint8_t> other = atDepth(h, bits);
+    const bool takes = ICCompressQuery(hic, other.data(), nullptr) == ICERR_OK;
+    f.compresses = f.compresses || takes;
+    if (bits == 8) f.takes8Bit = takes;
+  }
+  ICClose(hic);
+  return f;
+}
+
+}  // namespace
 
 struct AviFileOutput::Impl {
   AviCompressValues kept;
@@ -82,22 +134,25 @@ ExeAviOutput::Start AviFileOutput::begin(const AnsiString& path, const AviDib& f
     m.close(true);
     return Start::Cancelled;
   }
-  options.dwKeyFrameEvery = 100;
+  options.dwKeyFrameEvery = kKeyFrameEvery;
   options.dwFlags = AVICOMPRESSF_KEYFRAMES;
+  const DWORD handler = options.fccHandler;
   const bool made = AVIMakeCompressedStream(&f.video, plain, &options, nullptr) == 0;
   if (!made) f.video = nullptr;
   AVISaveOptionsFree(1, list);
   AVIStreamRelease(plain);  // the compressed stream holds its own reference
-  if (!made) {
+  // A compressor that will not make the stream or take its pictures is
+  // named with its reason after the message.
+  auto refused = [&](const char* message) {
     m.close(true);
-    m.host.showMessage("未能创建压缩流,生成AVI失败");
+    const bool raw = handler == 0 || handler == mmioFOURCC('D', 'I', 'B', ' ');
+    m.host.showMessage(raw ? AnsiString(message)
+                           : AnsiString(message) + "," + aviCompressorRefusal(compressorFacts(handler, first)));
     return Start::Failed;
-  }
-  if (AVIStreamSetFormat(f.video, 0, const_cast<uint8_t*>(first.format.data()), LONG(first.format.size())) != 0) {
-    m.close(true);
-    m.host.showMessage("生成AVI失败");
-    return Start::Failed;
-  }
+  };
+  if (!made) return refused("未能创建压缩流,生成AVI失败");
+  if (AVIStreamSetFormat(f.video, 0, const_cast<uint8_t*>(first.format.data()), LONG(first.format.size())) != 0)
+    return refused("生成AVI失败");
   if (!wavPath.IsEmpty()) m.sound.open(wavPath, f);
   if (!m.sound.createStream(f)) {
     m.close(true);

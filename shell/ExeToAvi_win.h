@@ -14,7 +14,9 @@ AnsiString exeAviCodecTip();
 
 // An AVI file written through AVIFile: the video stream through the codec
 // the user picks (starting from the kept options, every 100th frame a key
-// frame), the sound of a WAV in a second stream.
+// frame; a compressor that will not make that stream or take its pictures
+// is named in the message with the reason), the sound of a WAV in a second
+// stream.
 class AviFileOutput : public ExeAviOutput {
 public:
   AviFileOutput(const AviCompressValues& kept, void* ownerWindow, FormatsHost& host);

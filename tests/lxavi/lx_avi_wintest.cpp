@@ -7,7 +7,9 @@
 // sample must show (ground colour and cursor position) and the sound side
 // file it must carry; check_lx_avi.sh reads them back with ffprobe and
 // ffmpeg, which share nothing with the writer. Failures are checked here:
-// their messages, and that no file is left behind.
+// their messages, and that no file is left behind; so are the refusals of
+// Wine's compressors by the EXE tool's AVI output, which shares the writer's
+// platform pieces.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ExeToAvi_win.h"
 #include "LxToAvi_win.h"
 #include "SysUtils.h"
 #include "WaitForm_win.h"
@@ -124,6 +127,7 @@ struct DialogAnswer {
   std::wstring pick;
   bool confirm = true;
   std::vector<std::wstring> items;
+  std::wstring chosen;  // the text of the entry picked
   bool answered = false, found = false;
   HANDLE thread = nullptr;
 };
@@ -167,6 +171,7 @@ DWORD WINAPI AnswerDialog(void* param) {
   }
   a.found = chosen >= 0;
   if (a.found) {
+    a.chosen = a.items[std::size_t(chosen)];
     SendMessageW(combo, CB_SETCURSEL, WPARAM(chosen), 0);
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), LPARAM(combo));
   }
@@ -429,6 +434,50 @@ TEST_F(LxToAviTest, ClosedProgressWindowKeepsTheFramesSoFar) {
   if (video) AVIStreamRelease(video);
   AVIFileRelease(file);
   AVIFileExit();
+}
+
+// "EXE转成AVI"'s AVI output (the same platform pieces) with each of Wine's
+// compressors that cannot make its stream: one that only decodes (Wine
+// Video 1, Cinepak), MS-RLE on 16 bits (it takes 8) and MS-RLE on 8 bits
+// (it refuses a key frame every 100). The message is the tool's, then the
+// compressor by the name the dialog showed with its reason; no file is left.
+TEST_F(LxToAviTest, ExeAviOutputNamesACompressorThatRefuses) {
+  const struct {
+    const wchar_t* pick;
+    int bits;
+    const char* reason;  // after "生成AVI失败,压缩程序“name”"
+  } rows[] = {
+      {L"Video 1", 16, "不能压缩图像"},
+      {L"Cinepak", 16, "不能压缩图像"},
+      {L"RLE", 16, "不能压缩16位的图像,请在“颜色设置”中选择“256色”"},
+      {L"RLE", 8, "不能按每100帧一个关键帧压缩"},
+  };
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(kWidth, kHeight);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Ansi(row.pick).str() + " " + std::to_string(row.bits));
+    AviDib first;
+    ASSERT_TRUE(makeAviDib(picture, row.bits, first));
+    DialogAnswer a;
+    a.pick = row.pick;
+    a.thread = CreateThread(nullptr, 0, AnswerDialog, &a, 0, nullptr);
+    RecordingHost host;
+    const AnsiString path = OutPath("exe_refused.avi");
+    {
+      AviFileOutput out(AviCompressValues(), nullptr, host);
+      ExeAviRate rate;
+      rate.scale = 1;
+      rate.rate = 10;
+      EXPECT_EQ(out.begin(path, first, rate, kWidth, kHeight, AnsiString()), ExeAviOutput::Start::Failed);
+    }
+    WaitForSingleObject(a.thread, 70000);
+    CloseHandle(a.thread);
+    ASSERT_TRUE(a.found) << "not offered";
+    const std::string name = Trim(Ansi(a.chosen)).str();
+    EXPECT_EQ(host.messages, std::vector<std::string>{"生成AVI失败,压缩程序“" + name + "”" + row.reason});
+    EXPECT_FALSE(Exists(path));
+  }
 }
 
 }  // namespace
