@@ -1,12 +1,13 @@
 // The main window's option pages through one running Vidorra.exe: a table
 // of what the user does (a menu command, a click on a control, a selection
 // in the recording list) and what must follow (the page shown, the message
-// or tip, the controls enabled, the control checked); the generate page's
-// sound source written into the selected .lx and never into an EXE; the
-// AVI compressor's dialog answered with full frames, after which the next
-// direct AVI is uncompressed (read by ffprobe); the camera target's buttons
-// without a camera; and the set.dat lines the close writes. Windows (Wine),
-// a display, ffprobe and ImageMagick's import needed.
+// or tip, the controls enabled, the control checked); the hot-key page's
+// "应用(&O)" over a table of keys free, alike and held elsewhere; the
+// generate page's sound source written into the selected .lx and never into
+// an EXE; the AVI compressor's dialog answered with full frames, after
+// which the next direct AVI is uncompressed (read by ffprobe); the camera
+// target's buttons without a camera; and the set.dat lines the close
+// writes. Windows (Wine), a display, ffprobe and ImageMagick's import needed.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -337,6 +338,50 @@ TEST(OptionPages, EachControlsEffectTheSoundSourceTheCompressorAndTheLinesWritte
     if (*row.tip && run.tips.size() > tips) {
       EXPECT_EQ(run.tips.back(), row.tip);
     }
+  }
+
+  // The hot-key page's "应用(&O)" with the modifiers as loaded (Ctrl+Shift):
+  // each key is registered or named in its own message, the others still
+  // registered; "修改热键成功" only when all four are; set.dat keeps the
+  // choice either way. This process holds Ctrl+Shift+F12 as another
+  // program's key.
+  {
+    ASSERT_TRUE(u.Menu(L"E1/N17"));
+    u.Until([&] { return Pages(u, 0, L"PageControl2", 3); });
+    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_SHIFT, VK_F12));
+    const struct {
+      const char* what;
+      const wchar_t* keys[4];  // start/stop, pause, single frame, drawing board
+      std::vector<std::string> boxes;
+    } cases[] = {
+        {"all free", {L"F9", L"F10", L"F11", L"F8"}, {u8"修改热键成功"}},
+        {"start/stop held elsewhere", {L"F12", L"F10", L"F11", L"F8"}, {u8"开始/停止热键注册失败"}},
+        {"pause as start/stop", {L"F9", L"F9", L"F11", L"F8"}, {u8"暂停/继续注册失败"}},
+        {"single frame as pause", {L"F9", L"F10", L"F10", L"F8"}, {u8"暂停单帧热键注册失败"}},
+        {"drawing board held elsewhere", {L"F9", L"F10", L"F11", L"F12"}, {u8"打开/关闭屏幕画板快捷键注册失败"}},
+        {"three alike", {L"F9", L"F9", L"F9", L"F8"}, {u8"暂停/继续注册失败", u8"暂停单帧热键注册失败"}},
+        {"as loaded", {L"F5", L"F6", L"F7", L"F8"}, {u8"修改热键成功"}},
+    };
+    const wchar_t* const combos[4] = {L"ComboBox1", L"ComboBox2", L"ComboBox3", L"ComboBox5"};
+    const std::size_t lines[4] = {3, 4, 5, 73};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      for (int i = 0; i < 4; ++i) {
+        HWND combo = u.Control(combos[i]);
+        const LRESULT at = SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(c.keys[i]));
+        ASSERT_GE(at, 0) << Utf8(c.keys[i]);
+        SendMessageW(combo, CB_SETCURSEL, WPARAM(at), 0);
+      }
+      const std::size_t boxes = run.boxes.size();
+      u.Click(L"SpeedButton4");
+      u.Until([&] { return run.boxes.size() >= boxes + c.boxes.size(); });
+      u.Settle();
+      EXPECT_EQ(std::vector<std::string>(run.boxes.begin() + long(boxes), run.boxes.end()), c.boxes);
+      const std::vector<std::string> saved = TextLines(ReadFileBytes(folder.path(L"set.dat")));
+      ASSERT_GT(saved.size(), lines[3]);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(saved[lines[i]], Utf8(c.keys[i])) << "set.dat line " << lines[i];
+    }
+    UnregisterHotKey(nullptr, 1);
   }
 
   // The camera target without a camera (as under Wine): its tip, then the
