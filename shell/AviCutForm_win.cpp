@@ -112,7 +112,6 @@ void TAVIjqForm::FormShow(TObject*) {
   }
   closeFile();
   playing = 0;
-  cutting_ = false;
   timeText_ = AnsiString();
   Label3->SetCaption("00:00:00/00:00:00");
   drawCutBar(*bar_, *Image2);
@@ -196,13 +195,10 @@ void TAVIjqForm::Button9Click(TObject*) {
   Label1->SetCaption("总帧数:" + IntToStr(int(videoInfo.dwLength)));
 }
 
-void TAVIjqForm::FormClose(TObject*, TCloseAction& Action) {
-  // The cut reads the file, its streams and the decompressor while it pumps
-  // messages: the form stays open until it ends.
-  if (cutting_) {
-    Action = caNone;
-    return;
-  }
+// The cut reads the file, its streams and the decompressor while it pumps
+// messages: the progress window holds this form meanwhile, so neither this
+// nor "打开" releases them under it.
+void TAVIjqForm::FormClose(TObject*, TCloseAction&) {
   stopPlaying();
   closeFile();
   SetCaption(kAviCutTitle);
@@ -435,9 +431,7 @@ void TAVIjqForm::Button3Click(TObject*) {
     return;
   }
   showWaitForm("开始保存", 100);
-  cutting_ = true;
   const bool done = writeCut(target, bar_->headFrame, bar_->tailFrame, atKey);
-  cutting_ = false;
   renewWaitForm();
   ShowMessage(done ? "截取完成" : "保存AVI文件失败");
   refreshMainFileList();

@@ -91,6 +91,5 @@ private:
 
   std::unique_ptr<CutRangeBar> bar_;
   AnsiString timeText_;
-  bool cutting_ = false;  // closing is refused meanwhile
   bool aviInitialised_ = false;
 };

@@ -249,7 +249,7 @@ bool TEXESetForm::rewriteExe(const AnsiString& source, const AnsiString& target,
   job.settings = settings;
   job.trailerTemplate = MainForm->exeTrailer;
   job.removeNoise = [](const AnsiString& wavPath) {
-    if (WaitForm && WaitForm->Visible()) renewWaitForm();
+    renewWaitForm();
     std::unique_ptr<TQuzaoyinForm> editor(new TQuzaoyinForm(MainForm));
     editor->fileName = wavPath;
     editor->ShowModal();
@@ -265,7 +265,7 @@ bool TEXESetForm::rewriteExe(const AnsiString& source, const AnsiString& target,
   progress.step = [](int position) { return waitFormStep(position); };
   WaitFormHost host;
   const ExeRewriteStatus status = rewriteExeSettings(job, host, progress);
-  if (WaitForm && WaitForm->Visible()) renewWaitForm();
+  renewWaitForm();
   return status == ExeRewriteStatus::Done;
 }
 

@@ -295,5 +295,9 @@ void TMainForm::EXEFLASH1Click(TObject*) {
   if (WinExec(("\"" + maker + "\"").c_str(), SW_HIDE) <= 31) {
     tellAfterHiding("不能启动" + maker + ",FLASH动画没有生成");
     abandon();
+    return;
   }
+  // The maker reads the hand-over files until it is done: the job holds the
+  // program's windows until the progress window closes.
+  if (WaitForm) WaitForm->jobEndsAtClose();
 }

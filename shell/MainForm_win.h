@@ -465,7 +465,8 @@ public:
   void N26Click(TObject* Sender);  // save every frame of the .lx recording
   // Above 0 while a progress-window job of the main window runs
   // (MainFormJob_win.h): the list, the menus, the toolbar and the hot keys
-  // do nothing meanwhile.
+  // do nothing meanwhile, as while any form's job holds the windows
+  // (waitFormJobRunning).
   int jobRunning = 0;
 
   // The caption and folder buttons (CaptionSettings_win.cpp): the custom

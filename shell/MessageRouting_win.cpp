@@ -10,6 +10,7 @@
 #include <mmsystem.h>
 
 #include "OnceTipsForm_win.h"
+#include "WaitForm_win.h"
 
 namespace {
 void call(const std::function<void(TMessage&)>& handler, TMessage& m) {
@@ -19,8 +20,10 @@ void call(const std::function<void(TMessage&)>& handler, TMessage& m) {
 
 void TMainForm::Dispatch(TMessage& m) {
   // A job in the progress window pumps messages: no command of the main
-  // window (menu, short cut, toolbar, list) may start inside it.
-  if (jobRunning && m.Msg == WM_COMMAND) return;
+  // window (menu, short cut, toolbar, list) may start inside it. A job of
+  // another form holds this window (TWindowHold), which drops what the user
+  // makes; the tray icon's menu reaches it even hidden, where no hold is.
+  if (m.Msg == WM_COMMAND && (jobRunning || (waitFormJobRunning() && !m.LParam))) return;
   switch (m.Msg) {
   case WM_ENDSESSION: wmEndSession(m); return;
   case WM_SYSCOMMAND: wmSysCommand(m); return;
@@ -53,7 +56,7 @@ void TMainForm::wmSysCommand(TMessage& m) {
 }
 
 void TMainForm::wmHotKey(TMessage& m) {
-  if (loadingSettings || jobRunning) return;
+  if (loadingSettings || jobRunning || waitFormJobRunning()) return;
   call(onHotKey, m);
 }
 

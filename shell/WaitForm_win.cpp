@@ -20,7 +20,16 @@ WaitFormProgressWindow g_progressWindow;
 
 }  // namespace
 
-TWaitForm::TWaitForm(TComponent* Owner) : TForm(Owner) { LoadLayout("TWaitForm"); }
+TWaitForm::TWaitForm(TComponent* Owner) : TForm(Owner) {
+  LoadLayout("TWaitForm");
+  // Before the window shows: the hold takes the windows shown until now.
+  OnShow = [this](TObject*) { holds_.emplace_back(new TWindowHold(Handle())); };
+}
+
+void TWaitForm::endJob() {
+  while (!holds_.empty()) holds_.pop_back();
+  endsAtClose_ = false;
+}
 
 void TWaitForm::DeclareMembers(TFormBinder& b) {
   LAYOUT_COMPONENT(b, Label1);
@@ -33,7 +42,10 @@ void TWaitForm::DeclareMembers(TFormBinder& b) {
 void TWaitForm::SpeedButton1Click(TObject*) { Close(); }
 
 // A caption a job set (the Flash export's) must not outlive the job.
-void TWaitForm::FormClose(TObject*, TCloseAction&) { SetCaption(kIdleCaption); }
+void TWaitForm::FormClose(TObject*, TCloseAction&) {
+  SetCaption(kIdleCaption);
+  if (endsAtClose_) endJob();
+}
 
 void TWaitForm::Dispatch(TMessage& Message) {
   if (Message.Msg == WM_FLASH_PROGRESS) {
@@ -95,12 +107,17 @@ void renewWaitForm() {
   TComponent* owner = Application->MainForm();
   if (!owner) owner = Application;
   if (old) {
+    // The other windows first: closing the window then gives the
+    // activation back to the form the job ran on.
+    old->endJob();
     old->Close();
     old->Release();
   }
   WaitForm = nullptr;
   WaitForm = new TWaitForm(owner);
 }
+
+bool waitFormJobRunning() { return WaitForm && WaitForm->jobRunning(); }
 
 void WaitFormHost::showMessage(const AnsiString& text) { ShowMessage(text); }
 

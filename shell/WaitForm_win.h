@@ -6,9 +6,20 @@
 // as the window is shown, and closing it (the "取消" button or the close box)
 // is the user's cancel, seen by the job at its next pump. The window also
 // takes the progress messages of the SWF maker (WM_FLASH_PROGRESS).
+//
+// One job at a time: from the window's first show until renewWaitForm ends
+// the job, every other window of the program (the main window, the form the
+// job runs on, any other) is held (TWindowHold): the user can press nothing
+// there, and what reaches those windows all the same (a click, a menu
+// command, a close) is dropped, so no second job starts inside the first
+// and nothing closes or replaces what the running job reads and writes.
+// The window itself stays usable: its "取消" is the job's cancel. The boxes
+// and forms a job opens on its way stay usable too.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "CommonControls.h"
 #include "Forms.h"
@@ -31,8 +42,23 @@ public:
   void Dispatch(TMessage& Message) override;
   void wmFlashProgress(TMessage& Message);
 
+  // The job's hold on the other windows: taken at each show (a form the job
+  // opened with the window hidden may run a job of its own in it), given
+  // back by endJob (renewWaitForm calls it) or, after jobEndsAtClose, when
+  // the window closes.
+  void endJob();
+  // For a job whose rest runs in another process (the SWF maker): the
+  // program has nothing of it in flight, and the window's close (the
+  // maker's last message or the user's cancel) ends it.
+  void jobEndsAtClose() { endsAtClose_ = true; }
+  bool jobRunning() const { return !holds_.empty(); }
+
 protected:
   void DeclareMembers(TFormBinder& b) override;
+
+private:
+  std::vector<std::unique_ptr<TWindowHold>> holds_;
+  bool endsAtClose_ = false;
 };
 
 extern TWaitForm* WaitForm;
@@ -45,11 +71,14 @@ void showWaitForm(const AnsiString& text, int maximum, const AnsiString& caption
 // longer shown (the job stops and cleans up as for a cancel), else the bar
 // moves to position and the window is repainted.
 bool waitFormStep(int position);
-// The end of every job, done or failed: closes the window and puts a fresh,
-// hidden instance owned by the main form into WaitForm. The old instance is
-// deleted once the current message is handled, so this is safe to call from
-// any handler, its own included.
+// The end of every job, done, failed or cancelled: ends the job's hold,
+// closes the window and puts a fresh, hidden instance owned by the main form
+// into WaitForm. The old instance is deleted once the current message is
+// handled, so this is safe to call from any handler, its own included.
 void renewWaitForm();
+// True while a job holds the program's windows: the main window's hot keys
+// and commands do nothing meanwhile.
+bool waitFormJobRunning();
 
 // FormatsHost over the progress window: messages in a message box, progress
 // as the bar at percent of 100 followed by one pump; false (cancel) once the

@@ -101,7 +101,6 @@ void TWMVjqForm::FormShow(TObject*) {
   stopPlaying();
   editor_.reset(new WmvCutEditor(wmvHelper(), *host_, Image2->Width(), Image2->Height(), Panel1->Color()));
   playing = 0;
-  cutting_ = false;
   timeText_ = AnsiString();
   Label1->SetCaption("总帧数:");
   Button10->SetEnabled(true);
@@ -141,13 +140,9 @@ void TWMVjqForm::Button9Click(TObject*) {
   frameChanged();
 }
 
-void TWMVjqForm::FormClose(TObject*, TCloseAction& Action) {
-  // The library's job runs while its progress pumps messages: the form
-  // stays open until it ends.
-  if (cutting_) {
-    Action = caNone;
-    return;
-  }
+// The library's job runs while its progress pumps messages: the progress
+// window holds this form meanwhile, so it is not closed under the job.
+void TWMVjqForm::FormClose(TObject*, TCloseAction&) {
   stopPlaying();
   SetCaption(kWmvCutTitle);
   if (editor_) editor_->close();
@@ -299,9 +294,7 @@ void TWMVjqForm::Button3Click(TObject*) {
   const AnsiString target = askFile(*MainForm->SaveDialog1, "wmv", "*.wmv|*.wmv");
   if (target.IsEmpty()) return;
   SetCurrentDirectoryW(Cp936ToWide(MainForm->appDir).c_str());
-  cutting_ = true;
   runWmvCut(wmvHelper(), wmvPath, target, range.startMs, range.endMs, *host_, editJobProgress());
-  cutting_ = false;
   renewWaitForm();
   refreshMainFileList();
 }
@@ -388,20 +381,14 @@ void TWMVhcForm::Button4Click(TObject*) {
   }
   const AnsiString target = askFile(*SaveDialog1, "wmv", "*.wmv|*.wmv");
   if (target.IsEmpty()) return;
-  merging_ = true;
   runWmvMerge(wmvHelper(), mergeJob_->paths(), target, *host_, editJobProgress());
-  merging_ = false;
   renewWaitForm();
   refreshMainFileList();
 }
 
 void TWMVhcForm::Button3Click(TObject*) { Close(); }
 
-void TWMVhcForm::FormClose(TObject*, TCloseAction& Action) {
-  if (merging_) {
-    Action = caNone;
-    return;
-  }
+void TWMVhcForm::FormClose(TObject*, TCloseAction&) {
   ListBox1->Items()->Clear();
   refreshMainFileList();
   mergeJob_.reset();

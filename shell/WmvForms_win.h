@@ -79,7 +79,6 @@ private:
   std::unique_ptr<Host> host_;
   std::unique_ptr<WmvCutEditor> editor_;
   bool fast_ = false;     // the running play is "快放"
-  bool cutting_ = false;  // closing is refused meanwhile
   AnsiString timeText_;
 };
 
@@ -115,5 +114,4 @@ private:
 
   std::unique_ptr<FormatsHost> host_;
   std::unique_ptr<WmvMergeList> mergeJob_;  // for the time the form is shown
-  bool merging_ = false;  // closing is refused meanwhile
 };

@@ -369,10 +369,35 @@ void TControl::DefaultHandler(TMessage& m) {
                       : DefWindowProcW(hwnd_, m.Msg, m.WParam, m.LParam);
 }
 
+namespace {
+// What only the user makes (a click, a selection, a menu command, a mouse
+// press) and what is dropped in a held window (TWindowHold): notices a
+// control sends when code changes it (EN_CHANGE and the like) pass.
+bool IsUserInput(const TMessage& m) {
+  switch (m.Msg) {
+    case WM_COMMAND:
+      // Menus and short cuts (no control); a control's click, selection
+      // change or double click (BN_CLICKED, LBN_/CBN_SELCHANGE, LBN_DBLCLK).
+      return !m.LParam || HIWORD(m.WParam) <= 2;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_CONTEXTMENU:
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
 void TControl::WndProc(TMessage& m) {
   static const UINT robotCursor = RegisterWindowMessageW(L"VidorraRobotCursor");
   if (m.Msg == robotCursor) {
     m.Result = cursor_ + 1;
+    return;
+  }
+  if (hwnd_ && IsUserInput(m) && TWindowHold::Holds(hwnd_)) {
+    m.Result = 0;
     return;
   }
   switch (m.Msg) {

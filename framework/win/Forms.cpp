@@ -3,6 +3,7 @@
 // deletes, timers), the dialog seam and the component class table.
 #include "Forms.h"
 
+#include <algorithm>
 #include <set>
 
 #include "CommonControls.h"
@@ -311,6 +312,46 @@ int TForm::ShowModal() {
   return modalResult_;
 }
 
+// --- TWindowHold ---------------------------------------------------------------
+namespace {
+std::vector<TWindowHold*> g_holds;
+
+BOOL CALLBACK CollectShownWindow(HWND h, LPARAM l) {
+  if (IsWindowVisible(h)) reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+  return TRUE;
+}
+}  // namespace
+
+TWindowHold::TWindowHold(HWND keep) : active_(GetActiveWindow()) {
+  EnumThreadWindows(GetCurrentThreadId(), CollectShownWindow, reinterpret_cast<LPARAM>(&held_));
+  held_.erase(std::remove(held_.begin(), held_.end(), keep), held_.end());
+  for (HWND h : held_)
+    if (IsWindowEnabled(h)) {
+      EnableWindow(h, FALSE);
+      disabled_.push_back(h);
+    }
+  g_holds.push_back(this);
+}
+
+TWindowHold::~TWindowHold() {
+  g_holds.erase(std::remove(g_holds.begin(), g_holds.end(), this), g_holds.end());
+  for (HWND h : disabled_)
+    if (IsWindow(h)) EnableWindow(h, TRUE);
+  // With every other window disabled, a progress window the user closed
+  // left the thread without an active window: the boxes that follow the
+  // job would have no owner to stay in front of.
+  if (!GetActiveWindow() && active_ && IsWindow(active_) && IsWindowVisible(active_) && IsWindowEnabled(active_))
+    SetActiveWindow(active_);
+}
+
+bool TWindowHold::Holds(HWND w) {
+  if (g_holds.empty() || !w) return false;
+  const HWND top = GetAncestor(w, GA_ROOT);
+  for (const TWindowHold* hold : g_holds)
+    if (std::find(hold->held_.begin(), hold->held_.end(), top) != hold->held_.end()) return true;
+  return false;
+}
+
 void TForm::Close() {
   if (closing_) return;
   if (modal_) {
@@ -456,7 +497,7 @@ void TForm::Dispatch(TMessage& m) {
         if (TMenuItem* item = menu_->SubMenuOwner(reinterpret_cast<HMENU>(m.WParam))) item->Click();
       break;
     case WM_CLOSE:
-      Close();
+      if (!TWindowHold::Holds(hwnd_)) Close();
       m.Result = 0;
       return;
     case WM_HELP:
@@ -467,7 +508,7 @@ void TForm::Dispatch(TMessage& m) {
       break;
     case WM_SYSCOMMAND:
       if ((m.WParam & 0xFFF0) == SC_CLOSE) {
-        Close();
+        if (!TWindowHold::Holds(hwnd_)) Close();
         m.Result = 0;
         return;
       }
@@ -723,7 +764,7 @@ void TApplication::Dispatch(MSG& msg) {
   if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.hwnd) {
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     TForm* form = dynamic_cast<TForm*>(TControl::FromHandle(root));
-    if (form) {
+    if (form && !TWindowHold::Holds(root)) {
       WORD key = static_cast<WORD>(msg.wParam);
       // Short cuts of the form's menus, main and popup alike.
       for (int i = 0; i < form->ComponentCount(); ++i)

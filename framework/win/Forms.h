@@ -25,6 +25,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "Controls.h"
 
@@ -148,6 +149,31 @@ private:
   TMainMenu* menu_ = nullptr;
   std::unique_ptr<TCanvas> canvas_;
   int clientW_ = -1, clientH_ = -1;
+};
+
+// --- a job's hold on the other windows ------------------------------------
+// A job that runs inside a handler and pumps messages (under a progress
+// window) holds every other window of the thread the way a modal form does:
+// for the hold's lifetime each window shown when it began is disabled, so
+// that the user can reach none of them, and what reaches one all the same
+// (a click, a menu command or a close sent from outside, a mouse press) is
+// dropped before any handler runs. The window kept (the job's own) and the
+// windows opened during the job (its boxes, a form it asks through) stay
+// usable. At the end the windows the hold disabled are enabled again and,
+// when the thread has lost its active window meanwhile, the one active at
+// the start gets it back. Holds nest.
+class TWindowHold {
+public:
+  explicit TWindowHold(HWND keep);
+  ~TWindowHold();
+  TWindowHold(const TWindowHold&) = delete;
+  TWindowHold& operator=(const TWindowHold&) = delete;
+  // True when a hold has the top-level window of w.
+  static bool Holds(HWND w);
+
+private:
+  std::vector<HWND> held_, disabled_;
+  HWND active_ = nullptr;
 };
 
 // --- the dialog seam -------------------------------------------------------

@@ -6,7 +6,9 @@
 // question (13 frames: the head re-encoded, the rest the source's stored
 // frames) and once answering Yes (16 frames from key frame 10, all copied);
 // then an MS Video 1 AVI, opened with "打开", cut from between its key
-// frames fails with "保存AVI文件失败" and leaves no file. The form is
+// frames fails with "保存AVI文件失败" and leaves no file; a long AVI is cut
+// while "打开" and "截取" are pressed and the form and the main window are
+// told to close: each is refused and the cut is whole. The form is
 // photographed (build/screenshots/avi-cut.png). Windows (Wine), a display.
 #include <gtest/gtest.h>
 
@@ -43,6 +45,17 @@ struct Scenario {
 };
 
 void Press(HWND form, const wchar_t* name) { PressButton(form, name, kJobMs); }
+
+// Head and tail marked at the frames typed into the frame box (from 1).
+void MarkRange(HWND form, const wchar_t* head, const wchar_t* tail) {
+  HWND edit = ControlNamed(form, L"Edit1");
+  SetText(edit, head);
+  Press(form, L"Button10");
+  Press(form, L"Button1");
+  SetText(edit, tail);
+  Press(form, L"Button10");
+  Press(form, L"Button2");
+}
 
 struct Driver {
   ProgramRun& run;
@@ -133,6 +146,12 @@ TEST(AviCutForm, FromTheMenuCutsWithAndWithoutTheKeyFrame) {
   const avifix::RleAvi rle;
   ASSERT_EQ(avifix::writeRleAvi(Cp936(work + L"rle.avi"), rle).error, "");
   CopyFileW(WinePath(TEST_SOURCE_DIR "/msvideo1.avi").c_str(), (work + L"msvc.avi").c_str(), FALSE);
+  // Long enough to press during its cut: frames 1 .. 999 are compressed
+  // again one by one, each a pass of the progress window.
+  avifix::RleAvi longRle;
+  longRle.frames = 1500;
+  longRle.keyEvery = 1000;
+  ASSERT_EQ(avifix::writeRleAvi(Cp936(work + L"long.avi"), longRle).error, "");
 
   ProgramRun run;
   ASSERT_TRUE(run.Start(folder));
@@ -165,22 +184,12 @@ TEST(AviCutForm, FromTheMenuCutsWithAndWithoutTheKeyFrame) {
     keySteps.push_back(TextOf(edit));
     Press(form, L"Button12");  // 后一关键帧: 31
     keySteps.push_back(TextOf(edit));
-    SetText(edit, L"14");
-    Press(form, L"Button10");
-    Press(form, L"Button1");
-    SetText(edit, L"26");
-    Press(form, L"Button10");
-    Press(form, L"Button2");
+    MarkRange(form, L"14", L"26");
     Photograph(form, "avi-cut");
     Press(form, L"Button3");
     // The MS Video 1 file: its key frames are 0 and 11.
     Press(form, L"Button9");
-    SetText(edit, L"4");
-    Press(form, L"Button10");
-    Press(form, L"Button1");
-    SetText(edit, L"16");
-    Press(form, L"Button10");
-    Press(form, L"Button2");
+    MarkRange(form, L"4", L"16");
     Press(form, L"Button3");
   };
   d.Select(L"rle.avi");
@@ -208,13 +217,7 @@ TEST(AviCutForm, FromTheMenuCutsWithAndWithoutTheKeyFrame) {
   Scenario yes;
   yes.files = {work + L"yes.avi"};
   yes.steps = [&](HWND form) {
-    HWND edit = ControlNamed(form, L"Edit1");
-    SetText(edit, L"14");
-    Press(form, L"Button10");
-    Press(form, L"Button1");
-    SetText(edit, L"26");
-    Press(form, L"Button10");
-    Press(form, L"Button2");
+    MarkRange(form, L"14", L"26");
     Press(form, L"Button3");
   };
   d.Select(L"rle.avi");
@@ -224,6 +227,32 @@ TEST(AviCutForm, FromTheMenuCutsWithAndWithoutTheKeyFrame) {
   const Stored moved = StoredOf(work + L"yes.avi");
   ASSERT_EQ(moved.frames.size(), 16u);
   for (size_t j = 0; j < 16; ++j) EXPECT_EQ(moved.frames[j], source.frames[10 + j]) << j;
+
+  // A cut of frames 2 .. 1500 of the long AVI from frame 1, answering No;
+  // while it runs, "打开" (which would release the streams and the
+  // decompressor the cut reads) and "截取" are pressed, the form and the main
+  // window told to close. "打开" would take the second name.
+  Scenario busy;
+  busy.no = true;
+  busy.files = {work + L"busy.avi", work + L"rle.avi"};
+  TriesDuringJob tries(kJobMs);
+  tries.label = L"开始保存";
+  tries.buttons = {L"Button9", L"Button3"};
+  busy.steps = [&](HWND form) {
+    MarkRange(form, L"2", L"1500");
+    tries.Start(form, d.main);
+    Press(form, L"Button3");
+    tries.Expect(form, d.main);
+  };
+  d.Select(L"long.avi");
+  d.Menu(L"工具/AVI截取", busy);
+  EXPECT_EQ(busy.files, std::deque<std::wstring>{work + L"rle.avi"}) << "a press during the cut opened a dialog";
+  ASSERT_EQ(busy.boxes.size(), 2u) << (busy.boxes.empty() ? "" : busy.boxes.back());
+  EXPECT_EQ(busy.boxes[1], u8"截取完成");
+  const Stored longSource = StoredOf(work + L"long.avi"), cut = StoredOf(work + L"busy.avi");
+  ASSERT_EQ(cut.frames.size(), 1499u);
+  EXPECT_TRUE(cut.keys[0]);
+  for (size_t j = 999; j < 1499; ++j) EXPECT_EQ(cut.frames[j], longSource.frames[1 + j]) << j;
 
   ChooseMenu(d.main, L"文件/退出");
   run.PumpUntilExit(30000);

@@ -12,13 +12,18 @@
 //               sound, reached by locating and stepping, tried in the player
 //               stub (frames 2 .. 4 on the screen) and cut: its replay is the
 //               source's; the frame shown saved as a JPEG ("shot.JPG");
+//               a long EXE with sound cut while "截取" is pressed again, the
+//               form told to close and its other buttons pressed: all
+//               refused, the cut whole;
 //   EXE合成     the refusals as one table (a version it does not take, a
 //               protected EXE, lossy sound, another picture size, another
 //               frame rate declined, one and eleven inputs, an input named as
 //               the output): each the program's message, no file written;
 //               a join of two long EXEs whose progress window is closed
-//               mid-job leaves no output; then, in the same form, two EXEs
-//               joined: the replay is the first's, then the second's;
+//               mid-job leaves no output; a join of two long EXEs with sound
+//               during which "合成(&H)" is pressed again: refused, the join
+//               whole; then, in the same form, two EXEs joined: the replay is
+//               the first's, then the second's;
 //   合成多节EXE two EXEs as titled sections, one title changed, played by
 //               the stub section after section;
 //   多节EXE提取 both sections written out again, byte for byte the inputs
@@ -77,6 +82,7 @@ struct Scenario {
   const wchar_t* close = L"Button3";
   bool formSeen = false;
   std::atomic<bool> stepsDone{false};
+  std::atomic<int> fileDialogs{0};  // answered so far
 };
 
 // Presses a button as a click does (off the driving thread, so the dialogs
@@ -110,6 +116,7 @@ struct Driver {
         [&](HWND w, const std::wstring& cls, const std::wstring& title) {
           if (cls == L"#32770" && FileNameBox(w)) {
             AnswerFileDialog(w, s.files);
+            ++s.fileDialogs;
           } else if (cls == L"#32770") {
             const std::string said = RecordBox(w, s.boxes, s.boxesMu);
             if (said.empty()) return Handled::LetBe;
@@ -210,14 +217,6 @@ std::set<std::wstring> FilesIn(const std::wstring& folder) {
   return names;
 }
 
-// The progress window ("正在处理") while it is shown, else null.
-HWND ProgressWindow() {
-  HWND wait = nullptr;
-  do wait = FindWindowExW(nullptr, wait, L"VidorraForm", L"正在处理");
-  while (wait && !IsWindowVisible(wait));
-  return wait;
-}
-
 void ExpectPictures(const std::vector<execheck::Picture>& got, const std::vector<execheck::Picture>& want,
                     const char* what) {
   ASSERT_EQ(got.size(), want.size()) << what;
@@ -261,6 +260,10 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
     lossy.soundPacking = 5;
     old.version = 5;
     long_.frames = 1500;
+    scene::Recipe longSound = r1;  // 100 s, with its sound
+    longSound.frames = 1000;
+    longSound.wavBytes = 1000 * 1103;
+    WriteBytes(work + L"longs.exe", MakeExe(longSound, stub));
     WriteBytes(work + L"wide.exe", MakeExe(wide, stub));
     WriteBytes(work + L"slow.exe", MakeExe(slow, stub));
     WriteBytes(work + L"lossy.exe", MakeExe(lossy, stub));
@@ -462,6 +465,39 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
     EXPECT_GT(p.soundEnd, p.soundStart) << "the sound is cut with the pictures";
     ExpectPictures(execheck::replay(p), {all.begin() + 1, all.begin() + 4}, "EXE cut");
   }
+  // ---- EXE截取 while its cut runs: "截取" again, "打开", closing ------------------------
+  {
+    Scenario s;
+    d.Select(L"longs.exe");
+    s.form = L"EXE截取";
+    s.close = L"Button4";
+    // A second cut that started would take the second name.
+    s.files = {work + L"lc.exe", work + L"inner.exe"};
+    TriesDuringJob tries(kJobMs);
+    tries.label = L"开始截取影像";
+    tries.buttons = {L"Button3", L"Button9"};
+    int dialogsAfter = -1;
+    s.steps = [&](HWND form) {
+      SetText(ControlNamed(form, L"Edit1"), L"999");
+      Press(form, L"Button10");
+      Press(form, L"Button2");
+      tries.Start(form, d.main);
+      Press(form, L"Button3");
+      dialogsAfter = s.fileDialogs;
+      tries.Expect(form, d.main);
+    };
+    d.Menu(L"工具/EXE截取", s);
+    EXPECT_EQ(dialogsAfter, 1) << "a press during the cut opened a dialog";
+    EXPECT_FALSE(Exists(work + L"inner.exe")) << "a second cut ran inside the first";
+    EXPECT_EQ(s.boxes, std::vector<std::string>{u8"截取成功"});
+    const Bytes source = readAll(work + L"longs.exe");
+    const execheck::ParsedExe p = execheck::parseExe(readAll(work + L"lc.exe"));
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.header[3], 999);
+    EXPECT_GT(p.soundEnd, p.soundStart) << "the cut lost its sound";
+    const std::vector<execheck::Picture> all = scene::pictures(source);
+    ExpectPictures(execheck::replay(p), {all.begin(), all.begin() + 999}, "EXE cut during presses");
+  }
   const DWORD exeCutDone = GetTickCount();
 
   // ---- EXE合成: the refusals, a cancelled join, then e1 then e2 --------------------------
@@ -496,7 +532,8 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
       for (const std::wstring& f : row.add) s.files.push_back(work + f);
       if (!row.saveAs.empty()) s.files.push_back(work + row.saveAs);
     }
-    for (const wchar_t* f : {L"long.exe", L"long.exe", L"cancelled.exe", L"e1.exe", L"e2.exe", L"e12.exe"})
+    for (const wchar_t* f : {L"long.exe", L"long.exe", L"cancelled.exe", L"longs.exe", L"longs.exe", L"ll.exe",
+                             L"e1.exe", L"e2.exe", L"e12.exe"})
       s.files.push_back(work + f);
     const std::set<std::wstring> before = FilesIn(work);
     std::vector<std::string> said(std::size(refusals));
@@ -504,6 +541,10 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
     std::set<std::wstring> afterRefusals;
     std::wstring cancelledLabel;
     bool progressGone = false;
+    TriesDuringJob busyTries(kJobMs);
+    busyTries.label = L"正在合成第";
+    busyTries.buttons = {L"Button4", L"Button1", L"Button2"};
+    int busyDialogs = -1;
     s.steps = [&](HWND form) {
       HWND list = ControlNamed(form, L"ListBox1");
       for (std::size_t i = 0; i < std::size(refusals); ++i) {
@@ -529,7 +570,7 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
       std::thread closer([&] {
         while (!joined) {
           Sleep(10);
-          HWND wait = ProgressWindow();
+          HWND wait = ShownProgressWindow();
           wchar_t label[128] = {};
           if (!wait || !GetWindowTextW(ControlNamed(wait, L"Label1"), label, 128)) continue;
           if (!StartsWith(label, L"正在合成第")) continue;
@@ -543,7 +584,16 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
       cancelMs = GetTickCount() - at;
       joined = true;
       closer.join();
-      progressGone = Until(5000, [] { return ProgressWindow() == nullptr; }, 20);
+      progressGone = Until(5000, [] { return ShownProgressWindow() == nullptr; }, 20);
+      // Two long EXEs with sound joined while "合成(&H)" is pressed again.
+      Press(form, L"Button2");
+      Press(form, L"Button1");
+      Press(form, L"Button1");
+      busyTries.Start(form, d.main);
+      const int dialogsBefore = s.fileDialogs;
+      Press(form, L"Button4");
+      busyDialogs = s.fileDialogs - dialogsBefore;
+      busyTries.Expect(form, d.main);
       // The same form joins again.
       Press(form, L"Button2");
       Press(form, L"Button1");
@@ -563,6 +613,20 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
     EXPECT_FALSE(cancelledLabel.empty()) << "the progress window was not seen at work";
     EXPECT_FALSE(Exists(work + L"cancelled.exe")) << "a cancelled join left its output";
     EXPECT_TRUE(progressGone) << "the progress window stays after the cancel";
+    EXPECT_EQ(busyDialogs, 1) << "a press during the join opened a dialog";
+    {
+      const Bytes longs = readAll(work + L"longs.exe"), joined = readAll(work + L"ll.exe");
+      const execheck::ParsedExe in = execheck::parseExe(longs), p = execheck::parseExe(joined);
+      ASSERT_TRUE(p.ok);
+      EXPECT_EQ(p.header[3], 2000);
+      // Both inputs' sound, each within a frame (1,103 bytes) of its own.
+      const Bytes one = execheck::unpackSound(longs, in), both = execheck::unpackSound(joined, p);
+      EXPECT_NEAR(double(both.size()), 2.0 * double(one.size()) - 44, 2 * 1103) << "the join lost sound";
+      std::vector<execheck::Picture> want = scene::pictures(longs);
+      const std::vector<execheck::Picture> second = want;
+      want.insert(want.end(), second.begin(), second.end());
+      ExpectPictures(execheck::replay(p), want, "EXE merge during presses");
+    }
     const execheck::ParsedExe p = execheck::parseExe(readAll(work + L"e12.exe"));
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.header[3], 9);

@@ -70,6 +70,55 @@ inline bool Until(DWORD ms, const std::function<bool()>& what, DWORD step = 50) 
   return what();
 }
 
+// The progress window ("正在处理") while it is shown and its label starts
+// with label, else null.
+inline HWND ShownProgressWindow(const std::wstring& label = std::wstring()) {
+  HWND wait = nullptr;
+  do wait = FindWindowExW(nullptr, wait, L"VidorraForm", L"正在处理");
+  while (wait && !IsWindowVisible(wait));
+  if (!wait || TextOf(ControlNamed(wait, L"Label1")).compare(0, label.size(), label) != 0) return nullptr;
+  return wait;
+}
+
+// What a user tries on a tool form while its job runs: once the progress
+// window shows label, the buttons named are pressed (each handler would run
+// inside the send) and the form and the main window are told to close.
+// Every try must be refused: the form and the main window are disabled, the
+// job is still running after the tries, and the caller sees no dialog, box
+// or second job come of them. Start before the press that starts the job,
+// Expect once it has returned.
+struct TriesDuringJob {
+  explicit TriesDuringJob(DWORD jobMs) : ms(jobMs) {}
+  DWORD ms;
+  std::wstring label;
+  std::vector<const wchar_t*> buttons;
+  bool seen = false, formHeld = false, mainHeld = false, stillRunning = false;
+  std::thread thread;
+
+  void Start(HWND form, HWND main) {
+    thread = std::thread([this, form, main] {
+      if (!Until(ms, [&] { return ShownProgressWindow(label) != nullptr; }, 5)) return;
+      seen = true;
+      formHeld = !IsWindowEnabled(form);
+      mainHeld = !IsWindowEnabled(main);
+      for (const wchar_t* b : buttons) PressButton(form, b, ms);
+      SendMessageTimeoutW(form, WM_CLOSE, 0, 0, SMTO_NORMAL, ms, nullptr);
+      SendMessageTimeoutW(main, WM_CLOSE, 0, 0, SMTO_NORMAL, ms, nullptr);
+      stillRunning = ShownProgressWindow(label) != nullptr;
+    });
+  }
+  void Expect(HWND form, HWND main) {
+    if (thread.joinable()) thread.join();
+    ASSERT_TRUE(seen) << "the job was not seen at work";
+    EXPECT_TRUE(formHeld) << "the form took input during its job";
+    EXPECT_TRUE(mainHeld) << "the main window took input during the job";
+    EXPECT_TRUE(stillRunning) << "the job ended before the tries: they were not made during it";
+    EXPECT_TRUE(IsWindowVisible(form)) << "the form closed under its job";
+    EXPECT_TRUE(IsWindowVisible(main)) << "the main window closed under the job";
+    EXPECT_TRUE(IsWindowEnabled(form)) << "the form stays disabled after its job";
+  }
+};
+
 #ifdef SCREENSHOT_DIR
 // The whole screen with the form drawn afresh, after settleMs, as
 // SCREENSHOT_DIR/name.png.

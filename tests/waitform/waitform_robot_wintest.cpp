@@ -62,6 +62,8 @@ TEST_F(WaitFormRobot, ClosingTheProgressWindowCancelsTheJob) {
     ASSERT_EQ(Robot({"click", pid_, u8"假任务"}).code, 0u);
     ASSERT_EQ(Robot({"wait-window", pid_, kWait, "30000"}).code, 0u);
     EXPECT_TRUE(Contains(Robot({"text", pid_, kWait}), u8"正在测试任务"));
+    // One job at a time: the form that started it takes no second press.
+    EXPECT_EQ(Robot({"click", pid_, u8"假任务"}).code, 1u) << "a second job could start inside the first";
     if (byButton)
       EXPECT_EQ(Robot({"click", pid_, u8"取消"}).code, 0u);
     else

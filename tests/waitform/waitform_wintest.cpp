@@ -258,6 +258,101 @@ TEST_F(WaitFormTest, SoundProgressFollowsTheRenewedWindow) {
   EXPECT_FALSE(soundProgress(65));
 }
 
+// ---- one job at a time -----------------------------------------------------------------
+
+// A form a job runs on: a button, a close, a menu command and a mouse press
+// counted as they reach its handlers.
+class TJobForm : public TForm {
+public:
+  TJobForm() : TForm(nullptr) {
+    LoadLayoutText(u8"form TJobForm {\n  Caption = \"工具\"\n  ClientWidth = 200\n  ClientHeight = 80\n"
+                   u8"  OnClose = FormClose\n"
+                   u8"  TButton Button1 { Caption = \"截取\" Bounds = [8, 8, 75, 25] OnClick = Button1Click }\n"
+                   u8"  TImage Image1 { Bounds = [100, 8, 40, 40] OnMouseDown = Image1MouseDown }\n}\n",
+                   "TJobForm");
+  }
+  TButton* Button1 = nullptr;
+  TImage* Image1 = nullptr;
+  int clicks = 0, closes = 0, presses = 0;
+  void Button1Click(TObject*) { ++clicks; }
+  void Image1MouseDown(TObject*, TMouseButton, TShiftState, int, int) { ++presses; }
+  void FormClose(TObject*, TCloseAction&) { ++closes; }
+
+protected:
+  void DeclareMembers(TFormBinder& b) override {
+    LAYOUT_COMPONENT(b, Button1);
+    LAYOUT_COMPONENT(b, Image1);
+    LAYOUT_HANDLER(b, Button1Click);
+    LAYOUT_HANDLER(b, Image1MouseDown);
+    LAYOUT_HANDLER(b, FormClose);
+  }
+};
+
+// Everything that reaches a form from outside while a user would press,
+// click or close it: each through the window's own messages, sent or
+// posted, then pumped as a job pumps. What got through, as "click",
+// "press", "close".
+std::string TryEverything(TJobForm& f) {
+  const int clicks = f.clicks, presses = f.presses, closes = f.closes;
+  HWND button = f.Button1->Handle();
+  SendMessageW(f.Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), LPARAM(button));
+  PostMessageW(button, BM_CLICK, 0, 0);
+  SendMessageW(f.Image1->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  SendMessageW(f.Image1->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  SendMessageW(f.Handle(), WM_CLOSE, 0, 0);
+  SendMessageW(f.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  Application->ProcessMessages();
+  std::string got;
+  if (f.clicks != clicks) got += "click ";
+  if (f.presses != presses) got += "press ";
+  if (f.closes != closes) got += "close";
+  if (f.closes != closes) f.Show();
+  return got;
+}
+
+// From the progress window's show until renewWaitForm, the job holds every
+// other window: disabled, and nothing that reaches one (a click sent from
+// outside, a close) runs its handlers; the progress window's cancel does
+// not end the hold (the job is still unwinding). Windows opened during the
+// job stay usable.
+TEST_F(WaitFormTest, AJobHoldsTheOtherWindowsUntilItEnds) {
+  TJobForm form;
+  form.Show();
+  ASSERT_EQ(TryEverything(form), "click press close") << "the form takes input outside a job";
+
+  showWaitForm("正在截取", 10);
+  EXPECT_TRUE(waitFormJobRunning());
+  EXPECT_FALSE(IsWindowEnabled(form.Handle()));
+  EXPECT_EQ(TryEverything(form), "");
+  EXPECT_TRUE(IsWindowVisible(form.Handle()));
+  // A form the job opens on its way (a question, a chooser) is its own.
+  {
+    TJobForm asked;
+    asked.Show();
+    EXPECT_TRUE(IsWindowEnabled(asked.Handle()));
+    EXPECT_EQ(TryEverything(asked), "click press close");
+  }
+  // Cancelled: the job stops at its next pass, but holds until it ends.
+  PostMessageW(WaitForm->SpeedButton1->Handle(), BM_CLICK, 0, 0);
+  EXPECT_FALSE(waitFormStep(1));
+  EXPECT_FALSE(IsWindowEnabled(form.Handle()));
+  EXPECT_EQ(TryEverything(form), "");
+  renewWaitForm();
+  EXPECT_FALSE(waitFormJobRunning());
+  EXPECT_TRUE(IsWindowEnabled(form.Handle()));
+  EXPECT_EQ(TryEverything(form), "click press close");
+
+  // A job whose rest runs in another process ends with the window's close.
+  showWaitForm("正在转换", 10, "正在处理生成FLASH动画");
+  WaitForm->jobEndsAtClose();
+  EXPECT_FALSE(IsWindowEnabled(form.Handle()));
+  SendMessageW(WaitForm->Handle(), WM_FLASH_PROGRESS, 5, 0);
+  EXPECT_FALSE(waitFormJobRunning());
+  EXPECT_TRUE(IsWindowEnabled(form.Handle()));
+  renewWaitForm();
+  Application->ProcessMessages();
+}
+
 // ---- the bit-rate dialog -------------------------------------------------------------
 
 // Runs fn once inside the next modal loop (a thread timer is dispatched there).

@@ -65,7 +65,11 @@ public:
     SelectBitrateChooser chooser;
     Label1->SetCaption("比特率选择: " + IntToStr(chooser.chooseBitrate({32, 64, 128}, 44100)));
   }
-  void Button3Click(TObject*) { showWaitForm("", 100, "正在处理生成FLASH动画"); }
+  // As the Flash export: the maker's stage goes on after the handler.
+  void Button3Click(TObject*) {
+    showWaitForm("", 100, "正在处理生成FLASH动画");
+    WaitForm->jobEndsAtClose();
+  }
 
 protected:
   void DeclareMembers(TFormBinder& b) override {
