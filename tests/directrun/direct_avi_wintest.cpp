@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <vfw.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -101,6 +102,11 @@ TEST(DirectAviProgram, RecordsTheSceneIntoAnAviWithItsSound) {
   ASSERT_TRUE(Exists(avi)) << "no finished AVI";
   EXPECT_FALSE(Exists(avw)) << "the unfinished name is left";
   EXPECT_FALSE(Exists(wav)) << "the side file stays after its sound went into the AVI";
+  // One AVI, no guide on the screen: the tip on packing its sound.
+  const std::string tip = u8"提示：如果想将此AVI的声音进一步压缩(直接录制得到的声音是未压缩的),使文件更小,"
+                          u8"可以选中此文件,使用 工具/AVI转换 ,在弹出的 AVI转换 窗体中,选中 "
+                          u8"改变音频压缩方式,按 转换 按钮,在弹出的 声音选定 窗体中 格式 选 MPEG Layer-3 ";
+  EXPECT_EQ(std::count(r.tips.begin(), r.tips.end(), tip), 1) << "tips shown: " << r.tips.size();
 
   const std::wstring kept = OutPath(L"program_recording.avi");
   ASSERT_TRUE(CopyFileW(avi.c_str(), kept.c_str(), FALSE));

@@ -59,6 +59,7 @@ inline std::vector<std::string> DirectSettings(const ProgramFolder& folder, bool
 // until finished() holds and the recorder is idle again.
 struct Recording {
   std::vector<std::string> boxes;  // message boxes the program showed
+  std::vector<std::string> tips;   // once-only tips it showed
   bool started = false, stopped = false;
   DWORD recordedMs = 0;
   std::vector<std::string> files;  // the working folder's files after the stop, "name size"
@@ -150,6 +151,7 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
     ADD_FAILURE() << "no main form" << (run.boxes.empty() ? "" : ": " + run.boxes.back())
                   << (run.exited ? " (the program ended with code " + std::to_string(run.exitCode) + ")" : "");
     r.boxes = run.boxes;
+    r.tips = run.tips;
     return r;
   }
   scene::SceneWindow scene;
@@ -160,6 +162,7 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
     PostMessageW(run.mainForm, WM_CLOSE, 0, 0);
     run.PumpUntilExit(20000);
     r.boxes = run.boxes;
+    r.tips = run.tips;
     return r;
   }
   HWND form = run.mainForm;
@@ -188,6 +191,7 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
     EndHelpers();
     r.files = FilesIn(folder.work());
     r.boxes = run.boxes;
+    r.tips = run.tips;
     return r;
   }
   PostMessageW(form, WM_HOTKEY, 0, 0);
@@ -221,6 +225,7 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
   run.PumpUntilExit(20000);
   EXPECT_TRUE(run.exited);
   r.boxes = run.boxes;
+  r.tips = run.tips;
   return r;
 }
 
