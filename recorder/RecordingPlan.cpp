@@ -122,7 +122,8 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
 
   // Odd sizes make some AVI compressors store slanted pictures: the user may
   // have an AVI or EXE rounded down; a scheduled start rounds without asking.
-  // A WMV is always even: its encoder takes no odd size.
+  // A WMV, and whatever is recorded while WMV is the chosen output button, is
+  // made even without asking.
   const bool aviOrExe = choice == OutputChoice::DirectAvi || choice == OutputChoice::DirectExe;
   if (aviOrExe && (capture.width % 2 || capture.height % 2)) {
     bool round = r.scheduleState == 2;

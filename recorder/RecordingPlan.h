@@ -98,7 +98,7 @@ struct RecordingPlan {
   LxHeader header = {};
   CaptureOptions capture;  // the shell adds the markers, the cursor hook and the captions' looks
   SessionOptions session;
-  AnsiString outputPath;   // the first output's file (".exw" for an EXE)
+  AnsiString outputPath;   // the first output's file (".exw" for an EXE; "" with no format chosen)
   ExeOutputOptions exe;    // without the custom caption and the stage display
   AviOutputOptions avi;
   WmvOutputOptions wmv;    // without the form's sound settings

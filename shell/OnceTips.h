@@ -57,7 +57,7 @@ extern const char* const kExeLooksLikeVideo;
 
 // The advice after a stop. Only a stop that produced exactly one file gets
 // any, and none while the still-picture notice was shown or the guide is on
-// the screen (it says the same).
+// the screen.
 enum class StopAdvice { None, AviSound, ExeNext, ExeLooksLikeVideo };
 struct StopAdviceFacts {
   int finishedFiles = 0;
