@@ -124,9 +124,14 @@ inline void PrintSoundServers() { EnumWindows(PrintSoundServer, 0); }
 // evenly over the recording: a single one half-way.
 // killed: the program is ended hard after recordMs instead of stopped (its
 // helpers are then closed, so the sound server lets go of the side file).
+// settled: what the stop must have shown (a tip after the finish, say)
+// before the program is closed; waited for up to a minute.
+// halfway: done half-way through the recording (after the clicks).
 inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::string>& settings, int stillAfterMs,
                              DWORD recordMs, const std::function<bool()>& finished,
-                             const std::vector<POINT>& clicks = {}, bool killed = false) {
+                             const std::vector<POINT>& clicks = {}, bool killed = false,
+                             const std::function<bool(const ProgramRun&)>& settled = {},
+                             const std::function<void(ProgramRun&)>& halfway = {}) {
   Recording r;
   folder.WriteSettings(settings);
   // The instance mutex is global to the Wine prefix, which other programs of
@@ -181,6 +186,11 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
     if (int(due - GetTickCount()) > 0) run.Pump(due - GetTickCount(), [] { return false; });
     PostMessageW(form, WM_USER + 5, 1, MAKELPARAM(clicks[i].x, clicks[i].y));
   }
+  if (halfway) {
+    const DWORD due = t0 + recordMs / 2;
+    if (int(due - GetTickCount()) > 0) run.Pump(due - GetTickCount(), [] { return false; });
+    halfway(run);
+  }
   const DWORD end = t0 + recordMs;
   if (int(end - GetTickCount()) > 0) run.Pump(end - GetTickCount(), [] { return false; });
   r.started = program::RecorderState(form) == 2;
@@ -215,6 +225,7 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
   }
   std::printf("recording %s %lu ms after the stop key\n", r.stopped ? "stopped" : "still not stopped",
               GetTickCount() - t0 - r.recordedMs);
+  if (r.stopped && settled) run.Pump(60000, [&] { return settled(run); });
   r.files = FilesIn(folder.work());
   if (!r.stopped) {
     for (const auto& f : r.files) std::printf("left in the working folder: %s\n", f.c_str());

@@ -240,15 +240,16 @@ TEST_F(GuideAndAbout, AboutBoxFromTheHelpMenu) {
   EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(run_->mainForm) != FALSE; }));
 }
 
-// "录像时隐藏本软件" (set.dat line 41 "0" keeps it): a guide on the screen
-// goes away with the main window while recording, so that it is not
-// recorded, and both are back after the stop. A guide on the screen then
-// holds back the tip an EXE gets after its stop.
+// "录像时隐藏本软件": a guide on the screen goes away with the main window
+// while recording, so that it is not recorded, and both are back after the
+// stop. A guide on the screen then holds back the tip an EXE gets after its
+// stop.
 TEST_F(GuideAndAbout, GuideGoesAwayWhileRecordingAndComesBack) {
   HWND guide = ShownGuide();
   ASSERT_NE(guide, nullptr);
   HWND form = run_->mainForm;
-  ASSERT_TRUE(Checked(form, L"RadioButton2"));
+  Click(form, L"RadioButton2");
+  ASSERT_TRUE(WaitFor([&] { return Checked(form, L"RadioButton2"); }));
   // A direct EXE of the full screen at 5 frames a second into the folder's
   // working folder.
   auto setText = [&](const wchar_t* name, const std::wstring& text) {
@@ -280,7 +281,14 @@ TEST_F(GuideAndAbout, GuideGoesAwayWhileRecordingAndComesBack) {
   ASSERT_TRUE(stopped) << "no stop, or the guide did not come back";
   EXPECT_TRUE(IsWindowVisible(form));
   EXPECT_TRUE(GetFileAttributesW((folder_->work() + L"录像1.exe").c_str()) != INVALID_FILE_ATTRIBUTES);
+  // The next name is set just before the stop's messages and advice, with
+  // nothing in between that answers a message: read back, it comes either
+  // from inside the first box or tip, already on the screen, or after the
+  // stop has ended. One more turn of the pump then sees what is there.
+  ASSERT_TRUE(WaitFor([&] { return TextOf(ControlNamed(form, L"Edit1")) == L"录像2"; }));
+  WaitFor([] { return true; });
   EXPECT_EQ(run_->tips.size(), tipsBefore) << "a tip while the guide is shown: " << run_->tips.back();
+  EXPECT_EQ(run_->boxes.size(), boxesBefore) << run_->boxes.back();
 }
 
 // Last: the guide's check box cleared goes to line 97 as "1" at the close.
