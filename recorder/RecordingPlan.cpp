@@ -31,7 +31,11 @@ AnsiString oddSizeQuestion(OutputChoice output) {
 
 RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) {
   const OutputChoice choice = r.output;
-  const bool direct = choice != OutputChoice::Lx;
+  // With "直接录制生成" checked and no output button chosen the recording
+  // takes the .lx road with an empty name, which no file can be created at.
+  const bool direct =
+      choice == OutputChoice::DirectAvi || choice == OutputChoice::DirectExe || choice == OutputChoice::DirectWmv;
+  const bool intoPictures = choice == OutputChoice::DirectAvi || choice == OutputChoice::DirectWmv;
   const bool camera = r.target == CaptureTargetKind::Camera;
   // A camera's pictures go only into a direct AVI or WMV.
   if (camera && choice != OutputChoice::DirectAvi && choice != OutputChoice::DirectWmv &&
@@ -57,7 +61,6 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
     const AnsiString taken = outputFileName(r.folder, r.name, choice, stage);
     if (!taken.IsEmpty() && host.fileExists(taken)) return refusal(taken + "已经存在，请换一个文件名", PlanField::Name);
   }
-  if (choice == OutputChoice::DirectNone) return refusal("请选择直接录制生成的格式");
 
   RecordingPlan p;
   p.framesPerSecond = fps;
@@ -118,8 +121,11 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
   }
 
   // Odd sizes make some AVI compressors store slanted pictures: the user may
-  // have them rounded down; a scheduled start rounds without asking.
-  if (direct && (capture.width % 2 || capture.height % 2)) {
+  // have an AVI or EXE rounded down; a scheduled start rounds without asking.
+  // A WMV, and whatever is recorded while WMV is the chosen output button, is
+  // made even without asking.
+  const bool aviOrExe = choice == OutputChoice::DirectAvi || choice == OutputChoice::DirectExe;
+  if (aviOrExe && (capture.width % 2 || capture.height % 2)) {
     bool round = r.scheduleState == 2;
     if (r.scheduleState == 0) {
       const PlanAnswer answer = host.ask(oddSizeQuestion(choice));
@@ -135,26 +141,31 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
       capture.height &= ~1;
     }
   }
-  // The AVI takes the screen's own depth when it is true colour: its
-  // compressors expect those bits, and nothing is gained by packing them.
-  if (choice == OutputChoice::DirectAvi && !camera) {
+  if (choice == OutputChoice::DirectWmv || r.wmvButton) {
+    capture.width &= ~1;
+    capture.height &= ~1;
+  }
+  // An AVI or WMV takes the screen's own depth when it is true colour: their
+  // encoders take those bits, and packing them to 16 would lose colour.
+  if (intoPictures && !camera) {
     if (r.screenBits == 24) capture.pixelFormat = pf24bit;
     if (r.screenBits == 32) capture.pixelFormat = pf32bit;
   }
   // An AVI or WMV has no cursor of its own: it is part of the picture.
-  if ((choice == OutputChoice::DirectAvi || choice == OutputChoice::DirectWmv) && !camera)
-    capture.drawCursorIntoPicture = true;
+  if (intoPictures && !camera) capture.drawCursorIntoPicture = true;
 
   p.outputPath = outputFileName(r.folder, r.name, choice,
                                 choice == OutputChoice::DirectExe ? OutputStage::Exw : OutputStage::Final);
   SessionOptions& options = p.session;
   options.hasSound = r.recordSound;
-  options.soundPath = liveSoundFileName(p.outputPath);
+  options.soundPath = r.folder + r.name + "1.wav";
   options.framesPerSecond = fps;
   options.stopWhenTooFast = r.stopWhenTooFast;
   options.addClickSounds = options.hasSound && r.clickSounds;
   options.clickSoundFolder = r.appDir;
-  options.finishNow = !(direct && r.deferFinish);
+  // Only an AVI or EXE can be left for later finishing; a WMV is finished
+  // (and its dropped frames reported) at every stop.
+  options.finishNow = !(aviOrExe && r.deferFinish);
   options.camera = camera;
   if (host.fileExists(options.soundPath) && !host.deleteFile(options.soundPath))
     return refusal(options.soundPath + "已经存在,且无法删除");
@@ -174,8 +185,7 @@ RecordingPlan planRecording(const RecordingRequest& r, RecordingPlanHost& host) 
   // into every frame, the custom text into an AVI's or WMV's (an EXE keeps it
   // beside the frames).
   capture.drawTimeCaption = direct && r.timeCaption && !camera;
-  capture.drawCustomInfo =
-      (choice == OutputChoice::DirectAvi || choice == OutputChoice::DirectWmv) && r.customInfo && !camera;
+  capture.drawCustomInfo = intoPictures && r.customInfo && !camera;
 
   ExeOutputOptions& exe = p.exe;
   exe.stubPath = r.appDir + "play.dat";

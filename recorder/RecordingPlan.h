@@ -26,13 +26,16 @@
 struct RecordingRequest {
   AnsiString frameRateText;   // "帧/秒" box, as typed
   OutputChoice output = OutputChoice::Lx;
+  // "WMV" is the chosen output button, whether or not "直接录制生成" is
+  // checked: the recorded size is then always even.
+  bool wmvButton = false;
   int scheduleState = 0;      // 0 a manual start, 2 the schedule's own start
   AnsiString folder, name;    // working folder (ends in a separator) and file name
   CaptureTargetKind target = CaptureTargetKind::FullScreen;
   void* window = nullptr;     // the picked window of a window target
   AnsiString regionText[4];   // X1, Y1, X2, Y2 of a region target, as typed
   int screenWidth = 0, screenHeight = 0;
-  int screenBits = 16;        // the screen's depth: a direct AVI takes 24 and 32 as they are
+  int screenBits = 16;        // the screen's depth: a direct AVI or WMV takes 24 and 32 as they are
   TPixelFormat capturePixelFormat = pf16bit;  // chosen at the first show (pf8bit on a 256-colour screen)
   bool recordSound = false;   // "同时录制声音"
   bool recordCursor = true;   // "同时录制光标"
@@ -95,13 +98,13 @@ struct RecordingPlan {
   LxHeader header = {};
   CaptureOptions capture;  // the shell adds the markers, the cursor hook and the captions' looks
   SessionOptions session;
-  AnsiString outputPath;   // the first output's file (".exw" for an EXE)
+  AnsiString outputPath;   // the first output's file (".exw" for an EXE; "" with no format chosen)
   ExeOutputOptions exe;    // without the custom caption and the stage display
   AviOutputOptions avi;
   WmvOutputOptions wmv;    // without the form's sound settings
 };
 
-// The questions asked before a direct recording of an odd width or height.
+// The questions asked before a direct AVI or EXE of an odd width or height.
 AnsiString oddSizeQuestion(OutputChoice output);
 
 RecordingPlan planRecording(const RecordingRequest& request, RecordingPlanHost& host);

@@ -206,7 +206,7 @@ bool RecordingSession::requestStop(StopReason reason) {
   if (autoStopPending_) reason = autoReason_;
   if (!state_.requestStop(reason, framesInTime(), header_.msPerFrame)) return false;
   pacer_.stop();
-  finishGuarded(options_.finishNow);
+  finishGuarded(options_.finishNow, options_.clickSoundProgress);
   state_.finishStop();
   return true;
 }
@@ -219,9 +219,9 @@ void RecordingSession::endSession() {
   state_.finishStop();
 }
 
-void RecordingSession::finishGuarded(bool finishNow) {
+void RecordingSession::finishGuarded(bool finishNow, FormatsHost* clickProgress) {
   try {
-    finish(finishNow);
+    finish(finishNow, clickProgress);
   } catch (const Exception&) {
     finishedCleanly_ = false;
   } catch (const std::exception&) {
@@ -235,7 +235,7 @@ void RecordingSession::fitSound() {
   soundMissingMs_ += missing;
 }
 
-void RecordingSession::finish(bool finishNow) {
+void RecordingSession::finish(bool finishNow, FormatsHost* clickProgress) {
   if (soundRunning_) {
     platform_.stopSound();
     soundRunning_ = false;
@@ -243,9 +243,9 @@ void RecordingSession::finish(bool finishNow) {
   if (options_.hasSound && soundStarted_) {
     fitSound();
     if (options_.addClickSounds) {
-      SilentHost host;
-      addClickSounds(options_.soundPath, options_.clickSoundFolder, clicks_,
-                     options_.framesPerSecond, host);
+      SilentHost silent;
+      addClickSounds(options_.soundPath, options_.clickSoundFolder, clicks_, options_.framesPerSecond,
+                     clickProgress ? *clickProgress : silent);
     }
     output_->takeSound(options_.soundPath);
   }

@@ -74,6 +74,10 @@ struct SessionOptions {
   bool stopWhenTooFast = false;  // "帧数过大,自动停止录制"
   bool addClickSounds = false;
   AnsiString clickSoundFolder;   // where mc1.wav .. mc8.wav are
+  // Where the stop's mixing of the click sounds shows its progress; closing
+  // it cancels the mixing (the clicks not yet mixed stay silent) and nothing
+  // else. None: the mixing is silent, as it always is at a split.
+  FormatsHost* clickSoundProgress = nullptr;
   TargetOrigin origin;           // for clicks (screen -> picture)
   bool finishNow = true;         // false: direct outputs defer their finish
   // A camera target: its frames drive the ticks, and each picture is written
@@ -149,11 +153,13 @@ private:
   void autoStop(StopReason reason, const AnsiString& message);
   void tickBody(bool periodic);
   void fitSound();
-  void finish(bool finishNow);
+  // clickProgress: where the click sounds' mixing shows its progress (none:
+  // silent).
+  void finish(bool finishNow, FormatsHost* clickProgress = nullptr);
   // The finish of a stop: whatever it throws, the recorder still ends idle
   // (a recorder left stopping would refuse every later stop and the close),
   // and the recording counts as not finished cleanly.
-  void finishGuarded(bool finishNow);
+  void finishGuarded(bool finishNow, FormatsHost* clickProgress = nullptr);
   bool split();
 
   LxHeader header_;

@@ -351,6 +351,9 @@ public:
     virtual void setShowsAtStart(bool on) = 0;
   };
   Guide* guide = nullptr;
+  // A guide on the screen goes away with the main form (to the tray, or
+  // hidden while recording) and is shown again with it.
+  void hideGuideWithMainForm();
   TImage* Image2 = nullptr;  // the toolbar picture the record-video overlay shows through
   // Choosing the screen target (TargetPicking_win.cpp) and the corner
   // markers that show and adjust a range (CornerMarkers_win.cpp): the pick

@@ -41,13 +41,16 @@ void TMainForm::Dispatch(TMessage& m) {
   TForm::Dispatch(m);
 }
 
+void TMainForm::hideGuideWithMainForm() {
+  if (guide && guide->guideVisible()) {
+    guide->hideGuide();
+    guide->setShowWithMain(1);
+  }
+}
+
 void TMainForm::wmSysCommand(TMessage& m) {
   if ((m.WParam & 0xFFF0) == SC_MINIMIZE && trayIconShown == 1) {
-    // The guide goes with the main form and comes back with it.
-    if (guide && guide->guideVisible()) {
-      guide->hideGuide();
-      guide->setShowWithMain(1);
-    }
+    hideGuideWithMainForm();
     Hide();
     m.Result = 0;
     return;

@@ -45,9 +45,27 @@ const char* const TipText::kHighResolution =
 const char* const TipText::kHighFrameRate =
     "如果你是录制软件操作教程,我们建议不要使用高于5帧/秒的录制频率。如果你是录制电影等视频，请使用窗体模式播放录制，具体见帮助中有关说明";
 
+const char* const TipText::kAviSound =
+    "提示：如果想将此AVI的声音进一步压缩(直接录制得到的声音是未压缩的),使文件更小,可以选中此文件,使用 工具/AVI转换 ,在弹出的 "
+    "AVI转换 窗体中,选中 改变音频压缩方式,按 转换 按钮,在弹出的 声音选定 窗体中 格式 选 MPEG Layer-3 ";
+const char* const TipText::kExeNext =
+    "提示：1.使用 编辑/修改EXE播放设置 功能将声音压缩转成MP3压缩后可以使文件再减小一倍 2.如果要生成WMV格式的教程,可以选中此文件,"
+    "使用 编辑/EXE转成WMV 3.如果要生成FLASH格式的教程,可以选中此文件,使用 编辑/EXE转成FLASH ";
+const char* const TipText::kExeLooksLikeVideo =
+    "您要录制的可能是视频等不适合用EXE格式压缩(EXE格式适合于制作软件教程)的内容，造成得到的EXE文件很大，强烈建议参考向导"
+    "窗体(可以通过 文件/向导 菜单打开)进行正确的设置后再进行录制。已经得到的这个EXE文件，可以尝试使用“编辑/"
+    "EXE转成WMV”功能进行转换得到小一些的文件";
+
 std::vector<const char*> fullScreenAdvice(int screenWidth, int screenHeight, double framesPerSecond) {
   std::vector<const char*> advice;
   if (screenWidth > 1024 || screenHeight > 768) advice.push_back(TipText::kHighResolution);
   if (framesPerSecond > 5) advice.push_back(TipText::kHighFrameRate);
   return advice;
+}
+
+StopAdvice stopAdvice(const StopAdviceFacts& f) {
+  if (f.finishedFiles != 1 || f.stillNoticeShown || f.guideVisible) return StopAdvice::None;
+  if (f.directAvi) return StopAdvice::AviSound;
+  if (f.directExe) return f.selectedCompressesPoorly ? StopAdvice::ExeLooksLikeVideo : StopAdvice::ExeNext;
+  return StopAdvice::None;
 }

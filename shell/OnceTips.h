@@ -46,7 +46,29 @@ extern const char* const kVideoMayBeOpen;
 // five frames a second.
 extern const char* const kHighResolution;
 extern const char* const kHighFrameRate;
+// After a direct AVI: its sound can be packed smaller.
+extern const char* const kAviSound;
+// After a direct EXE: what can be done with it next.
+extern const char* const kExeNext;
+// After a direct EXE whose pictures take too much room (a plain message,
+// shown every time).
+extern const char* const kExeLooksLikeVideo;
 }  // namespace TipText
+
+// The advice after a stop. Only a stop that produced exactly one file gets
+// any, and none while the still-picture notice was shown or the guide is on
+// the screen.
+enum class StopAdvice { None, AviSound, ExeNext, ExeLooksLikeVideo };
+struct StopAdviceFacts {
+  int finishedFiles = 0;
+  bool directAvi = false, directExe = false;
+  bool stillNoticeShown = false;
+  bool guideVisible = false;
+  // A file is selected in the list and its pictures take more than a
+  // twentieth of their raw size (exeCompressesPoorly).
+  bool selectedCompressesPoorly = false;
+};
+StopAdvice stopAdvice(const StopAdviceFacts& facts);
 
 // The advice before a full-screen recording the user starts, in the order
 // it is given (none of it before a scheduled start).

@@ -18,6 +18,7 @@
 #include "LxOutput.h"
 #include "MirrorDriver_win.h"
 #include "MonitorWindow_win.h"
+#include "OnceTips.h"
 #include "OnceTipsForm_win.h"
 #include "RecordingNames.h"
 #include "RecordingPlan.h"
@@ -47,6 +48,34 @@ public:
 
 private:
   std::function<std::unique_ptr<RecordingOutput>()> next_;
+};
+
+// The stop's mixing of the click sounds, in a progress window of its own
+// ("正在处理声音"): closing it cancels the mixing only. At its end, or at
+// the cancel (after either the mixing asks nothing more), the window is
+// replaced and the finish's own window, when the stop had one open, is
+// shown again for what follows.
+class ClickSoundWindow : public FormatsHost {
+public:
+  void showMessage(const AnsiString& text) override { ShowMessage(text); }
+  bool progress(int percent) override {
+    if (!open_) {
+      renewWaitForm();
+      showWaitForm("正在处理声音", 100);
+      open_ = true;
+    }
+    if (percent < 100 && waitFormStep(percent)) return true;
+    const bool done = percent >= 100;
+    if (done) waitFormStep(100);
+    renewWaitForm();
+    open_ = false;
+    if (afterwards) afterwards();
+    return done;
+  }
+  std::function<void()> afterwards;  // shows the finish's window again
+
+private:
+  bool open_ = false;
 };
 
 class RecordingControl {
@@ -113,6 +142,7 @@ private:
   std::unique_ptr<MirrorGrabSource> mirrorSource_;  // the mirror driver's pictures; outlives the platform
   std::unique_ptr<FormRecorderPlatform> platform_;
   WaitFormHost outputHost_;  // progress and messages of the direct outputs' finish
+  ClickSoundWindow clickWindow_;  // the stop's mixing of the click sounds
   std::unique_ptr<RecordingSession> session_;
   std::unique_ptr<RecordingSideWindows> side_;  // the platform's side work; outlives it
   bool cameraTarget_ = false;
@@ -180,8 +210,10 @@ std::unique_ptr<RecordingOutput> RecordingControl::makeOutput(OutputChoice choic
                                                               const AnsiString& name, int width, int height,
                                                               LxOutput** lx) {
   if (lx) *lx = nullptr;
-  if (choice != OutputChoice::Lx) form_.placeCustomInfo(width, height);
+  if (choice != OutputChoice::Lx && choice != OutputChoice::DirectNone) form_.placeCustomInfo(width, height);
   switch (choice) {
+    // No output button chosen: the .lx road, under the empty name.
+    case OutputChoice::DirectNone:
     case OutputChoice::Lx: {
       std::unique_ptr<LxOutput> made(new LxOutput(outputFileName(folder, name, choice)));
       if (lx) *lx = made.get();
@@ -262,6 +294,7 @@ RecordingRequest RecordingControl::gather() const {
   RecordingRequest r;
   r.frameRateText = form_.Edit9->Text();
   r.output = chosenOutput();
+  r.wmvButton = form_.WMVRadioButton->Checked();
   r.scheduleState = form_.scheduleState;
   r.folder = form_.Edit2->Text();
   r.name = form_.Edit1->Text();
@@ -331,10 +364,12 @@ void RecordingControl::start() {
   if (plan.outcome == RecordingPlan::Refused) return refuse(plan);
 
   const OutputChoice choice = request.output;
-  const bool direct = choice != OutputChoice::Lx;
+  const bool direct = choice == OutputChoice::DirectAvi || choice == OutputChoice::DirectExe ||
+                      choice == OutputChoice::DirectWmv;
   const AnsiString& folder = request.folder;
   recordHeader = plan.header;
-  const SessionOptions& options = plan.session;
+  SessionOptions options = plan.session;
+  options.clickSoundProgress = &clickWindow_;
   finishNow_ = options.finishNow;
   exeOptions_ = plan.exe;
   aviOptions_ = plan.avi;
@@ -437,11 +472,15 @@ void RecordingControl::start() {
       new RecordingSession(plan.header, std::move(output), *platform_, options, state_, pacer_, tickCounter_));
   platform_->setSession(session_.get());
   if (!session_->start()) {
+    // An output that says nothing of its failure could not create its file
+    // (an .lx under the empty name of a direct recording with no format).
     AnsiString why = opened->failureText();
-    if (why.IsEmpty()) why = "创建文件失败:" + outputPath;
+    if (why.IsEmpty()) why = "无法创建文件 " + outputPath;
     session_.reset();
     platform_.reset();
     mirrorSource_.reset();
+    side_.reset();
+    closeMonitorWindow();
     stopCamera();
     return ::refuse(why);
   }
@@ -463,6 +502,9 @@ void RecordingControl::start() {
   moveMarkers(RangeMarkerStep::Start);
   if (form_.RadioButton3->Checked()) form_.addTrayIcon();
   if (form_.RadioButton2->Checked() || form_.RadioButton3->Checked()) {
+    // A guide on the screen would be recorded: it goes with the main form
+    // and comes back with it.
+    form_.hideGuideWithMainForm();
     form_.Hide();
     hidMainForm_ = true;
   }
@@ -540,9 +582,14 @@ void RecordingControl::stop() {
   // Packing the sound into a direct output runs for as long as the progress
   // window is shown: closing it is the user's cancel. The EXE's finish
   // names its steps in the window as it comes to them.
+  // The click sounds are mixed first, in a window of their own.
   RecordingOutput* output = session_->output();
   const bool progress = output && output->kind() != OutputKind::Lx && finishNow_;
-  if (progress) showWaitForm(output->kind() == OutputKind::DirectExe ? "" : "正在处理声音", 100);
+  const AnsiString finishText = output && output->kind() == OutputKind::DirectExe ? "" : "正在处理声音";
+  if (progress) showWaitForm(finishText, 100);
+  clickWindow_.afterwards = [progress, finishText] {
+    if (progress) showWaitForm(finishText, 100);
+  };
   const bool stopped = session_->requestStop(StopReason::User);
   if (progress) renewWaitForm();
   form_.hotKeysArmed = 1;
@@ -573,7 +620,6 @@ void RecordingControl::afterStop() {
     facts.failureText = output->failureText();
     facts.aviReport = output->report();
   }
-  const bool clean = facts.clean;
   const AnsiString path = facts.path;
   const OutputKind kind = facts.kind;
   const int timeouts = platform_->stopTimeouts();
@@ -586,6 +632,12 @@ void RecordingControl::afterStop() {
   if (hidMainForm_) form_.Show();
   if (form_.trayIconShown) form_.removeTrayIcon();
   hidMainForm_ = false;
+  // A program minimised meanwhile comes back to be seen.
+  if (IsIconic(form_.Handle())) {
+    form_.SetWindowState(wsNormal);
+    SetForegroundWindow(form_.Handle());
+    form_.Repaint();
+  }
   // The file is complete: a scheduled end may shut the computer down now.
   if (form_.onRecordingFinished) form_.onRecordingFinished();
 
@@ -603,15 +655,24 @@ void RecordingControl::afterStop() {
   form_.Label4->SetCaption(IntToStr(static_cast<int>(freeDiskMB(folder))) + "M");
 
   for (const AnsiString& text : stopMessages(facts)) ShowMessage(text);
+  StopAdviceFacts advice;
+  advice.finishedFiles = files.Count();
+  advice.directAvi = kind == OutputKind::DirectAvi;
+  advice.directExe = kind == OutputKind::DirectExe;
+  advice.stillNoticeShown = !facts.stillNotice.IsEmpty();
+  advice.guideVisible = form_.guide && form_.guide->guideVisible();
+  const AnsiString selected = form_.FileListBox1->FileName();
+  advice.selectedCompressesPoorly = advice.directExe && !selected.IsEmpty() && exeCompressesPoorly(selected);
+  switch (stopAdvice(advice)) {
+    case StopAdvice::AviSound: showOnceTip(TipText::kAviSound); break;
+    case StopAdvice::ExeNext: showOnceTip(TipText::kExeNext); break;
+    case StopAdvice::ExeLooksLikeVideo: ShowMessage(TipText::kExeLooksLikeVideo); break;
+    case StopAdvice::None: break;
+  }
   if (files.Count() >= 2) {
     AnsiString list;
     for (int i = 0; i < files.Count(); ++i) list += files[i] + "\r\n";
     ShowMessage("录像时间过长,录像被分开保存到以下几个文件中:\t\n" + list);
-  } else if (files.Count() == 1 && kind == OutputKind::DirectExe && clean && exeCompressesPoorly(files[0])) {
-    ShowMessage(
-        "您要录制的可能是视频等不适合用EXE格式压缩(EXE格式适合于制作软件教程)的内容，造成得到的EXE文件很大，强烈建议参考向导"
-        "窗体(可以通过 文件/向导 菜单打开)进行正确的设置后再进行录制。已经得到的这个EXE文件，可以尝试使用“编辑/"
-        "EXE转成WMV”功能进行转换得到小一些的文件");
   }
   // The sound server never said it closed the file: the sound may be cut.
   if (timeouts > 0) ShowMessage("录音程序没有及时结束录音,声音文件可能不完整:" + liveSoundFileName(path));

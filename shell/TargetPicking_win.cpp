@@ -206,6 +206,14 @@ void disableCameraButtons(TMainForm& form) {
 bool canArm(Watcher w) {
   return w == Watcher::Helper ? FindWindowA(nullptr, HELPER_WINDOW_TITLE) != nullptr : pickHookProc != nullptr;
 }
+// A pick that no watcher could be armed for would wait for a click that
+// never comes: the user is told instead. what: "窗口" or "范围".
+bool armableOrSaid(Watcher w, const char* what) {
+  if (canArm(w)) return true;
+  const AnsiString watcher = w == Watcher::Helper ? "鼠标监视程序pellun.exe没有运行" : "鼠标监视库trebis.dll不可用";
+  ShowMessage(watcher + ",无法选择" + what + "。请关闭本软件后重新打开再试。");
+  return false;
+}
 void arm(TMainForm& form, Watcher w) {
   if (w == Watcher::Helper)
     notifyMouseHelperWindow(kHelperPickWindow);
@@ -431,7 +439,7 @@ void TMainForm::RadioButton9Click(TObject*) {
 void TMainForm::SpeedButton1Click(TObject*) {
   if (loadingSettings) return;
   const Watcher w = isVistaOrLater() ? Watcher::Helper : Watcher::Hook;
-  if (!canArm(w)) return;
+  if (!armableOrSaid(w, "窗口")) return;
   endPickInProgress(*this);
   hideForPick(*this);
   for (int& v : pickWindowRect) v = 0;
@@ -448,7 +456,7 @@ void TMainForm::SpeedButton2Click(TObject*) {
     ShowMessage("请直接拖动屏幕上的范围标记调整范围");
     return;
   }
-  if (!canArm(Watcher::Hook)) return;
+  if (!armableOrSaid(Watcher::Hook, "范围")) return;
   endPickInProgress(*this);
   if (markersAvailable(*this)) closeCornerForms();
   hideForPick(*this);

@@ -3,9 +3,9 @@
 // windows (buttons clicked, edits typed into by messages): the custom caption
 // dialog refuses a margin of 256 with "输入的数据有误" and takes a text of 40
 // Chinese characters at the bottom-right corner; the folder chooser moves the
-// recording folder to another one (Edit2 ends in "\", the list shows that
-// folder's recordings, the free space is the drive's) and Cancel changes
-// nothing. Then five short recordings of the test scene, one for each
+// recording folder to another one (Edit2, read-only, ends in "\", the list
+// shows that folder's recordings, the free space is the drive's, in red)
+// and Cancel changes nothing. Then five short recordings of the test scene, one for each
 // position of the date/time dialog (the fourth with "透明"): the top-left
 // and the transparent one into a self-playing EXE (replayed by the
 // layout-table checker), the others into an AVI (read by the platform's AVI
@@ -294,6 +294,19 @@ TEST(CaptionsProgram, DialogsFolderChooserAndCaptionsOnRecordedFrames) {
   const std::wstring work = folder.work();
   const std::wstring listBefore = Text(form, L"Edit2");
   EXPECT_EQ(listBefore, work);
+  // The folder is chosen, never typed; its drive's free space stands in red
+  // after "剩余空间：".
+  EXPECT_NE(GetWindowLongW(ControlNamed(form, L"Edit2"), GWL_STYLE) & ES_READONLY, 0) << "the folder can be typed";
+  EXPECT_EQ(Text(form, L"Label50"), L"剩余空间：");
+  if (HWND freeLabel = ControlNamed(form, L"Label4"); freeLabel && IsWindowVisible(freeLabel)) {
+    RECT r;
+    GetWindowRect(freeLabel, &r);
+    const std::vector<uint32_t> px = scene::grabScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    const bool red = std::any_of(px.begin(), px.end(), [](uint32_t c) {
+      return (c >> 16 & 0xFF) > 160 && (c >> 8 & 0xFF) < 80 && (c & 0xFF) < 80;
+    });
+    EXPECT_TRUE(red) << "the free space is not written in red";
+  }
   Click(form, L"SpeedButton3");
   HWND dir = WaitForm(run, L"设置临时文件夹");
   ASSERT_NE(dir, nullptr) << "no folder chooser";

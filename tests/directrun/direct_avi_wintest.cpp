@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <vfw.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -92,8 +93,19 @@ TEST(DirectAviProgram, RecordsTheSceneIntoAnAviWithItsSound) {
   ProgramFolder folder;
   const std::wstring avi = folder.work() + L"录像1.avi", avw = folder.work() + L"录像1.avw";
   const std::wstring wav = folder.work() + L"录像11.wav";
-  const Recording r = RecordScene(folder, DirectSettings(folder, false, false), 60000, 5000,
-                                  [&] { return Exists(avi); });
+  // One AVI, no guide on the screen, and a picture whose middle row changed
+  // (the pointer, drawn into the AVI, moves on it half-way; the scene moves
+  // only in its top band): no notice to try the file, and the tip on packing
+  // its sound follows the stop. The pointer stays within the box the frame
+  // check leaves out around it.
+  ASSERT_TRUE(UnixCommand(nullptr, "xdotool mousemove 500 370"));
+  const std::string tip = u8"提示：如果想将此AVI的声音进一步压缩(直接录制得到的声音是未压缩的),使文件更小,"
+                          u8"可以选中此文件,使用 工具/AVI转换 ,在弹出的 AVI转换 窗体中,选中 "
+                          u8"改变音频压缩方式,按 转换 按钮,在弹出的 声音选定 窗体中 格式 选 MPEG Layer-3 ";
+  const Recording r = RecordScene(
+      folder, DirectSettings(folder, false, false), 60000, 5000, [&] { return Exists(avi); }, {}, false,
+      [&](const ProgramRun& run) { return std::count(run.tips.begin(), run.tips.end(), tip) > 0; },
+      [](ProgramRun& run) { EXPECT_TRUE(Xdo(run, "mousemove 510 370")); });
   for (const auto& b : r.boxes) std::printf("message box: %s\n", b.c_str());
   for (const auto& f : r.files) std::printf("left in the working folder: %s\n", f.c_str());
   ASSERT_TRUE(r.started) << "the recording did not start";
@@ -101,6 +113,8 @@ TEST(DirectAviProgram, RecordsTheSceneIntoAnAviWithItsSound) {
   ASSERT_TRUE(Exists(avi)) << "no finished AVI";
   EXPECT_FALSE(Exists(avw)) << "the unfinished name is left";
   EXPECT_FALSE(Exists(wav)) << "the side file stays after its sound went into the AVI";
+  EXPECT_EQ(std::count(r.tips.begin(), r.tips.end(), tip), 1) << "tips shown: " << r.tips.size();
+  for (const auto& b : r.boxes) EXPECT_EQ(b.find(u8"请试放一下录到的文件"), std::string::npos) << b;
 
   const std::wstring kept = OutPath(L"program_recording.avi");
   ASSERT_TRUE(CopyFileW(avi.c_str(), kept.c_str(), FALSE));

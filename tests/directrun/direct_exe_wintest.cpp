@@ -216,7 +216,14 @@ TEST(DirectExeProgram, RecordsTheSceneIntoAnExeThatReplaysAndPlays) {
   // About 2.5 s of a moving scene, then 2.5 s of a still one.
   // A click half-way: the frame that holds it shows the cursor on the click.
   const POINT click = {300, 200};
-  const Recording r = RecordScene(folder, settings, kStillAfterMs, 5000, [&] { return Exists(exe); }, {click});
+  // One EXE of a picture that packs well, no guide on the screen: the tip on
+  // what to do with it next follows the stop.
+  const std::string tip = u8"提示：1.使用 编辑/修改EXE播放设置 功能将声音压缩转成MP3压缩后可以使文件再减小"
+                          u8"一倍 2.如果要生成WMV格式的教程,可以选中此文件,使用 编辑/EXE转成WMV 3.如果要"
+                          u8"生成FLASH格式的教程,可以选中此文件,使用 编辑/EXE转成FLASH ";
+  const Recording r =
+      RecordScene(folder, settings, kStillAfterMs, 5000, [&] { return Exists(exe); }, {click}, false,
+                  [&](const ProgramRun& run) { return std::count(run.tips.begin(), run.tips.end(), tip) > 0; });
   for (const auto& b : r.boxes) std::printf("message box: %s\n", b.c_str());
   for (const auto& f : r.files) std::printf("left in the working folder: %s\n", f.c_str());
   ASSERT_TRUE(r.started) << "the recording did not start";
@@ -224,6 +231,7 @@ TEST(DirectExeProgram, RecordsTheSceneIntoAnExeThatReplaysAndPlays) {
   ASSERT_TRUE(Exists(exe)) << "no finished EXE";
   EXPECT_FALSE(Exists(exw)) << "the unfinished name is left";
   EXPECT_FALSE(Exists(wav)) << "the side file stays after its sound went into the EXE";
+  EXPECT_EQ(std::count(r.tips.begin(), r.tips.end(), tip), 1) << "tips shown: " << r.tips.size();
   const Bytes file = readAll(exe);
   const std::wstring kept = OutPath(L"program_recording.exe");
   CopyFileW(exe.c_str(), kept.c_str(), FALSE);

@@ -59,6 +59,7 @@ inline std::vector<std::string> DirectSettings(const ProgramFolder& folder, bool
 // until finished() holds and the recorder is idle again.
 struct Recording {
   std::vector<std::string> boxes;  // message boxes the program showed
+  std::vector<std::string> tips;   // once-only tips it showed
   bool started = false, stopped = false;
   DWORD recordedMs = 0;
   std::vector<std::string> files;  // the working folder's files after the stop, "name size"
@@ -123,9 +124,14 @@ inline void PrintSoundServers() { EnumWindows(PrintSoundServer, 0); }
 // evenly over the recording: a single one half-way.
 // killed: the program is ended hard after recordMs instead of stopped (its
 // helpers are then closed, so the sound server lets go of the side file).
+// settled: what the stop must have shown (a tip after the finish, say)
+// before the program is closed; waited for up to a minute.
+// halfway: done half-way through the recording (after the clicks).
 inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::string>& settings, int stillAfterMs,
                              DWORD recordMs, const std::function<bool()>& finished,
-                             const std::vector<POINT>& clicks = {}, bool killed = false) {
+                             const std::vector<POINT>& clicks = {}, bool killed = false,
+                             const std::function<bool(const ProgramRun&)>& settled = {},
+                             const std::function<void(ProgramRun&)>& halfway = {}) {
   Recording r;
   folder.WriteSettings(settings);
   // The instance mutex is global to the Wine prefix, which other programs of
@@ -150,6 +156,7 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
     ADD_FAILURE() << "no main form" << (run.boxes.empty() ? "" : ": " + run.boxes.back())
                   << (run.exited ? " (the program ended with code " + std::to_string(run.exitCode) + ")" : "");
     r.boxes = run.boxes;
+    r.tips = run.tips;
     return r;
   }
   scene::SceneWindow scene;
@@ -160,6 +167,7 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
     PostMessageW(run.mainForm, WM_CLOSE, 0, 0);
     run.PumpUntilExit(20000);
     r.boxes = run.boxes;
+    r.tips = run.tips;
     return r;
   }
   HWND form = run.mainForm;
@@ -178,6 +186,11 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
     if (int(due - GetTickCount()) > 0) run.Pump(due - GetTickCount(), [] { return false; });
     PostMessageW(form, WM_USER + 5, 1, MAKELPARAM(clicks[i].x, clicks[i].y));
   }
+  if (halfway) {
+    const DWORD due = t0 + recordMs / 2;
+    if (int(due - GetTickCount()) > 0) run.Pump(due - GetTickCount(), [] { return false; });
+    halfway(run);
+  }
   const DWORD end = t0 + recordMs;
   if (int(end - GetTickCount()) > 0) run.Pump(end - GetTickCount(), [] { return false; });
   r.started = program::RecorderState(form) == 2;
@@ -188,6 +201,7 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
     EndHelpers();
     r.files = FilesIn(folder.work());
     r.boxes = run.boxes;
+    r.tips = run.tips;
     return r;
   }
   PostMessageW(form, WM_HOTKEY, 0, 0);
@@ -211,6 +225,7 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
   }
   std::printf("recording %s %lu ms after the stop key\n", r.stopped ? "stopped" : "still not stopped",
               GetTickCount() - t0 - r.recordedMs);
+  if (r.stopped && settled) run.Pump(60000, [&] { return settled(run); });
   r.files = FilesIn(folder.work());
   if (!r.stopped) {
     for (const auto& f : r.files) std::printf("left in the working folder: %s\n", f.c_str());
@@ -221,6 +236,7 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
   run.PumpUntilExit(20000);
   EXPECT_TRUE(run.exited);
   r.boxes = run.boxes;
+  r.tips = run.tips;
   return r;
 }
 

@@ -6,7 +6,10 @@
 // manifest for check_direct_wmv.sh (ffprobe and ffmpeg: codecs, frames,
 // duration, sound samples, the caption box's height in the output picture);
 // here only what is seen from outside: no sound side file and no .wmw left.
-// Two more runs make the library fail (VIDORRA_NOWLX_RESULT) at frames 5 and
+// The screen is true colour (Wine shows 32 bits): a dark grey square shown
+// over the scene must keep its grey, which a 16-bit picture makes black. A
+// third recording of a region 301 x 201 is made 300 x 200 without a
+// question. Two more runs make the library fail (VIDORRA_NOWLX_RESULT) at frames 5 and
 // 25: the stop shows the hot-fix advice and the general advice with "-38".
 // Windows (Wine), a display and the sound server are needed.
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "direct_run.h"
@@ -64,6 +68,48 @@ std::vector<std::string> WmvSettings(const ProgramFolder& folder) {
   s[101] = "1", s[102] = "1", s[103] = "300", s[104] = "0", s[105] = "640", s[106] = "480";
   return s;
 }
+
+// A square of RGB(7, 7, 7) above the scene, kept painted by a thread of its
+// own: a 16-bit picture (5 bits a colour) turns it black, a true-colour one
+// keeps it grey. Placed on 16-pixel blocks, so that the encoder's blocks
+// hold it whole at full and at half size.
+class DepthPatch {
+public:
+  static constexpr int kLeft = 512, kTop = 384, kSize = 64;
+  DepthPatch() {
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, ready] {
+      WNDCLASSW wc = {};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.hbrBackground = CreateSolidBrush(RGB(7, 7, 7));
+      wc.lpszClassName = L"VidorraDepthPatch";
+      RegisterClassW(&wc);
+      window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"",
+                                WS_POPUP | WS_VISIBLE, kLeft, kTop, kSize, kSize, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+      UpdateWindow(window_);
+      MSG m;
+      PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before the owner may post
+      threadId_ = GetCurrentThreadId();
+      SetEvent(ready);
+      while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+      DestroyWindow(window_);
+    });
+    WaitForSingleObject(ready, 10000);
+    CloseHandle(ready);
+  }
+  ~DepthPatch() {
+    PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  bool shown() const { return window_ && IsWindowVisible(window_); }
+
+private:
+  std::thread thread_;
+  HWND window_ = nullptr;
+  DWORD threadId_ = 0;
+};
 
 // What the program shows when a step did not come: the recorder's state, its
 // windows, the working folder's files and a picture of the screen.
@@ -140,12 +186,48 @@ TEST(DirectWmvProgram, RecordsTheSceneAtFullAndHalfSizeAndTheSettingsRoundTrip) 
     EXPECT_EQ(Text(d, L"Edit3"), L"480");
 
     ASSERT_TRUE(sceneWindow.StartFullScreen()) << "the scene does not show moving on this display";
+    DepthPatch patch;
+    EXPECT_TRUE(patch.shown());
+    // Between the two: a region of an odd width and height, at full size,
+    // under a name of its own. The WMV is made even, with no question.
+    const auto recordOddRegion = [&] {
+      SCOPED_TRACE("odd region");
+      auto setText = [&](const wchar_t* name, const wchar_t* text) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(ControlNamed(form, name), WM_SETTEXT, 0, LPARAM(text), SMTO_ABORTIFHUNG, 2000, &ignored);
+      };
+      setText(L"Edit1", L"录像9");
+      setText(L"Edit3", L"0");
+      setText(L"Edit4", L"0");
+      setText(L"Edit5", L"301");
+      setText(L"Edit6", L"201");
+      Click(form, L"RadioButton9");
+      run.Pump(20000, [&] { return Checked(form, L"RadioButton9"); });
+      ASSERT_TRUE(Checked(form, L"RadioButton9"));
+      const std::wstring wmv = work + L"录像9.wmv";
+      sceneWindow.RecordingStarted();
+      const size_t boxesBefore = run.boxes.size();
+      const bool recorded = Record(run, form, 10000, [&] { return Exists(wmv); });
+      if (!recorded) Describe(run, form, work, L"direct_wmv_odd_stuck");
+      ASSERT_TRUE(recorded) << "no finished WMV of the region";
+      for (size_t b = boxesBefore; b < run.boxes.size(); ++b) {
+        std::printf("message box: %s\n", run.boxes[b].c_str());
+        EXPECT_EQ(run.boxes[b].find(u8"奇数"), std::string::npos) << "asked about the odd size";
+      }
+      ASSERT_TRUE(CopyFileW(wmv.c_str(), OutPath(L"wmv_odd.wmv").c_str(), FALSE));
+      Click(form, L"RadioButton7");
+      run.Pump(20000, [&] { return Checked(form, L"RadioButton7"); });
+      setText(L"Edit1", L"录像2");
+    };
     // Both recordings in one run: the second must get its ticks even when
     // the first ended with a tick still queued.
     const std::wstring names[2] = {L"录像1.wmv", L"录像2.wmv"};
     for (int i = 0; i < 2; ++i) {
       SCOPED_TRACE(i ? "1/2" : "full size");
-      if (i == 1) ChooseWmv(run, form, true, true, false);
+      if (i == 1) {
+        recordOddRegion();
+        ChooseWmv(run, form, true, true, false);
+      }
       const std::wstring wmv = work + names[i];
       sceneWindow.RecordingStarted();
       const size_t boxesBefore = run.boxes.size();
@@ -156,12 +238,6 @@ TEST(DirectWmvProgram, RecordsTheSceneAtFullAndHalfSizeAndTheSettingsRoundTrip) 
       EXPECT_FALSE(Exists(work + (i ? L"录像21.wav" : L"录像11.wav"))) << "the sound side file is left";
       EXPECT_FALSE(Exists(wmv.substr(0, wmv.size() - 1) + L"w")) << "the library's working file is left";
       ASSERT_TRUE(CopyFileW(wmv.c_str(), OutPath(i ? L"wmv_half.wmv" : L"wmv_full.wmv").c_str(), FALSE));
-      // The next recording takes the next name.
-      if (i == 0) {
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutW(ControlNamed(form, L"Edit1"), WM_SETTEXT, 0, LPARAM(L"录像2"), SMTO_ABORTIFHUNG, 2000,
-                            &ignored);
-      }
     }
     sceneWindow.Close();
     PostMessageW(form, WM_CLOSE, 0, 0);
@@ -176,9 +252,13 @@ TEST(DirectWmvProgram, RecordsTheSceneAtFullAndHalfSizeAndTheSettingsRoundTrip) 
   const std::vector<std::string> wmvLines(lines.begin() + 101, lines.begin() + 107);
   EXPECT_EQ(wmvLines, (std::vector<std::string>{"0", "1", "300", "1", "640", "480"}));
 
-  // For the host check: name, ms a frame, the picture's reduction.
+  // For the host check: name, ms a frame, the picture's reduction, the
+  // picture's size ("-": not checked), and where in it the grey square's
+  // inside lies as x,y,side ("-": not there).
   std::ofstream manifest(OutPath(L"wmv.manifest").c_str(), std::ios::binary);
-  manifest << "wmv_full.wmv 200 1\nwmv_half.wmv 200 2\n";
+  manifest << "wmv_full.wmv 200 1 - 520,392,48\n"
+              "wmv_half.wmv 200 2 - 262,198,20\n"
+              "wmv_odd.wmv 200 1 300x200 -\n";
 }
 
 TEST(DirectWmvProgram, ALibraryFailureStopsWithItsAdvice) {

@@ -2,10 +2,11 @@
 // guide shown at start as set.dat line 97 asks, paged with its buttons over
 // an xd.dat written here (the help button only for a page with a help topic,
 // a middle page kept over a close, a last page left for the topic list), its
-// check box written back to line 97; and the about box from the help menu
-// with its texts and the contact address. The guide and the about box are
-// photographed into SCREENSHOT_DIR (scripts/screenshots). Windows (Wine), a
-// display and ImageMagick's import needed.
+// check box written back to line 97; a recording that hides the main window
+// hides the guide with it and brings both back; and the about box from the
+// help menu with its texts and the contact address. The guide and the about
+// box are photographed into SCREENSHOT_DIR (scripts/screenshots). Windows
+// (Wine), a display and ImageMagick's import needed.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -128,6 +129,12 @@ protected:
     EXPECT_EQ(Enabled(guide, L"Button2"), s.next) << "下一步";
     EXPECT_EQ(Shown(guide, L"Button3"), s.help) << "帮助";
   }
+  // The guide on the screen, opened from the help menu when it is not.
+  static HWND ShownGuide() {
+    if (HWND guide = WaitForForm(L"向导")) return guide;
+    EXPECT_TRUE(ChooseMenu(run_->mainForm, L"帮助/向导"));
+    return WaitForForm(L"向导");
+  }
   // Closes the guide with "关闭" and opens it again from the help menu.
   static HWND CloseAndReopen(HWND guide) {
     Click(guide, L"Button4");
@@ -233,13 +240,60 @@ TEST_F(GuideAndAbout, AboutBoxFromTheHelpMenu) {
   EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(run_->mainForm) != FALSE; }));
 }
 
+// "录像时隐藏本软件": a guide on the screen goes away with the main window
+// while recording, so that it is not recorded, and both are back after the
+// stop. A guide on the screen then holds back the tip an EXE gets after its
+// stop.
+TEST_F(GuideAndAbout, GuideGoesAwayWhileRecordingAndComesBack) {
+  HWND guide = ShownGuide();
+  ASSERT_NE(guide, nullptr);
+  HWND form = run_->mainForm;
+  Click(form, L"RadioButton2");
+  ASSERT_TRUE(WaitFor([&] { return Checked(form, L"RadioButton2"); }));
+  // A direct EXE of the full screen at 5 frames a second into the folder's
+  // working folder.
+  auto setText = [&](const wchar_t* name, const std::wstring& text) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(ControlNamed(form, name), WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_ABORTIFHUNG, 5000,
+                        &ignored);
+  };
+  setText(L"Edit9", L"5");
+  setText(L"Edit2", folder_->work());
+  Click(form, L"CheckBox11");
+  ASSERT_TRUE(WaitFor([&] { return Checked(form, L"CheckBox11"); }));
+  ASSERT_TRUE(Checked(form, L"RadioButton6"));
+  const std::size_t tipsBefore = run_->tips.size(), boxesBefore = run_->boxes.size();
+
+  PostMessageW(form, WM_HOTKEY, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return RecorderState(form) == 2; }, 120000))
+      << (run_->boxes.size() > boxesBefore ? run_->boxes.back() : "no recording");
+  EXPECT_FALSE(IsWindowVisible(guide)) << "the guide is on the screen while recording";
+  EXPECT_FALSE(IsWindowVisible(form));
+  // More than a second of pictures, or the stop is refused.
+  const DWORD started = GetTickCount();
+  WaitFor([&] { return GetTickCount() - started > 3000; }, 5000);
+  EXPECT_FALSE(IsWindowVisible(guide));
+  bool stopped = false;
+  for (int press = 0; press < 3 && !stopped; ++press) {
+    PostMessageW(form, WM_HOTKEY, 0, 0);
+    stopped = WaitFor([&] { return RecorderState(form) == 1 && IsWindowVisible(guide) != FALSE; }, 60000);
+  }
+  ASSERT_TRUE(stopped) << "no stop, or the guide did not come back";
+  EXPECT_TRUE(IsWindowVisible(form));
+  EXPECT_TRUE(GetFileAttributesW((folder_->work() + L"录像1.exe").c_str()) != INVALID_FILE_ATTRIBUTES);
+  // The next name is set just before the stop's messages and advice, with
+  // nothing in between that answers a message: read back, it comes either
+  // from inside the first box or tip, already on the screen, or after the
+  // stop has ended. One more turn of the pump then sees what is there.
+  ASSERT_TRUE(WaitFor([&] { return TextOf(ControlNamed(form, L"Edit1")) == L"录像2"; }));
+  WaitFor([] { return true; });
+  EXPECT_EQ(run_->tips.size(), tipsBefore) << "a tip while the guide is shown: " << run_->tips.back();
+  EXPECT_EQ(run_->boxes.size(), boxesBefore) << run_->boxes.back();
+}
+
 // Last: the guide's check box cleared goes to line 97 as "1" at the close.
 TEST_F(GuideAndAbout, CheckBoxIsWrittenBackToLine97) {
-  HWND guide = WaitForForm(L"向导");
-  if (!guide) {
-    ASSERT_TRUE(ChooseMenu(run_->mainForm, L"帮助/向导"));
-    guide = WaitForForm(L"向导");
-  }
+  HWND guide = ShownGuide();
   ASSERT_NE(guide, nullptr);
   Click(guide, L"CheckBox1");
   ASSERT_TRUE(WaitFor([&] { return !Checked(guide, L"CheckBox1"); }));

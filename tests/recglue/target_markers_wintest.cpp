@@ -475,7 +475,7 @@ TEST(TargetMarkers, Windows7) {
   EXPECT_EQ(RecorderState(form), 1);
 
   // Without the mouse-effect helper nothing could end a pick: "选择窗口"
-  // then starts none, and the main window stays.
+  // then starts none, tells the user why, and the main window stays.
   HWND helper = FindWindowA(nullptr, "QORVIM DI MOUSE V7");
   ASSERT_NE(helper, nullptr);
   DWORD helperPid = 0;
@@ -487,8 +487,12 @@ TEST(TargetMarkers, Windows7) {
   CloseHandle(helperProcess);
   run.Pump(10000, [] { return FindWindowA(nullptr, "QORVIM DI MOUSE V7") == nullptr; });
   ASSERT_TRUE(IsWindowEnabled(ControlNamed(form, L"SpeedButton1")));
+  const std::size_t boxesBeforePick = run.boxes.size();
   Click(form, L"SpeedButton1");
-  run.Pump(3000, [] { return false; });
+  run.Pump(20000, [&] { return run.boxes.size() > boxesBeforePick; });
+  ASSERT_GT(run.boxes.size(), boxesBeforePick) << "the pick failed silently";
+  EXPECT_EQ(run.boxes.back(), u8"鼠标监视程序pellun.exe没有运行,无法选择窗口。请关闭本软件后重新打开再试。");
+  run.Pump(1000, [] { return false; });
   EXPECT_TRUE(IsWindowVisible(form)) << "a pick started with nothing to end it";
   EXPECT_EQ(ProgramWindow(run, L"VistaMouseForm"), nullptr);
   CloseProgram(run, form);

@@ -114,8 +114,6 @@ TEST(RecordingPlan, RefusalsWithTheirMessages) {
          h.files.insert(text("C:\\rec\\录像1.avi"));
        },
        text("C:\\rec\\录像1.avi已经存在，请换一个文件名"), PlanField::Name},
-      {"direct, no format", [](RecordingRequest& r, FakeHost&) { r.output = OutputChoice::DirectNone; },
-       text("请选择直接录制生成的格式"), PlanField::None},
       {"window gone",
        [](RecordingRequest& r, FakeHost& h) {
          r.target = CaptureTargetKind::Window;
@@ -276,7 +274,72 @@ TEST(RecordingPlan, WmvAndNoFormatAfterTheNamesBeforeTheTarget) {
   h.files.clear();
   EXPECT_EQ(planRecording(r, h).message.str(), text("请重新选定目标"));
   r.output = OutputChoice::DirectNone;
-  EXPECT_EQ(planRecording(r, h).message.str(), text("请选择直接录制生成的格式"));
+  EXPECT_EQ(planRecording(r, h).message.str(), text("请重新选定目标"));
+}
+
+// "直接录制生成" with no output button: no refusal of its own. The start
+// goes the .lx way with the empty output name (which no file can be made
+// at, so the output's opening fails), asks nothing of an odd size and draws
+// nothing into the pictures; the sound side file keeps folder + name.
+TEST(RecordingPlan, NoFormatChosenGoesTheLxWayWithAnEmptyName) {
+  RecordingRequest r = baseRequest();
+  FakeHost h;
+  r.output = OutputChoice::DirectNone;
+  r.target = CaptureTargetKind::Region;
+  r.regionText[2] = "101";
+  r.screenBits = 32;
+  r.timeCaption = r.customInfo = true;
+  r.deferFinish = true;
+  const RecordingPlan p = planRecording(r, h);
+  ASSERT_EQ(p.outcome, RecordingPlan::Start) << p.message.str();
+  EXPECT_TRUE(p.outputPath.IsEmpty());
+  EXPECT_EQ(p.session.soundPath.str(), text("C:\\rec\\录像11.wav"));
+  EXPECT_TRUE(h.question.empty());
+  EXPECT_EQ(p.header.width, 101);
+  EXPECT_EQ(p.header.pixelFormat, int(pf16bit));
+  EXPECT_FALSE(p.capture.drawTimeCaption || p.capture.drawCustomInfo || p.capture.drawCursorIntoPicture);
+  EXPECT_TRUE(p.session.finishNow);
+}
+
+// A WMV takes a true-colour screen's own depth, as an AVI does; an EXE and
+// an .lx keep the depth chosen at the first show.
+TEST(RecordingPlan, TrueColourScreenDepthForAviAndWmv) {
+  struct Case {
+    OutputChoice output;
+    int screenBits;
+    TPixelFormat format;
+  } cases[] = {
+      {OutputChoice::DirectWmv, 32, pf32bit}, {OutputChoice::DirectWmv, 24, pf24bit},
+      {OutputChoice::DirectWmv, 16, pf16bit}, {OutputChoice::DirectAvi, 32, pf32bit},
+      {OutputChoice::DirectAvi, 24, pf24bit}, {OutputChoice::DirectExe, 32, pf16bit},
+      {OutputChoice::Lx, 24, pf16bit},
+  };
+  for (const Case& c : cases) {
+    RecordingRequest r = baseRequest();
+    r.output = c.output;
+    r.screenBits = c.screenBits;
+    FakeHost h;
+    const RecordingPlan p = planRecording(r, h);
+    ASSERT_EQ(p.outcome, RecordingPlan::Start);
+    EXPECT_EQ(p.header.pixelFormat, int(c.format)) << int(c.output) << " at " << c.screenBits;
+    EXPECT_EQ(p.capture.pixelFormat, c.format) << int(c.output) << " at " << c.screenBits;
+  }
+}
+
+// "停止录制时暂时不做最后处理" leaves an AVI or EXE for later; a WMV is
+// finished at the stop all the same, with its dropped-frame report.
+TEST(RecordingPlan, OnlyAviAndExeDeferTheirFinish) {
+  for (OutputChoice out : {OutputChoice::DirectAvi, OutputChoice::DirectExe, OutputChoice::DirectWmv,
+                           OutputChoice::Lx}) {
+    RecordingRequest r = baseRequest();
+    r.output = out;
+    r.deferFinish = true;
+    FakeHost h;
+    const RecordingPlan p = planRecording(r, h);
+    ASSERT_EQ(p.outcome, RecordingPlan::Start);
+    const bool deferred = out == OutputChoice::DirectAvi || out == OutputChoice::DirectExe;
+    EXPECT_EQ(p.session.finishNow, !deferred) << int(out);
+  }
 }
 
 // A direct WMV starts: the .wmv with the live sound beside it, the cursor and
@@ -344,6 +407,10 @@ TEST(RecordingPlan, OddSizeQuestion) {
       {OutputChoice::DirectExe, PlanAnswer::Yes, RecordingPlan::Start, 100, 76, true},
       {OutputChoice::DirectAvi, PlanAnswer::Cancel, RecordingPlan::Cancelled, 0, 0, true},
       {OutputChoice::Lx, PlanAnswer::Cancel, RecordingPlan::Start, 101, 77, false},  // an .lx keeps any size
+      // A WMV is made even without a question, whatever the answer would be.
+      {OutputChoice::DirectWmv, PlanAnswer::No, RecordingPlan::Start, 100, 76, false},
+      {OutputChoice::DirectWmv, PlanAnswer::Cancel, RecordingPlan::Start, 100, 76, false},
+      {OutputChoice::DirectNone, PlanAnswer::Cancel, RecordingPlan::Start, 101, 77, false},
   };
   for (const Case& c : cases) {
     RecordingRequest r = baseRequest();
@@ -374,6 +441,22 @@ TEST(RecordingPlan, OddSizeQuestion) {
   r.output = OutputChoice::DirectExe;
   planRecording(r, h);
   EXPECT_NE(h.question.find(text("建议将宽度和高度调成偶数。")), std::string::npos);
+
+  // The WMV button chosen rounds whatever else was chosen: an .lx, and an
+  // AVI whose odd size the user chose to keep.
+  for (OutputChoice out : {OutputChoice::Lx, OutputChoice::DirectAvi}) {
+    FakeHost keep;
+    keep.answer = PlanAnswer::No;
+    RecordingRequest w = baseRequest();
+    w.output = out;
+    w.wmvButton = true;
+    w.target = CaptureTargetKind::Region;
+    w.regionText[2] = "101";
+    w.regionText[3] = "77";
+    const RecordingPlan p = planRecording(w, keep);
+    ASSERT_EQ(p.outcome, RecordingPlan::Start) << int(out);
+    EXPECT_EQ(p.header.width * 1000 + p.header.height, 100076) << int(out);
+  }
 }
 
 TEST(RecordingPlan, AcceptedStart) {

@@ -340,22 +340,30 @@ TEST(RecordingSession, ThePlatformHearsOfEachPictureOnceItIsWritten) {
   ASSERT_TRUE(rig.session->requestStop(StopReason::User));
 }
 
-// The file reaches the size limit and the next one cannot be opened: the
-// recording stops, and the file finished at the split keeps its sound, fitted
-// to its pictures and with each click mixed in once; nothing of it is handed
-// to the file that never opened.
-TEST(RecordingSession, AFailedSplitLeavesTheFinishedFilesSoundAsItWas) {
-  Rig rig(100, true);
+// A recording at 10 frames a second with sound in real time, into the sound
+// file of that name, whose clicks are mixed in: the click sound lifts its
+// four samples of 8-bit silence by 10.
+SessionOptions withClickSounds(Rig& rig, const char* soundName) {
   rig.soundFollowsTime = true;
   Bytes click = wavHeader8k(4);
   click.insert(click.end(), 4, 138);
   writeAll(rig.dir.file("mc1.wav"), click);
   SessionOptions o;
   o.hasSound = true;
-  o.soundPath = rig.dir.path("big.exw.wav");
+  o.soundPath = rig.dir.path(soundName);
   o.framesPerSecond = 10;
   o.addClickSounds = true;
   o.clickSoundFolder = AnsiString(rig.dir.folder());
+  return o;
+}
+
+// The file reaches the size limit and the next one cannot be opened: the
+// recording stops, and the file finished at the split keeps its sound, fitted
+// to its pictures and with each click mixed in once; nothing of it is handed
+// to the file that never opened.
+TEST(RecordingSession, AFailedSplitLeavesTheFinishedFilesSoundAsItWas) {
+  Rig rig(100, true);
+  SessionOptions o = withClickSounds(rig, "big.exw.wav");
   SplittingOutput::Log first, second;
   int nextOutputs = 0;
   rig.platform.nextFile = [&] {
@@ -386,6 +394,52 @@ TEST(RecordingSession, AFailedSplitLeavesTheFinishedFilesSoundAsItWas) {
   EXPECT_EQ(second.sound, "");
   EXPECT_EQ(second.clickLines, 0);
   EXPECT_EQ(rig.session->finishedFiles().Count(), 1);
+}
+
+// The stop mixes the click sounds under the progress window it is given; a
+// cancel there ends the mixing (the clicks after it stay silent) and the
+// recording is finished all the same. A split mixes silently.
+TEST(RecordingSession, TheStopsClickSoundsShowProgressAndCanBeCancelled) {
+  struct Progress : FormatsHost {
+    std::vector<int> seen;
+    int cancelAt = -1;  // the call that finds the window closed
+    void showMessage(const AnsiString&) override {}
+    bool progress(int percent) override {
+      seen.push_back(percent);
+      return int(seen.size()) - 1 != cancelAt;
+    }
+  };
+  for (int cancelAt : {-1, 1}) {
+    SCOPED_TRACE(cancelAt);
+    Rig rig(100, true);
+    Progress window;
+    window.cancelAt = cancelAt;
+    SessionOptions o = withClickSounds(rig, "r1.wav");
+    o.clickSoundProgress = &window;
+    rig.session = std::make_unique<RecordingSession>(rig.session->header(),
+                                                     std::make_unique<LxOutput>(rig.dir.path("r.lx")), rig.platform,
+                                                     o, rig.state, rig.pacer, rig.tickCounter);
+    ASSERT_TRUE(rig.session->start());
+    for (int i = 0; i < 50; ++i) {
+      if (i == 10 || i == 30) rig.session->onClick(3, 4, 1, 0, 0);  // at 1 s and 3 s
+      rig.period();
+    }
+    EXPECT_TRUE(window.seen.empty()) << "progress while recording";
+    ASSERT_TRUE(rig.session->requestStop(StopReason::User));
+    const Bytes wav = readAll(rig.dir.file("r1.wav"));
+    ASSERT_EQ(wav.size(), 44u + 50 * 100 * 8);
+    const int first = wav[44 + 8000] - wav[44 + 8000 + 4], second = wav[44 + 3 * 8000] - wav[44 + 3 * 8000 + 4];
+    EXPECT_EQ(first, 10);
+    if (cancelAt < 0) {
+      EXPECT_EQ(window.seen, (std::vector<int>{0, 50, 100}));
+      EXPECT_EQ(second, 10);
+    } else {
+      EXPECT_EQ(window.seen, (std::vector<int>{0, 50}));
+      EXPECT_EQ(second, 0) << "a click mixed after the cancel";
+    }
+    EXPECT_TRUE(rig.session->finishedCleanly());
+    EXPECT_EQ(rig.file().header[3], 50);
+  }
 }
 
 TEST(RecordingSession, TooManyDroppedTicksStopAtTheEleventhFrame) {

@@ -164,4 +164,28 @@ TEST(FullScreenAdvice, ComesForLargeScreensAndFastRates) {
   EXPECT_EQ(std::string(rate).rfind("如果你是录制软件操作教程,我们建议不要使用高于5帧/秒的录制频率。", 0), 0u);
 }
 
+// The advice after a stop: only for exactly one file, none while the
+// still-picture notice was shown or the guide is up; the AVI's sound tip,
+// and for an EXE the video warning when its pictures are too large, else
+// the EXE tip. WMV and .lx recordings get nothing.
+TEST(StopAdvice, ComesUnderItsConditions) {
+  struct Row {
+    const char* what;
+    StopAdviceFacts facts;  // files, AVI, EXE, still notice, guide shown, selected packs poorly
+    StopAdvice advice;
+  } rows[] = {
+      {"AVI", {1, true, false, false, false, false}, StopAdvice::AviSound},
+      {"EXE", {1, false, true, false, false, false}, StopAdvice::ExeNext},
+      {"EXE too large", {1, false, true, false, false, true}, StopAdvice::ExeLooksLikeVideo},
+      {"split AVI", {2, true, false, false, false, false}, StopAdvice::None},
+      {"nothing finished", {0, false, true, false, false, false}, StopAdvice::None},
+      {"after the still notice", {1, true, false, true, false, false}, StopAdvice::None},
+      {"guide shown", {1, false, true, false, true, true}, StopAdvice::None},
+      {"WMV", {1, false, false, false, false, true}, StopAdvice::None},
+  };
+  for (const Row& r : rows) EXPECT_EQ(stopAdvice(r.facts), r.advice) << r.what;
+  EXPECT_EQ(std::string(TipText::kAviSound).rfind("提示：如果想将此AVI的声音进一步压缩", 0), 0u);
+  EXPECT_EQ(std::string(TipText::kExeNext).rfind("提示：1.使用 编辑/修改EXE播放设置", 0), 0u);
+}
+
 }  // namespace
