@@ -477,15 +477,26 @@ TEST(RecordingSession, EndSessionLeavesACompleteLxFittedToItsOwnInterval) {
   EXPECT_EQ(readAll(rig.dir.file("r1.wav")).size(), 44u + 4 * 250 * 8);
 }
 
-TEST(RecordingSession, BelowOneFramePerSecondTheSoundStillSyncs) {
-  Rig rig(2000, true);  // 0.5 fps
-  ASSERT_TRUE(rig.session->start());
-  rig.period();
-  rig.platform.ms = 7000;  // 1 frame written, sound 3.5 intervals in: two behind
-  rig.period();
-  EXPECT_EQ(rig.session->framesInTime(), 1 + 3);
-  ASSERT_TRUE(rig.session->requestStop());
-  EXPECT_EQ(readAll(rig.dir.file("r1.wav")).size(), 44u + 4 * 2000 * 8);
+// At one frame a second and slower the pictures follow the timer alone: a
+// sound far ahead adds no repeats, a sound behind skips no picture, and the
+// stop fits the sound to the pictures written.
+TEST(RecordingSession, AtOneFramePerSecondAndSlowerTheSoundDoesNotSync) {
+  for (const int ms : {1000, 2000}) {
+    SCOPED_TRACE(ms);
+    Rig rig(ms, true);
+    ASSERT_TRUE(rig.session->start());
+    rig.period();
+    rig.platform.ms = 7 * ms;  // the sound six intervals ahead of the one frame
+    rig.period();
+    EXPECT_EQ(rig.session->framesInTime(), 2);
+    rig.platform.ms = 0;  // and now behind the pictures
+    rig.period();
+    EXPECT_EQ(rig.session->framesInTime(), 3);
+    EXPECT_EQ(rig.platform.captures, 3);
+    EXPECT_EQ(rig.session->pacer().ticksToDrop(), 0);
+    ASSERT_TRUE(rig.session->requestStop());
+    EXPECT_EQ(readAll(rig.dir.file("r1.wav")).size(), 44u + 3 * ms * 8);
+  }
 }
 
 // The tick count belongs to the process: a second recording goes on from
