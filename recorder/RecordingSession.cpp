@@ -99,7 +99,13 @@ void RecordingSession::tickBody(bool periodic) {
         return;
       case RecorderPlatform::Capture::Nothing:
         // No camera frame waits: nothing is owed for this tick either.
-        if (options_.camera) pacer_.discardOwed();
+        if (options_.camera) {
+          pacer_.discardOwed();
+          return;
+        }
+        // A window too narrow to record: the sound goes on growing, and the
+        // tick still counts towards the size and disk rule.
+        checkSizeAndDisk();
         return;
       case RecorderPlatform::Capture::Picture:
         break;
@@ -113,7 +119,10 @@ void RecordingSession::tickBody(bool periodic) {
         cameraStart_ = now;
       }
       const CameraDue due = cameraDue(now, cameraStart_, ms, framesBefore);
-      if (due.skip) return;
+      if (due.skip) {
+        checkSizeAndDisk();
+        return;
+      }
       frames = due.frames;
       if (frames > 1) pacer_.countDropped(frames - 1);
     }
@@ -139,19 +148,7 @@ void RecordingSession::tickBody(bool periodic) {
       frameCheckDone_ = true;
     }
 
-    if (sizeCheckDue(++sizeCheckCounter_)) {
-      SizeCheckInput in;
-      in.output = output_.get();
-      in.outputBytes = output_->bytesWritten();
-      in.soundBytes = options_.hasSound ? platform_.fileBytes(options_.soundPath) : 0;
-      in.freeMiB = platform_.freeDiskMiB();
-      const SizeCheckResult r = sizeCheck(in);
-      if (r.split && !split()) {
-        autoStop(StopReason::Rule, "文件大小接近2G,自动停止");
-        return;
-      }
-      if (r.stop) autoStop(StopReason::Rule, r.message);
-    }
+    checkSizeAndDisk();
   } catch (const EDiskFull&) {
     diskFull_ = true;
     autoStop(StopReason::Rule, AnsiString());
@@ -160,6 +157,23 @@ void RecordingSession::tickBody(bool periodic) {
   } catch (const std::exception&) {
     autoStop(StopReason::Rule, kRecordingErrorText);
   }
+}
+
+// Every tick that comes as far as its picture counts, written or not: the
+// rule runs on every 78th of them.
+void RecordingSession::checkSizeAndDisk() {
+  if (!sizeCheckDue(++sizeCheckCounter_)) return;
+  SizeCheckInput in;
+  in.output = output_.get();
+  in.outputBytes = output_->bytesWritten();
+  in.soundBytes = options_.hasSound ? platform_.fileBytes(options_.soundPath) : 0;
+  in.freeMiB = platform_.freeDiskMiB();
+  const SizeCheckResult r = sizeCheck(in);
+  if (r.split && !split()) {
+    autoStop(StopReason::Rule, "文件大小接近2G,自动停止");
+    return;
+  }
+  if (r.stop) autoStop(StopReason::Rule, r.message);
 }
 
 void RecordingSession::onClick(int screenX, int screenY, int kind, int hotSpotX, int hotSpotY) {

@@ -148,6 +148,7 @@ public:
 private:
   void autoStop(StopReason reason, const AnsiString& message);
   void tickBody(bool periodic);
+  void checkSizeAndDisk();
   void fitSound();
   void finish(bool finishNow);
   // The finish of a stop: whatever it throws, the recorder still ends idle
@@ -168,7 +169,7 @@ private:
   bool soundStarted_ = false;  // the first tick started the sound server
   bool soundRunning_ = false;  // it records now (not paused, not stopped)
   bool frameCheckDone_ = false;
-  int64_t sizeCheckCounter_ = 0;
+  int64_t sizeCheckCounter_ = 0;  // ticks that came as far as their picture
   bool autoStopPending_ = false;
   bool cameraClockStarted_ = false;
   int64_t cameraStart_ = 0;  // when the camera's frame 0 was due

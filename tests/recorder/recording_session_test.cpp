@@ -340,6 +340,24 @@ TEST(RecordingSession, ThePlatformHearsOfEachPictureOnceItIsWritten) {
   ASSERT_TRUE(rig.session->requestStop(StopReason::User));
 }
 
+// A window target that stays too narrow to record writes no pictures, while
+// its sound goes on: the disk rule still comes on the 78th tick.
+TEST(RecordingSession, TheSizeAndDiskRuleCountsTicksNotPictures) {
+  Rig rig(100, true);
+  rig.soundFollowsTime = true;
+  rig.platform.freeMiB = 299;
+  ASSERT_TRUE(rig.session->start());
+  for (int i = 0; i < 10; ++i) rig.period();
+  rig.platform.next = RecorderPlatform::Capture::Nothing;
+  for (int i = 10; i < kSizeCheckTicks - 1; ++i) rig.period();
+  EXPECT_EQ(rig.platform.stopPosts, 0);
+  rig.period();
+  EXPECT_EQ(rig.platform.stopPosts, 1);
+  EXPECT_EQ(rig.session->stopMessage().str(), "硬盘空间不足(<300M),自动停止");
+  EXPECT_EQ(rig.session->framesInTime(), 10);
+  ASSERT_TRUE(rig.session->requestStop(StopReason::User));
+}
+
 // The file reaches the size limit and the next one cannot be opened: the
 // recording stops, and the file finished at the split keeps its sound, fitted
 // to its pictures and with each click mixed in once; nothing of it is handed
