@@ -81,7 +81,8 @@ public:
   // Frames in time that repeat the last picture without looking at the
   // screen (while the drawing board is up and untouched): each is its
   // cursor block without icon and the end marker.
-  bool writeRepeats(int framesInTime, const CursorBlock& cursor);
+  bool repeatsPictures() const override { return true; }
+  bool writeRepeats(int framesInTime, const CursorBlock& cursor) override;
 
   // Why the last operation failed (CP936 text for a message box), or "".
   AnsiString failureText() const override { return failure_; }

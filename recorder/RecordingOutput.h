@@ -81,6 +81,13 @@ public:
   // for each tick that fell while the previous one was busy). False when the
   // write failed; the output is then unusable except for finish or abandon.
   virtual bool writePicture(const RecordedPicture& picture, int framesInTime) = 0;
+  // Whether the output can repeat its last picture without being handed one
+  // (writeRepeats); only asked once a picture is in the output.
+  virtual bool repeatsPictures() const { return false; }
+  // Appends framesInTime frames in time that repeat the last picture, with
+  // the cursor at cursor's position (its icon unchanged). False when the
+  // write failed, as for writePicture.
+  virtual bool writeRepeats(int framesInTime, const CursorBlock& cursor) { return false; }
   // The recording's click list (eight lines per event, see ClickList.h).
   virtual void takeClicks(const TStringList& clicks) = 0;
   // The clicks so far, handed before a picture whenever the list has grown:

@@ -89,6 +89,14 @@ void RecordingSession::tickBody(bool periodic) {
       pacer_.discardOwed();  // the time spent starting the server owes no frames
     }
 
+    // The drawing board is up and untouched: the screen is the board's
+    // snapshot of it, and an output that can repeats its last picture, with
+    // the cursor where it stood, rather than capture and compare the screen.
+    if (framesInTime() > 0 && output_->repeatsPictures() && platform_.boardUntouched()) {
+      if (!output_->writeRepeats(pacer_.takeFrames(), lastCursor_)) writeFailed();
+      return;
+    }
+
     RecordedPicture picture;
     switch (platform_.capture(picture)) {
       case RecorderPlatform::Capture::TargetGone:
@@ -132,12 +140,12 @@ void RecordingSession::tickBody(bool periodic) {
       clicksNoted_ = clicks_.Count();
     }
     if (!output_->writePicture(picture, frames)) {
-      // A full disk is told with what became of the file, after the finish.
-      diskFull_ = output_->outOfSpace();
-      const AnsiString why = output_->failureText();
-      autoStop(StopReason::Rule, diskFull_ ? AnsiString() : why.IsEmpty() ? AnsiString(kRecordingErrorText) : why);
+      writeFailed();
       return;
     }
+    lastCursor_.present = picture.cursor.present;
+    lastCursor_.x = picture.cursor.x;
+    lastCursor_.y = picture.cursor.y;
     platform_.pictureWritten(picture, framesBefore);
 
     if (!frameCheckDone_ && framesInTime() >= kFrameCheckFrames) {
@@ -157,6 +165,13 @@ void RecordingSession::tickBody(bool periodic) {
   } catch (const std::exception&) {
     autoStop(StopReason::Rule, kRecordingErrorText);
   }
+}
+
+void RecordingSession::writeFailed() {
+  // A full disk is told with what became of the file, after the finish.
+  diskFull_ = output_->outOfSpace();
+  const AnsiString why = output_->failureText();
+  autoStop(StopReason::Rule, diskFull_ ? AnsiString() : why.IsEmpty() ? AnsiString(kRecordingErrorText) : why);
 }
 
 // Every tick that comes as far as its picture counts, written or not: the

@@ -1,9 +1,9 @@
 // One recording from its start to its stop, as the main form drives it: the
-// record tick (sound sync, first-tick sound start, capture, write with the
-// owed ticks, the platform told of the written picture, frame-rate check,
-// size and disk rule), clicks, pause and
-// continue, the stop, and the stop Windows forces at log-off. It owns the
-// output, the tick pacer and the recorder's state; what only Windows can do
+// record tick (sound sync, first-tick sound start, repeats while the drawing
+// board is untouched, capture, write with the owed ticks, the platform told
+// of the written picture, frame-rate check, size and disk rule), clicks,
+// pause and continue, the stop, and the stop Windows forces at log-off. It
+// owns the output, the tick pacer and the recorder's state; what only Windows can do
 // (the sound server, the capture, free disk space, posting the stop hot key)
 // comes through RecorderPlatform, so the Win32 handlers stay a few lines each
 // and tests drive whole recordings with a fake platform.
@@ -50,6 +50,11 @@ public:
   // Sizes for the size and disk rule.
   virtual int64_t fileBytes(const AnsiString& path) = 0;  // 0 when missing
   virtual int64_t freeDiskMiB() = 0;                      // 0 when unknown
+
+  // The screen drawing board is up and nothing has been drawn on it since it
+  // was shown: the screen is the board's snapshot, so an output that can
+  // repeat its last picture does that instead of a capture.
+  virtual bool boardUntouched() { return false; }
 
   // A direct output that reached the size limit goes on in the next numbered
   // file; nullptr stops the recording instead.
@@ -156,6 +161,8 @@ private:
   // and the recording counts as not finished cleanly.
   void finishGuarded(bool finishNow);
   bool split();
+  // A picture (or repeat) the output refused: the stop, with what it says.
+  void writeFailed();
 
   LxHeader header_;
   std::unique_ptr<RecordingOutput> output_;
@@ -178,5 +185,6 @@ private:
   bool finishedCleanly_ = false;
   bool diskFull_ = false;
   int clicksNoted_ = 0;  // clicks handed to the output so far
+  CursorBlock lastCursor_;  // where the cursor stood on the last picture (no icon)
   int64_t soundMissingMs_ = 0;
 };

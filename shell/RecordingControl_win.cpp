@@ -37,13 +37,15 @@
 namespace {
 
 // The platform as the main form gives it: a direct output that reaches its
-// size limit goes on in a file of the next free number, made by the form.
+// size limit goes on in a file of the next free number, made by the form;
+// the drawing board is the form's.
 class FormRecorderPlatform : public WinRecorderPlatform {
 public:
   FormRecorderPlatform(const WinPlatformOptions& options, std::function<std::unique_ptr<RecordingOutput>()> next)
       : WinRecorderPlatform(options), next_(std::move(next)) {}
   std::unique_ptr<RecordingOutput> nextOutput() override { return next_ ? next_() : nullptr; }
   AnsiString soundPathFor(const RecordingOutput& output) override { return liveSoundFileName(output.path()); }
+  bool boardUntouched() override { return TmDrawForm && TmDrawForm->untouched(); }
 
 private:
   std::function<std::unique_ptr<RecordingOutput>()> next_;

@@ -57,15 +57,17 @@ struct FakePlatform : RecorderPlatform {
     if (stopThrows) throw Exception("sound server gone");
   }
   int64_t soundMs() override { return ms; }
-  // capture: a one-byte picture numbered by the capture, cursor at (1, 2)
+  // capture: a one-byte picture numbered by the capture, cursor at (1, 2),
+  // moved cursorStep to the right on each later capture
   Capture next = Capture::Picture;
   int captures = 0;
+  int cursorStep = 0;
   Capture capture(RecordedPicture& p) override {
     ++captures;
     if (next != Capture::Picture) return next;
     p.image = {1, 0, 0, 0, uint8_t(captures)};
     p.cursor.present = true;
-    p.cursor.x = 1;
+    p.cursor.x = 1 + cursorStep * (captures - 1);
     p.cursor.y = 2;
     return Capture::Picture;
   }
@@ -85,6 +87,9 @@ struct FakePlatform : RecorderPlatform {
   std::function<std::unique_ptr<RecordingOutput>()> nextFile;
   std::unique_ptr<RecordingOutput> nextOutput() override { return nextFile ? nextFile() : nullptr; }
   AnsiString soundPathFor(const RecordingOutput& o) override { return o.path() + ".wav"; }
+  // the drawing board up and untouched
+  bool board = false;
+  bool boardUntouched() override { return board; }
   // what is shown beside the recording: the frames before each written picture
   std::vector<int> written;
   void pictureWritten(const RecordedPicture& p, int framesBefore) override {
@@ -124,6 +129,37 @@ struct SplittingOutput : RecordingOutput {
   int framesInTime() const override { return frames; }
   int64_t bytesWritten() const override { return 0; }
   OutputSpace space(int64_t, int64_t) const override { return {kMaxOutputMiB + 1, 0}; }
+  bool splitsAtSizeLimit() const override { return true; }
+};
+
+// An output that writes down each picture and repeat it is handed.
+struct CallLog : RecordingOutput {
+  AnsiString path_ = "log.exw";
+  bool repeats;
+  std::vector<std::string> calls;
+  int frames = 0;
+  explicit CallLog(bool repeats) : repeats(repeats) {}
+  OutputKind kind() const override { return OutputKind::DirectExe; }
+  const AnsiString& path() const override { return path_; }
+  bool open(const LxHeader&) override { return true; }
+  bool writePicture(const RecordedPicture& p, int n) override {
+    calls.push_back("picture " + std::to_string(n) + " at " + std::to_string(p.cursor.x) + "," +
+                    std::to_string(p.cursor.y));
+    frames += n;
+    return true;
+  }
+  bool repeatsPictures() const override { return repeats; }
+  bool writeRepeats(int n, const CursorBlock& c) override {
+    calls.push_back("repeat " + std::to_string(n) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+    frames += n;
+    return true;
+  }
+  void takeClicks(const TStringList&) override {}
+  bool finish(bool) override { return true; }
+  void abandon() override {}
+  int framesInTime() const override { return frames; }
+  int64_t bytesWritten() const override { return 0; }
+  OutputSpace space(int64_t, int64_t) const override { return {}; }
   bool splitsAtSizeLimit() const override { return true; }
 };
 
@@ -338,6 +374,41 @@ TEST(RecordingSession, ThePlatformHearsOfEachPictureOnceItIsWritten) {
   EXPECT_EQ(rig.platform.written.size(), 3u);
   EXPECT_EQ(rig.platform.stopPosts, 1);
   ASSERT_TRUE(rig.session->requestStop(StopReason::User));
+}
+
+// While the drawing board is up and untouched the screen is its snapshot:
+// an output that can repeats its last picture with the cursor where it
+// stood, owed ticks included, and nothing is captured. The first picture of
+// a file is always captured, and an output that cannot repeat captures on.
+TEST(RecordingSession, AnUntouchedDrawingBoardRepeatsTheLastPicture) {
+  for (const bool repeats : {true, false}) {
+    SCOPED_TRACE(repeats ? "repeating output" : "output that cannot repeat");
+    Rig rig(250);
+    auto owned = std::make_unique<CallLog>(repeats);
+    CallLog& log = *owned;
+    rig.session = std::make_unique<RecordingSession>(rig.session->header(), std::move(owned), rig.platform,
+                                                     SessionOptions(), rig.state, rig.pacer, rig.tickCounter);
+    rig.platform.cursorStep = 10;
+    ASSERT_TRUE(rig.session->start());
+    rig.platform.board = true;
+    rig.period();
+    rig.period();
+    rig.session->pacer().onTimer();  // a tick is queued and two more periods fall meanwhile
+    rig.session->pacer().onTimer();
+    rig.session->pacer().onTimer();
+    rig.session->onTick();
+    rig.platform.board = false;  // drawn on, or closed
+    rig.period();
+    const std::vector<std::string> want =
+        repeats ? std::vector<std::string>{"picture 1 at 1,2", "repeat 1 at 1,2", "repeat 3 at 1,2",
+                                           "picture 1 at 11,2"}
+                : std::vector<std::string>{"picture 1 at 1,2", "picture 1 at 11,2", "picture 3 at 21,2",
+                                           "picture 1 at 31,2"};
+    EXPECT_EQ(log.calls, want);
+    EXPECT_EQ(rig.platform.captures, repeats ? 2 : 4);
+    EXPECT_EQ(rig.session->framesInTime(), 6);
+    ASSERT_TRUE(rig.session->requestStop());
+  }
 }
 
 // A window target that stays too narrow to record writes no pictures, while
