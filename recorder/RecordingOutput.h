@@ -114,6 +114,10 @@ public:
   // file; false, it stops.
   virtual bool splitsAtSizeLimit() const = 0;
 
+  // Whether the file the finish left is one of those the stop names as
+  // what the recording went into (RecordingSession::finishedFiles).
+  virtual bool listedAtStop() const { return true; }
+
   // What went wrong at the last false result, for the caller's message;
   // empty when the output has nothing to add.
   virtual AnsiString failureText() const { return AnsiString(); }

@@ -281,7 +281,8 @@ void RecordingSession::finish(bool finishNow) {
   output_->takeClicks(clicks_);
   finishedCleanly_ = output_->finish(finishNow);
   if (output_->outOfSpace()) diskFull_ = true;
-  if (finishedCleanly_ && output_->kind() != OutputKind::Lx) finishedFiles_.Add(output_->path());
+  if (finishedCleanly_ && output_->kind() != OutputKind::Lx && output_->listedAtStop())
+    finishedFiles_.Add(output_->path());
 }
 
 bool RecordingSession::split() {

@@ -147,7 +147,8 @@ public:
   bool diskFull() const { return diskFull_; }
   // Milliseconds of sound the fits of this recording padded with silence.
   int64_t soundMissingMs() const { return soundMissingMs_; }
-  // Direct output files completed so far (a split adds one per file).
+  // Direct output files completed so far (a split adds one per file), as
+  // far as their outputs list them (RecordingOutput::listedAtStop).
   const TStringList& finishedFiles() const { return finishedFiles_; }
 
 private:

@@ -136,6 +136,7 @@ struct SplittingOutput : RecordingOutput {
 struct CallLog : RecordingOutput {
   AnsiString path_ = "log.exw";
   bool repeats;
+  bool listed = true;
   std::vector<std::string> calls;
   int frames = 0;
   explicit CallLog(bool repeats) : repeats(repeats) {}
@@ -161,6 +162,7 @@ struct CallLog : RecordingOutput {
   int64_t bytesWritten() const override { return 0; }
   OutputSpace space(int64_t, int64_t) const override { return {}; }
   bool splitsAtSizeLimit() const override { return true; }
+  bool listedAtStop() const override { return listed; }
 };
 
 struct Rig {
@@ -408,6 +410,22 @@ TEST(RecordingSession, AnUntouchedDrawingBoardRepeatsTheLastPicture) {
     EXPECT_EQ(rig.platform.captures, repeats ? 2 : 4);
     EXPECT_EQ(rig.session->framesInTime(), 6);
     ASSERT_TRUE(rig.session->requestStop());
+  }
+}
+
+// The stop names the files the recording went into as far as their outputs
+// list them (a deferred AVI without sound is not listed).
+TEST(RecordingSession, TheStopListsTheFilesItsOutputsList) {
+  for (const bool listed : {true, false}) {
+    Rig rig(100);
+    auto owned = std::make_unique<CallLog>(false);
+    owned->listed = listed;
+    rig.session = std::make_unique<RecordingSession>(rig.session->header(), std::move(owned), rig.platform,
+                                                     SessionOptions(), rig.state, rig.pacer, rig.tickCounter);
+    ASSERT_TRUE(rig.session->start());
+    for (int i = 0; i < 12; ++i) rig.period();
+    ASSERT_TRUE(rig.session->requestStop());
+    EXPECT_EQ(rig.session->finishedFiles().Count(), listed ? 1 : 0);
   }
 }
 
