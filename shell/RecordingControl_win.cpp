@@ -146,13 +146,6 @@ void refuse(const AnsiString& message, TWinControl* focus = nullptr) {
 }
 
 
-// The wait form's label during a finish.
-void showWaitLabel(const AnsiString& text) {
-  if (!WaitForm) return;
-  WaitForm->Label1->SetCaption(text);
-  WaitForm->Label1->Repaint();
-}
-
 void RecordingControl::onHotKey(TMessage& m) {
   if (!form_.hotKeysArmed) return;
   const int id = static_cast<int>(m.WParam);
@@ -192,7 +185,7 @@ std::unique_ptr<RecordingOutput> RecordingControl::makeOutput(OutputChoice choic
     case OutputChoice::DirectExe: {
       ExeOutputOptions o = exeOptions_;
       if (exeCaption_) o.caption = exeCaptionOf(form_.customInfo, true);
-      o.showStage = showWaitLabel;
+      o.showStage = setWaitFormLabel;
       return std::unique_ptr<RecordingOutput>(
           new ExeOutput(outputFileName(folder, name, choice, OutputStage::Exw), o, &outputHost_));
     }

@@ -241,7 +241,7 @@ TEST(FullDisk, RecordingsOnAFilledDiskLoseNothingAndSaySoOnce) {
   ASSERT_EQ(repair.size(), 3u) << Join(repair);
   EXPECT_EQ(repair[0], u8"未完成的录像,是否进行修复?");
   EXPECT_TRUE(Contains(repair[1], u8"磁盘空间已满,无法写入")) << repair[1];
-  EXPECT_TRUE(Contains(repair[1], u8"没有改动,腾出磁盘空间后再选中它,就可以完成它")) << repair[1];
+  EXPECT_TRUE(Contains(repair[1], u8"没有改动,腾出磁盘空间后再选中它,就可以修复它")) << repair[1];
   EXPECT_EQ(repair[2], u8"修复失败");
   EXPECT_EQ(readAll(cut), cutBefore) << "the repair changed its .exw";
   std::printf("after %.0f s: the repair onto the full disk refused\n", Now() - testStart);

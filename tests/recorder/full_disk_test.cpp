@@ -150,14 +150,6 @@ Bytes noisyWav(std::size_t n) {
   return b;
 }
 
-ExwRepairOptions repairOptions(const TempDir& dir) {
-  ExwRepairOptions ro;
-  ro.stubPath = dir.path("play.dat");
-  ro.playerSize = int64_t(stubBytes().size());
-  ro.playSettings.soundCodec = kSoundRaw;
-  return ro;
-}
-
 // A direct EXE with sound whose disk fills during the recording, at points
 // all through it: the output stops with a full disk, its finish cannot pack
 // the sound and leaves an .exw. Finishing or repairing it then, with the
@@ -218,7 +210,7 @@ TEST(FullDisk, AFilledDirectExeFinishesOrRepairsOnceRoomIsMade) {
     else
       EXPECT_TRUE(repairExwRecording(dir.path("w.exw"), dir.path("w1.wav"), dir.path("r.exe"), ro, host).IsEmpty());
     const AnsiString unwritten = finishable ? dir.path("w.exe") : dir.path("r.exe");
-    EXPECT_EQ(host.said, std::vector<std::string>{exwDiskFullText(unwritten, dir.path("w.exw")).str()});
+    EXPECT_EQ(host.said, std::vector<std::string>{exwDiskFullText(unwritten, dir.path("w.exw"), !finishable).str()});
     EXPECT_EQ(readAll(dir.file("w.exw")), before) << "the .exw changed";
     EXPECT_FALSE(FileExists(dir.path("r.exe")));
     EXPECT_TRUE(FileExists(dir.path("w1.wav")));
