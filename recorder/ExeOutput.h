@@ -87,6 +87,7 @@ public:
   // Why the last operation failed (CP936 text for a message box), or "".
   AnsiString failureText() const override { return failure_; }
   bool outOfSpace() const override { return outOfSpace_; }
+  bool needsRepair() const override { return needsRepair_; }
   // The key-frame list so far: frame number, offset from the picture part.
   const TStringList& keyFrameIndex() const { return keyFrameIndex_; }
 
@@ -120,6 +121,7 @@ private:
   AnsiString soundPath_;
   AnsiString failure_;
   bool outOfSpace_ = false;
+  bool needsRepair_ = false;
 };
 
 // True when the EXE's pictures take more than a twentieth of their raw

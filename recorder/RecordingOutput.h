@@ -124,6 +124,10 @@ public:
   // True when a write of the pictures or of the finish was refused because
   // the disk is full.
   virtual bool outOfSpace() const { return false; }
+  // After a finish that left its file unfinished: true when the file lacks
+  // even the short tail its later finishing reads, so that selecting it
+  // offers a repair into a new file rather than the finishing.
+  virtual bool needsRepair() const { return false; }
   // What a finished output has to tell the user besides its success (the
   // AVI's count of repeated frames); empty for nothing.
   virtual AnsiString report() const { return AnsiString(); }

@@ -566,6 +566,7 @@ void RecordingControl::afterStop() {
     facts.kind = output->kind();
     facts.path = output->path();
     facts.failureText = output->failureText();
+    facts.needsRepair = output->needsRepair();
     facts.aviReport = output->report();
   }
   const bool clean = facts.clean;

@@ -221,7 +221,12 @@ TEST(FullDisk, RecordingsOnAFilledDiskLoseNothingAndSaySoOnce) {
   ASSERT_EQ(exe.boxes.size(), 1u) << Join(exe.boxes);
   EXPECT_TRUE(Contains(exe.boxes[0], u8"磁盘空间已满,录制已停止。未完成的录像保存在:")) << exe.boxes[0];
   EXPECT_TRUE(Contains(exe.boxes[0], Utf8(exwPath).c_str())) << exe.boxes[0];
-  EXPECT_TRUE(Contains(exe.boxes[0], u8"腾出磁盘空间后,在录像列表中选中这个文件,就可以完成它")) << exe.boxes[0];
+  // It says what selecting the file will do: finish it, or, without even its
+  // short tail, repair it into a new file (checked below).
+  const bool saidFinish = Contains(exe.boxes[0], u8"腾出磁盘空间后,在录像列表中选中这个文件,就可以完成它");
+  const bool saidRepair =
+      Contains(exe.boxes[0], u8"腾出磁盘空间后,在录像列表中选中这个文件并按提示修复,修复的录像另存为新的EXE文件");
+  EXPECT_NE(saidFinish, saidRepair) << exe.boxes[0];
 
   // A repair onto the full disk: told, and its .exw unchanged (a copy cut
   // short, so that it needs the repair rather than the finish).
@@ -255,6 +260,7 @@ TEST(FullDisk, RecordingsOnAFilledDiskLoseNothingAndSaySoOnce) {
   const std::vector<std::string> finish = Select(run, exwName, {IDYES}, repaired);
   ASSERT_EQ(finish.size(), 2u) << Join(finish);
   const bool finished = finish[0] == u8"此EXE录像还未最后完成,现在要完成它吗?";
+  EXPECT_EQ(finished, saidFinish) << "the stop said otherwise of what selecting the file does";
   if (finished) {
     EXPECT_EQ(finish[1], u8"完成EXE成功");
   } else {

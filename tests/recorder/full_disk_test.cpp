@@ -196,10 +196,12 @@ TEST(FullDisk, AFilledDirectExeFinishesOrRepairsOnceRoomIsMade) {
     ASSERT_TRUE(FileExists(dir.path("w.exw")));
     ASSERT_TRUE(FileExists(dir.path("w1.wav")));
 
-    // Still full: told, and the .exw stays as it is.
+    // Still full: told, and the .exw stays as it is. The output knew which
+    // of the two its file would need, for what the stop says.
     const Bytes before = readAll(dir.file("w.exw"));
     RecordingHost host;
     const bool finishable = exwNeedsRepair(dir.path("w.exw"), host) == 0;
+    EXPECT_EQ(out.needsRepair(), !finishable);
     ExwFinishOptions fo;
     fo.soundCodec = kSoundRaw;
     fo.open = volume.opener();
@@ -284,6 +286,18 @@ TEST(FullDisk, FittingTheSoundReportsWhatWasMissing) {
     EXPECT_EQ(missing, c.missing) << c.bytes << " bytes fitted to " << c.ms << " ms";
     EXPECT_EQ(readAll(dir.file("a.wav")).size(), 44 + std::size_t(c.ms) * 8);
   }
+  // No room for the padding: nothing was made up, and the file keeps its
+  // length, so the stop says nothing of padding and the repair pads later.
+  {
+    TempDir dir;
+    const Bytes short8k = wavBytes(8000, 8, 8000);
+    writeAll(dir.file("a.wav"), short8k);
+    SmallVolume full(0);
+    int64_t missing = -1;
+    EXPECT_EQ(fitWaveLength(dir.path("a.wav"), 3000, &missing, full.opener()), 0);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(readAll(dir.file("a.wav")), short8k);
+  }
   EXPECT_EQ(soundShortfallText(1000).str(), "");
   EXPECT_EQ(soundShortfallText(1640).str(), "录到的声音比画面短1.6秒,缺少的部分已用静音补足");
   EXPECT_TRUE(contains(soundShortfallText(12960).str(), "短13.0秒"));
@@ -325,6 +339,13 @@ TEST(FullDisk, TheStopSaysEachThingOnceAndInPlainWords) {
       {"a direct EXE left unfinished on a full disk",
        facts(OutputKind::DirectExe, "w\\a.exw", "", "写入流错误", false, true, 1600),
        {"未完成的录像保存在:w\\a.exw", "短1.6秒"}},
+      {"a direct EXE left without even its short tail",
+       [&] {
+         StopFacts f = facts(OutputKind::DirectExe, "w\\a.exw", "", "", false, true);
+         f.needsRepair = true;
+         return f;
+       }(),
+       {"在录像列表中选中这个文件并按提示修复,修复的录像另存为新的EXE文件"}},
       {"a rule's stop, then a finish that found the disk full",
        facts(OutputKind::DirectExe, "a.exw", "硬盘空间不足(<300M),自动停止", "", false, true),
        {"硬盘空间不足(<300M),自动停止", "腾出磁盘空间后,在录像列表中选中这个文件"}},

@@ -2,8 +2,9 @@
 // server, capture, disk) and checked with the layout reader: frames in time
 // kept in step with the sound, clicks on region targets, automatic stops and
 // the messages they leave, nothing written after a stop, the stop Windows
-// forces at log-off, rates below one frame per second, and the periodic work
-// keeping its phase from one recording to the next.
+// forces at log-off, no sound sync at one frame a second and slower, the
+// drawing board's repeats, the size rule counting ticks, and the periodic
+// work keeping its phase from one recording to the next.
 #include <gtest/gtest.h>
 
 #include <functional>
