@@ -471,6 +471,6 @@ AnsiString repairExwRecording(const AnsiString& exwPath, const AnsiString& wavPa
 }
 
 AnsiString exwDiskFullText(const AnsiString& unwritten, const AnsiString& exwPath, bool repair) {
-  return "磁盘空间已满,无法写入" + unwritten + "。\r\n未完成的录像" + exwPath + "没有改动,腾出磁盘空间后再选中它,就可以" +
-         (repair ? "修复它。" : "完成它。");
+  return "磁盘空间已满,无法写入" + unwritten + "。\r\n未完成的录像" + exwPath +
+         "没有改动,腾出磁盘空间后再选中它,就可以" + (repair ? "修复它。" : "完成它。");
 }

@@ -5,8 +5,8 @@
 // the picture of the direct outputs, and the still-picture watch that ends
 // a direct AVI or WMV recording whose picture has stayed one blank colour
 // (the platform runs it right after the grab and the cursor, before the
-// captions and the output) with its notice after the stop. The watch, its notice and the
-// marker timing are portable; the grab itself is Windows only
+// captions and the output) with its notice after the stop. The watch, its
+// notice and the marker timing are portable; the grab itself is Windows only
 // (FrameCapture_win.cpp). Handles are void* so that this header stays free
 // of <windows.h>.
 #pragma once

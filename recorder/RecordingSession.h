@@ -3,10 +3,11 @@
 // board is untouched, capture, write with the owed ticks, the platform told
 // of the written picture, frame-rate check, size and disk rule), clicks,
 // pause and continue, the stop, and the stop Windows forces at log-off. It
-// owns the output, the tick pacer and the recorder's state; what only Windows can do
-// (the sound server, the capture, free disk space, posting the stop hot key)
-// comes through RecorderPlatform, so the Win32 handlers stay a few lines each
-// and tests drive whole recordings with a fake platform.
+// owns the output, the tick pacer and the recorder's state; what only
+// Windows can do (the sound server, the capture, free disk space, posting
+// the stop hot key, the drawing board) comes through RecorderPlatform, so
+// the Win32 handlers stay a few lines each and tests drive whole recordings
+// with a fake platform.
 //
 // GUI thread only; the timer callback calls only the pacer's onTimer.
 // Portable.

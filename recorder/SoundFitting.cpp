@@ -106,7 +106,7 @@ int fitWaveLength(const AnsiString& wavPath, int64_t ms, int64_t* missingMs, con
     // A padding the disk had no room for: what of it was written goes again,
     // and nothing was made up.
     try {
-      if (original >= 0 && f->Size() != original) f->SetSize(original);
+      if (original >= 0 && f->Size() > original) f->SetSize(original);
     } catch (const Exception&) {
     }
     return 0;
