@@ -260,7 +260,7 @@ TEST(AviOutput, WithoutSoundADeferredFinishIsNotListedAtTheStop) {
     Recording rec;
     rec.repeats.assign(5, 1);
     const std::string avi = tmp.file("quiet.avi");
-    AviOutput out(AnsiString(avi), AviOutputOptions());
+    AviOutput out{AnsiString(avi), AviOutputOptions()};
     record(out, rec, tmp.file("quiet1.wav"));
     out.takeSound(AnsiString());
     ASSERT_TRUE(out.finish(finishNow));
