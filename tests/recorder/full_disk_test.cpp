@@ -3,8 +3,9 @@
 // finishes with every frame that fits; a direct EXE filled part-way finishes
 // or repairs once room is made, losing only the frame that was torn; a
 // finish or repair that finds the disk full says so and leaves the .exw as
-// it was; the messages after the stop say each thing once; and sound that
-// fell short is padded and told.
+// it was; the messages after the stop say each thing once and what
+// selecting the unfinished file will do; and sound that fell short is padded
+// and told, unless the disk had no room for the padding.
 #include <gtest/gtest.h>
 
 #include <string>
