@@ -79,6 +79,9 @@ public:
   AnsiString failureText() const override { return failure_; }
   // The dropped-frame report of an immediate finish ("" when none is due).
   AnsiString report() const override { return report_; }
+  // A deferred finish without sound only renames the file: the .avi is not
+  // named among the files of the stop.
+  bool listedAtStop() const override { return listed_; }
 
 private:
   void close();
@@ -93,6 +96,7 @@ private:
   int frames_ = 0, dropped_ = 0;
   int64_t bytes_ = 0;
   bool failed_ = false;
+  bool listed_ = true;
   // The last picture's bits when it came for several ticks: the stream ends
   // at its last written sample, so a recording that ends on owed ticks gets
   // the picture again at the last of them and lasts as long as its sound.

@@ -250,6 +250,7 @@ bool AviOutput::finish(bool finishNow) {
       return false;
     }
     path_ = aviPath_;
+    listed_ = finishNow;
     if (finishNow) report_ = aviDropReport(frames_, dropped_, options_.camera);
     return true;
   }

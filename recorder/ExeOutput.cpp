@@ -417,9 +417,10 @@ bool ExeOutput::finish(bool finishNow) {
         file_->SetSize(end_);
         file_->Seek(end_, soFromBeginning);
         try {
-          writeTail(false, true);
+          needsRepair_ = !writeTail(false, true);
         } catch (const Exception&) {
           outOfSpace_ = outOfSpace_ || file_->OutOfSpace();
+          needsRepair_ = true;
         }
         file_.reset();
         return false;
@@ -440,6 +441,8 @@ bool ExeOutput::finish(bool finishNow) {
     else failure_ = e.Message;
     done = false;
   }
+  // Whatever failed here left no whole tail behind.
+  if (!done) needsRepair_ = true;
   file_.reset();
   if (!done || !finishNow) return done;
   stage("生成成功");

@@ -81,11 +81,13 @@ public:
   // Frames in time that repeat the last picture without looking at the
   // screen (while the drawing board is up and untouched): each is its
   // cursor block without icon and the end marker.
-  bool writeRepeats(int framesInTime, const CursorBlock& cursor);
+  bool repeatsPictures() const override { return true; }
+  bool writeRepeats(int framesInTime, const CursorBlock& cursor) override;
 
   // Why the last operation failed (CP936 text for a message box), or "".
   AnsiString failureText() const override { return failure_; }
   bool outOfSpace() const override { return outOfSpace_; }
+  bool needsRepair() const override { return needsRepair_; }
   // The key-frame list so far: frame number, offset from the picture part.
   const TStringList& keyFrameIndex() const { return keyFrameIndex_; }
 
@@ -119,6 +121,7 @@ private:
   AnsiString soundPath_;
   AnsiString failure_;
   bool outOfSpace_ = false;
+  bool needsRepair_ = false;
 };
 
 // True when the EXE's pictures take more than a twentieth of their raw

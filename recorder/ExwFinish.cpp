@@ -2,12 +2,15 @@
 // works in place on the .exw (the sound block is written where its short
 // tail stood) but keeps that tail in memory until the new tail is on disk,
 // so a failed packing restores the file; the repair only reads the .exw and
-// writes a new file whose trailer comes last.
+// the sound (fitting and packing a copy of it) and writes a new file whose
+// trailer comes last.
 #include "ExwFinish.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ByteReader.h"
@@ -54,6 +57,19 @@ bool soundSafelyIn(const AnsiString& path) {
   } catch (const Exception&) {
     return false;
   }
+}
+
+// A temporary file, removed at the end of the scope once it was made.
+struct TempFile {
+  AnsiString path;
+  bool made = false;
+  ~TempFile() {
+    if (made) DeleteFile(path);
+  }
+};
+
+void stage(const ExwStageLabel& show, const char* label) {
+  if (show) show(AnsiString(label));
 }
 
 // A whole copy of a file at `to`, made through open; false (with nothing
@@ -186,33 +202,28 @@ bool finishExwRecording(const AnsiString& exwPath, const AnsiString& wavPath,
   // The click sounds go into a copy of the sound: until the finished file
   // holds it the side file stays as the recording left it, so a finish that
   // fails or is cancelled can be done again without mixing them twice.
-  const AnsiString soundCopy = exwPath + ".part.wav";
-  struct CopyGone {
-    const AnsiString& path;
-    bool made = false;
-    ~CopyGone() {
-      if (made) DeleteFile(path);
-    }
-  } copyGone{soundCopy};
+  TempFile soundCopy{exwPath + ".part.wav"};
   try {
     if (tail.soundRecorded == 1) {
       const bool haveSound = !wavPath.IsEmpty() && FileExists(wavPath);
       AnsiString packFrom = wavPath;
       if (haveSound && tail.addClickSounds == 1) {
+        stage(options.showStage, "正在处理声音");
         bool full = false;
-        if (!copyWholeFile(wavPath, soundCopy, options.open, full)) {
+        if (!copyWholeFile(wavPath, soundCopy.path, options.open, full)) {
           if (full) host.showMessage(exwDiskFullText(exeNameFor(exwPath), exwPath));
           else host.showMessage("failed2");
           return false;
         }
-        copyGone.made = true;
-        packFrom = soundCopy;
-        mixRecordingClicks(soundCopy, options.clickSoundFolder, rec.mouseList,
+        soundCopy.made = true;
+        packFrom = soundCopy.path;
+        mixRecordingClicks(soundCopy.path, options.clickSoundFolder, rec.mouseList,
                            rec.header.msPerFrame, host);
       }
       if (!haveSound) {
         host.showMessage("找不到配音文件" + wavPath);
       } else {
+        stage(options.showStage, "正在压缩声音");
         file->Seek(tailStart, soFromBeginning);
         const int r = packSoundTrack(*file, packFrom, options.soundCodec, host);
         if (r < 0) {
@@ -230,10 +241,13 @@ bool finishExwRecording(const AnsiString& exwPath, const AnsiString& wavPath,
       }
     }
     if (!packed) file->Seek(tailStart, soFromBeginning);
+    if (settings.hasMouseList == 1) stage(options.showStage, "正在保存mouselist");
+    stage(options.showStage, "正在保存mainframelist");
     VectorSink out;
     writeExeTail(out, rec.mouseList, rec.frameList, settings, rec.trailer);
     writeBytes(*file, out.bytes);
     file->SetSize(file->Position());
+    stage(options.showStage, "生成成功");
   } catch (const Exception&) {
     const bool full = file->OutOfSpace();
     if (!restore()) host.showMessage("failed2");
@@ -343,6 +357,7 @@ AnsiString repairExwRecording(const AnsiString& exwPath, const AnsiString& wavPa
   TStringList keyFrames;
   int32_t frames = 0;
   int64_t end = 0;
+  stage(options.showStage, "正在进行修复");
   if (!rebuildFrameIndex(src, options.playerSize, keyFrames, frames, end, &host))
     return AnsiString();
   const int64_t h = options.playerSize + 4;
@@ -365,13 +380,32 @@ AnsiString repairExwRecording(const AnsiString& exwPath, const AnsiString& wavPa
     return AnsiString();
   }
 
+  // A file just made may be held a moment by a scanner: the target is
+  // tried a few times before the repair gives up.
+  std::unique_ptr<TStream> created;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      created = options.open ? options.open(target, fmCreate) : OpenFileStream(target, fmCreate);
+      break;
+    } catch (const Exception&) {
+      if (attempt >= kRepairOpenAttempts) {
+        host.showMessage("failed1");
+        return AnsiString();
+      }
+      if (options.pause)
+        options.pause(kRepairOpenPauseMs);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRepairOpenPauseMs));
+    }
+  }
+
   bool ok = false;
   bool full = false;
   int64_t soundMissingMs = 0;
-  std::unique_ptr<TStream> created;
+  TempFile soundCopy{target + ".part.wav"};
   try {
-    created = options.open ? options.open(target, fmCreate) : OpenFileStream(target, fmCreate);
     TStream& out = *created;
+    stage(options.showStage, "正在生成");
     const int64_t s = static_cast<int64_t>(stub.size());
     writeBytes(out, stub);
     uint8_t zero[4] = {0, 0, 0, 0};
@@ -390,9 +424,18 @@ AnsiString repairExwRecording(const AnsiString& exwPath, const AnsiString& wavPa
     ExePlaySettings settings = options.playSettings;
     settings.imageCodec = sniffImageCodec(src, h, header.hasCursor == 1, settings.imageCodec);
     if (!wavPath.IsEmpty() && FileExists(wavPath)) {
-      fitWaveLength(wavPath, int64_t(header.msPerFrame) * frames, &soundMissingMs);
+      // A copy is fitted to the frames kept and packed: the recorded sound
+      // stays as it was, whatever becomes of the repair.
+      bool copyFull = false;
+      if (!copyWholeFile(wavPath, soundCopy.path, options.open, copyFull)) {
+        if (copyFull) throw EDiskFull("sound copy");
+        throw EWriteError("sound copy");
+      }
+      soundCopy.made = true;
+      fitWaveLength(soundCopy.path, int64_t(header.msPerFrame) * frames, &soundMissingMs);
+      stage(options.showStage, "正在压缩声音");
       const int64_t soundAt = out.Position();
-      const int r = packSoundTrack(out, wavPath, settings.soundCodec, host);
+      const int r = packSoundTrack(out, soundCopy.path, settings.soundCodec, host);
       if (r < 0) {
         if (out.OutOfSpace()) throw EDiskFull("sound");
         if (r == -1) host.showMessage("压缩声音文件失败");
@@ -405,19 +448,21 @@ AnsiString repairExwRecording(const AnsiString& exwPath, const AnsiString& wavPa
     ExeTrailer trailer = options.trailer;
     trailer.playerSize = static_cast<int32_t>(s);
     VectorSink tail;
+    if (settings.hasMouseList == 1) stage(options.showStage, "正在保存mouselist");
+    stage(options.showStage, "正在保存mainframelist");
     // The recorded clicks are not recoverable: an empty mouse list.
     writeExeTail(tail, std::string(), keyFrames.Text().str(), settings, trailer);
     writeBytes(out, tail.bytes);
+    stage(options.showStage, "生成成功");
     ok = true;
   } catch (const Exception& e) {
     ok = false;
     full = dynamic_cast<const EDiskFull*>(&e) != nullptr || (created && created->OutOfSpace());
   }
-  const bool wasCreated = static_cast<bool>(created);
   created.reset();
   if (!ok) {
-    if (wasCreated) DeleteFile(target);
-    if (full) host.showMessage(exwDiskFullText(target, exwPath));
+    DeleteFile(target);
+    if (full) host.showMessage(exwDiskFullText(target, exwPath, true));
     return AnsiString();
   }
   const AnsiString shortfall = soundShortfallText(soundMissingMs);
@@ -425,7 +470,7 @@ AnsiString repairExwRecording(const AnsiString& exwPath, const AnsiString& wavPa
   return target;
 }
 
-AnsiString exwDiskFullText(const AnsiString& unwritten, const AnsiString& exwPath) {
+AnsiString exwDiskFullText(const AnsiString& unwritten, const AnsiString& exwPath, bool repair) {
   return "磁盘空间已满,无法写入" + unwritten + "。\r\n未完成的录像" + exwPath +
-         "没有改动,腾出磁盘空间后再选中它,就可以完成它。";
+         "没有改动,腾出磁盘空间后再选中它,就可以" + (repair ? "修复它。" : "完成它。");
 }

@@ -4,14 +4,15 @@
 // the picture for the direct AVI and WMV outputs), the captions drawn into
 // the picture of the direct outputs, and the still-picture watch that ends
 // a direct AVI or WMV recording whose picture has stayed one blank colour
-// (the platform runs it right after the grab, before the picture goes to
-// the output) with its notice after the stop. The watch, its notice and the
-// marker timing are portable; the grab itself is Windows only
+// (the platform runs it right after the grab and the cursor, before the
+// captions and the output) with its notice after the stop. The watch, its
+// notice and the marker timing are portable; the grab itself is Windows only
 // (FrameCapture_win.cpp). Handles are void* so that this header stays free
 // of <windows.h>.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -140,8 +141,12 @@ public:
 
   // One tick's picture; frameNumber is the frames in time written so far
   // (it times the marker colours). TargetGone when a window target has been
-  // closed or hidden; Nothing when it is 10 pixels wide or less.
-  RecorderPlatform::Capture capture(RecordedPicture& picture, int frameNumber);
+  // closed or hidden; Nothing when it is 10 pixels wide or less. stillStop,
+  // when given, sees the picture after the grab and the cursor and before
+  // the captions (a caption over a blank picture would keep it from ever
+  // looking blank); true ends the capture as StillBlank, captions undrawn.
+  RecorderPlatform::Capture capture(RecordedPicture& picture, int frameNumber,
+                                    const std::function<bool(const TBitmap&)>& stillStop = nullptr);
   // Only the cursor block, for a full-screen picture that comes from
   // elsewhere (the mirror driver); nothing when the cursor is not recorded.
   void takeCursor(CursorBlock& block);

@@ -117,7 +117,8 @@ void GdiFrameCapture::takeCursor(CursorBlock& block) {
   cursor_->fillBlock(origin_, block);
 }
 
-RecorderPlatform::Capture GdiFrameCapture::capture(RecordedPicture& picture, int frameNumber) {
+RecorderPlatform::Capture GdiFrameCapture::capture(RecordedPicture& picture, int frameNumber,
+                                                   const std::function<bool(const TBitmap&)>& stillStop) {
   const int w = bitmap_.Width(), h = bitmap_.Height();
   bool flash = false;
   int markerState = -1;
@@ -168,6 +169,7 @@ RecorderPlatform::Capture GdiFrameCapture::capture(RecordedPicture& picture, int
       cursor_->fillBlock(origin_, picture.cursor);
     }
   }
+  if (stillStop && stillStop(bitmap_)) return RecorderPlatform::Capture::StillBlank;
   if (options_.drawTimeCaption || options_.drawCustomInfo) {
     if (options_.drawTimeCaption)
       drawTimeCaption(bitmap_, options_.timeCaption, timeBox_, timeCaptionText(localClockNow(), datePictures_));

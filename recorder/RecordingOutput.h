@@ -81,6 +81,13 @@ public:
   // for each tick that fell while the previous one was busy). False when the
   // write failed; the output is then unusable except for finish or abandon.
   virtual bool writePicture(const RecordedPicture& picture, int framesInTime) = 0;
+  // Whether the output can repeat its last picture without being handed one
+  // (writeRepeats); only asked once a picture is in the output.
+  virtual bool repeatsPictures() const { return false; }
+  // Appends framesInTime frames in time that repeat the last picture, with
+  // the cursor at cursor's position (its icon unchanged). False when the
+  // write failed, as for writePicture.
+  virtual bool writeRepeats(int framesInTime, const CursorBlock& cursor) { return false; }
   // The recording's click list (eight lines per event, see ClickList.h).
   virtual void takeClicks(const TStringList& clicks) = 0;
   // The clicks so far, handed before a picture whenever the list has grown:
@@ -107,12 +114,20 @@ public:
   // file; false, it stops.
   virtual bool splitsAtSizeLimit() const = 0;
 
+  // Whether the file the finish left is one of those the stop names as
+  // what the recording went into (RecordingSession::finishedFiles).
+  virtual bool listedAtStop() const { return true; }
+
   // What went wrong at the last false result, for the caller's message;
   // empty when the output has nothing to add.
   virtual AnsiString failureText() const { return AnsiString(); }
   // True when a write of the pictures or of the finish was refused because
   // the disk is full.
   virtual bool outOfSpace() const { return false; }
+  // After a finish that left its file unfinished: true when the file lacks
+  // even the short tail its later finishing reads, so that selecting it
+  // offers a repair into a new file rather than the finishing.
+  virtual bool needsRepair() const { return false; }
   // What a finished output has to tell the user besides its success (the
   // AVI's count of repeated frames); empty for nothing.
   virtual AnsiString report() const { return AnsiString(); }

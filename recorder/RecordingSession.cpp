@@ -89,6 +89,14 @@ void RecordingSession::tickBody(bool periodic) {
       pacer_.discardOwed();  // the time spent starting the server owes no frames
     }
 
+    // The drawing board is up and untouched: the screen is the board's
+    // snapshot of it, and an output that can repeats its last picture, with
+    // the cursor where it stood, rather than capture and compare the screen.
+    if (framesInTime() > 0 && output_->repeatsPictures() && platform_.boardUntouched()) {
+      if (!output_->writeRepeats(pacer_.takeFrames(), lastCursor_)) writeFailed();
+      return;
+    }
+
     RecordedPicture picture;
     switch (platform_.capture(picture)) {
       case RecorderPlatform::Capture::TargetGone:
@@ -99,7 +107,13 @@ void RecordingSession::tickBody(bool periodic) {
         return;
       case RecorderPlatform::Capture::Nothing:
         // No camera frame waits: nothing is owed for this tick either.
-        if (options_.camera) pacer_.discardOwed();
+        if (options_.camera) {
+          pacer_.discardOwed();
+          return;
+        }
+        // A window too narrow to record: the sound goes on growing, and the
+        // tick still counts towards the size and disk rule.
+        checkSizeAndDisk();
         return;
       case RecorderPlatform::Capture::Picture:
         break;
@@ -113,7 +127,10 @@ void RecordingSession::tickBody(bool periodic) {
         cameraStart_ = now;
       }
       const CameraDue due = cameraDue(now, cameraStart_, ms, framesBefore);
-      if (due.skip) return;
+      if (due.skip) {
+        checkSizeAndDisk();
+        return;
+      }
       frames = due.frames;
       if (frames > 1) pacer_.countDropped(frames - 1);
     }
@@ -123,12 +140,12 @@ void RecordingSession::tickBody(bool periodic) {
       clicksNoted_ = clicks_.Count();
     }
     if (!output_->writePicture(picture, frames)) {
-      // A full disk is told with what became of the file, after the finish.
-      diskFull_ = output_->outOfSpace();
-      const AnsiString why = output_->failureText();
-      autoStop(StopReason::Rule, diskFull_ ? AnsiString() : why.IsEmpty() ? AnsiString(kRecordingErrorText) : why);
+      writeFailed();
       return;
     }
+    lastCursor_.present = picture.cursor.present;
+    lastCursor_.x = picture.cursor.x;
+    lastCursor_.y = picture.cursor.y;
     platform_.pictureWritten(picture, framesBefore);
 
     if (!frameCheckDone_ && framesInTime() >= kFrameCheckFrames) {
@@ -139,19 +156,7 @@ void RecordingSession::tickBody(bool periodic) {
       frameCheckDone_ = true;
     }
 
-    if (sizeCheckDue(++sizeCheckCounter_)) {
-      SizeCheckInput in;
-      in.output = output_.get();
-      in.outputBytes = output_->bytesWritten();
-      in.soundBytes = options_.hasSound ? platform_.fileBytes(options_.soundPath) : 0;
-      in.freeMiB = platform_.freeDiskMiB();
-      const SizeCheckResult r = sizeCheck(in);
-      if (r.split && !split()) {
-        autoStop(StopReason::Rule, "文件大小接近2G,自动停止");
-        return;
-      }
-      if (r.stop) autoStop(StopReason::Rule, r.message);
-    }
+    checkSizeAndDisk();
   } catch (const EDiskFull&) {
     diskFull_ = true;
     autoStop(StopReason::Rule, AnsiString());
@@ -160,6 +165,30 @@ void RecordingSession::tickBody(bool periodic) {
   } catch (const std::exception&) {
     autoStop(StopReason::Rule, kRecordingErrorText);
   }
+}
+
+void RecordingSession::writeFailed() {
+  // A full disk is told with what became of the file, after the finish.
+  diskFull_ = output_->outOfSpace();
+  const AnsiString why = output_->failureText();
+  autoStop(StopReason::Rule, diskFull_ ? AnsiString() : why.IsEmpty() ? AnsiString(kRecordingErrorText) : why);
+}
+
+// Every tick that comes as far as its picture counts, written or not: the
+// rule runs on every 78th of them.
+void RecordingSession::checkSizeAndDisk() {
+  if (!sizeCheckDue(++sizeCheckCounter_)) return;
+  SizeCheckInput in;
+  in.output = output_.get();
+  in.outputBytes = output_->bytesWritten();
+  in.soundBytes = options_.hasSound ? platform_.fileBytes(options_.soundPath) : 0;
+  in.freeMiB = platform_.freeDiskMiB();
+  const SizeCheckResult r = sizeCheck(in);
+  if (r.split && !split()) {
+    autoStop(StopReason::Rule, "文件大小接近2G,自动停止");
+    return;
+  }
+  if (r.stop) autoStop(StopReason::Rule, r.message);
 }
 
 void RecordingSession::onClick(int screenX, int screenY, int kind, int hotSpotX, int hotSpotY) {
@@ -252,7 +281,8 @@ void RecordingSession::finish(bool finishNow, FormatsHost* clickProgress) {
   output_->takeClicks(clicks_);
   finishedCleanly_ = output_->finish(finishNow);
   if (output_->outOfSpace()) diskFull_ = true;
-  if (finishedCleanly_ && output_->kind() != OutputKind::Lx) finishedFiles_.Add(output_->path());
+  if (finishedCleanly_ && output_->kind() != OutputKind::Lx && output_->listedAtStop())
+    finishedFiles_.Add(output_->path());
 }
 
 bool RecordingSession::split() {

@@ -1,12 +1,13 @@
 // One recording from its start to its stop, as the main form drives it: the
-// record tick (sound sync, first-tick sound start, capture, write with the
-// owed ticks, the platform told of the written picture, frame-rate check,
-// size and disk rule), clicks, pause and
-// continue, the stop, and the stop Windows forces at log-off. It owns the
-// output, the tick pacer and the recorder's state; what only Windows can do
-// (the sound server, the capture, free disk space, posting the stop hot key)
-// comes through RecorderPlatform, so the Win32 handlers stay a few lines each
-// and tests drive whole recordings with a fake platform.
+// record tick (sound sync, first-tick sound start, repeats while the drawing
+// board is untouched, capture, write with the owed ticks, the platform told
+// of the written picture, frame-rate check, size and disk rule), clicks,
+// pause and continue, the stop, and the stop Windows forces at log-off. It
+// owns the output, the tick pacer and the recorder's state; what only
+// Windows can do (the sound server, the capture, free disk space, posting
+// the stop hot key, the drawing board) comes through RecorderPlatform, so
+// the Win32 handlers stay a few lines each and tests drive whole recordings
+// with a fake platform.
 //
 // GUI thread only; the timer callback calls only the pacer's onTimer.
 // Portable.
@@ -50,6 +51,11 @@ public:
   // Sizes for the size and disk rule.
   virtual int64_t fileBytes(const AnsiString& path) = 0;  // 0 when missing
   virtual int64_t freeDiskMiB() = 0;                      // 0 when unknown
+
+  // The screen drawing board is up and nothing has been drawn on it since it
+  // was shown: the screen is the board's snapshot, so an output that can
+  // repeat its last picture does that instead of a capture.
+  virtual bool boardUntouched() { return false; }
 
   // A direct output that reached the size limit goes on in the next numbered
   // file; nullptr stops the recording instead.
@@ -146,12 +152,14 @@ public:
   bool diskFull() const { return diskFull_; }
   // Milliseconds of sound the fits of this recording padded with silence.
   int64_t soundMissingMs() const { return soundMissingMs_; }
-  // Direct output files completed so far (a split adds one per file).
+  // Direct output files completed so far (a split adds one per file), as
+  // far as their outputs list them (RecordingOutput::listedAtStop).
   const TStringList& finishedFiles() const { return finishedFiles_; }
 
 private:
   void autoStop(StopReason reason, const AnsiString& message);
   void tickBody(bool periodic);
+  void checkSizeAndDisk();
   void fitSound();
   // clickProgress: where the click sounds' mixing shows its progress (none:
   // silent).
@@ -161,6 +169,8 @@ private:
   // and the recording counts as not finished cleanly.
   void finishGuarded(bool finishNow, FormatsHost* clickProgress = nullptr);
   bool split();
+  // A picture (or repeat) the output refused: the stop, with what it says.
+  void writeFailed();
 
   LxHeader header_;
   std::unique_ptr<RecordingOutput> output_;
@@ -174,7 +184,7 @@ private:
   bool soundStarted_ = false;  // the first tick started the sound server
   bool soundRunning_ = false;  // it records now (not paused, not stopped)
   bool frameCheckDone_ = false;
-  int64_t sizeCheckCounter_ = 0;
+  int64_t sizeCheckCounter_ = 0;  // ticks that came as far as their picture
   bool autoStopPending_ = false;
   bool cameraClockStarted_ = false;
   int64_t cameraStart_ = 0;  // when the camera's frame 0 was due
@@ -183,5 +193,6 @@ private:
   bool finishedCleanly_ = false;
   bool diskFull_ = false;
   int clicksNoted_ = 0;  // clicks handed to the output so far
+  CursorBlock lastCursor_;  // where the cursor stood on the last picture (no icon)
   int64_t soundMissingMs_ = 0;
 };

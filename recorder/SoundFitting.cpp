@@ -43,16 +43,19 @@ constexpr int64_t kMaxClickMs = int64_t(1) << 40;
 
 }  // namespace
 
-int fitWaveLength(const AnsiString& wavPath, int64_t ms, int64_t* missingMs) {
+int fitWaveLength(const AnsiString& wavPath, int64_t ms, int64_t* missingMs, const TStreamOpener& open) {
   if (missingMs) *missingMs = 0;
   if (ms < 0) return 0;
   const int silence = wavBaselineLevel(wavPath);
-  std::unique_ptr<TFileStream> f;
+  std::unique_ptr<TStream> f;
   try {
-    f = std::make_unique<TFileStream>(wavPath, fmOpenReadWrite | fmShareDenyWrite);
+    const uint16_t mode = fmOpenReadWrite | fmShareDenyWrite;
+    f = open ? open(wavPath, mode) : std::unique_ptr<TStream>(new TFileStream(wavPath, mode));
   } catch (const Exception&) {
     return 0;
   }
+  int64_t missing = 0;
+  int64_t original = -1;
   try {
     WavFormat w;
     if (!readWavFormat(*f, w) || w.byteRate <= 0 || w.byteRate > kMaxByteRate) return 0;
@@ -67,11 +70,12 @@ int fitWaveLength(const AnsiString& wavPath, int64_t ms, int64_t* missingMs) {
     if (t + 36 > int64_t(UINT32_MAX)) return 0;
 
     int64_t size = f->Size();
+    original = size;
     if (size != t + int64_t(kWavHeaderSize)) {
       if (t < size - int64_t(kWavHeaderSize)) {
         f->SetSize(t + int64_t(kWavHeaderSize));
       } else {
-        if (missingMs) *missingMs = (t - (size - int64_t(kWavHeaderSize))) * 1000 / w.byteRate;
+        missing = (t - (size - int64_t(kWavHeaderSize))) * 1000 / w.byteRate;
         if (size % 2) f->SetSize(--size);
         int64_t pad = (t - size + int64_t(kWavHeaderSize)) & ~int64_t(1);
         std::vector<uint8_t> chunk(std::min<int64_t>(pad, 1 << 16));
@@ -96,8 +100,15 @@ int fitWaveLength(const AnsiString& wavPath, int64_t ms, int64_t* missingMs) {
     putU32(field, static_cast<uint32_t>(t));
     f->Seek(40, soFromBeginning);
     f->WriteBuffer(field, 4);
+    if (missingMs) *missingMs = missing;
     return size == t + int64_t(kWavHeaderSize) ? -1 : 1;
   } catch (const Exception&) {
+    // A padding the disk had no room for: what of it was written goes again,
+    // and nothing was made up.
+    try {
+      if (original >= 0 && f->Size() > original) f->SetSize(original);
+    } catch (const Exception&) {
+    }
     return 0;
   }
 }

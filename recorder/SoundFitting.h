@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Classes.h"
 #include "ClickList.h"
 #include "Host.h"
 #include "System.h"
@@ -16,11 +17,14 @@
 // (rounded down to whole samples, and to an even count): cuts the file, or
 // pads it with the file's silence level, and writes both size fields.
 // 1 cut or padded, -1 it already had that length (only the size fields were
-// written), 0 failure: ms < 0, the file cannot be opened, or its header is
-// short or damaged (then the file is left as it was). missingMs, when given,
-// receives how many milliseconds of sound the file lacked (0 when it was
-// long enough), whether or not the padding then went through.
-int fitWaveLength(const AnsiString& wavPath, int64_t ms, int64_t* missingMs = nullptr);
+// written), 0 failure: ms < 0, the file cannot be opened, its header is
+// short or damaged, or the disk has no room for the padding (then the file
+// is left at its length). missingMs, when given, receives how many
+// milliseconds of silence were padded in: 0 when the file was long enough
+// or the padding failed. open, when given, opens the file (a file stream by
+// default).
+int fitWaveLength(const AnsiString& wavPath, int64_t ms, int64_t* missingMs = nullptr,
+                  const TStreamOpener& open = nullptr);
 
 // The note after a stop or repair whose sound had to be padded by more than
 // a second: how much was missing, in seconds with one decimal; "" otherwise.

@@ -36,6 +36,10 @@ bool duePhaseOne(int64_t counter, int period) { return counter % period == 1 % p
 }  // namespace
 
 bool soundSyncDue(int64_t counter, int msPerFrame) {
+  // Fewer than two ticks in the sync's 1.5 s (one frame a second and
+  // slower): a tick is too coarse a step to follow the sound by, so the
+  // pictures run on the timer alone and the stop fits the sound to them.
+  if (msPerFrame > kLongestSyncedInterval) return false;
   return duePhaseOne(counter, periodTicks(1500, msPerFrame));
 }
 

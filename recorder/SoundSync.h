@@ -3,6 +3,8 @@
 // and the frame interval; they hold for every accepted frame rate, including
 // rates below one frame per second (intervals above 1000 ms), where a period
 // shorter than one tick means "every tick" instead of a division by zero.
+// The sound sync itself needs at least two ticks in its period: at one frame
+// a second and slower it does not run.
 // Portable.
 #pragma once
 
@@ -25,7 +27,10 @@ SyncDecision decideSoundSync(int64_t soundMs, int64_t framesWritten, int msPerFr
 // Ticks between two runs of work due every `everyMs` of recording: at least 1.
 int periodTicks(int everyMs, int msPerFrame);
 // The periodic work of tick number `counter` (counted from 1 over the
-// process's life). With a period of one tick each of them runs every tick.
+// process's life). With a period of one tick each of them runs every tick,
+// except the sound sync, which never runs at intervals above
+// kLongestSyncedInterval.
+constexpr int kLongestSyncedInterval = 750;
 bool soundSyncDue(int64_t counter, int msPerFrame);   // every 1.5 s
 bool inputLevelDue(int64_t counter, int msPerFrame);  // every 3 s
 bool mixerCheckDue(int64_t counter, int msPerFrame);  // every 20 s

@@ -18,6 +18,9 @@ AnsiString diskFullText(const StopFacts& f) {
   const bool later = f.kind != OutputKind::Lx && unfinishedName(f.path);
   if (f.clean && !later) return head + "已录下的内容都已保存在:" + f.path;
   if (f.kind == OutputKind::Lx) return head + "录像文件未能完成:" + f.path;
+  if (f.needsRepair)
+    return head + "未完成的录像保存在:" + f.path +
+           "\r\n腾出磁盘空间后,在录像列表中选中这个文件并按提示修复,修复的录像另存为新的EXE文件,这个文件保留不变。";
   return head + "未完成的录像保存在:" + f.path +
          "\r\n腾出磁盘空间后,在录像列表中选中这个文件,就可以完成它。";
 }

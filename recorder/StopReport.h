@@ -3,9 +3,10 @@
 // stopped, what became of the file, and how much sound had to be made up.
 // Each text comes once: a reason that is the same as the unclean finish's
 // message is not said twice, and a full disk is told in one message that
-// says where the recording is and, for a direct output left unfinished, that
-// it can be finished once room has been made (selecting it in the recording
-// list offers that). Portable.
+// says where the recording is and, for a direct output left unfinished, what
+// selecting it in the recording list once room has been made does: finish
+// it, or, when not even its short tail was written, repair it into a new
+// file. Portable.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct StopFacts {
   AnsiString failureText;  // what the output said of its failure, or ""
   bool clean = true;       // the finish completed the file
   bool diskFull = false;   // a write of the pictures or of the finish found the disk full
+  bool needsRepair = false;  // the unfinished file lacks the tail its finishing reads
   int64_t soundMissingMs = 0;  // sound the stop had to pad with silence
 };
 

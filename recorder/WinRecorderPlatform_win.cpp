@@ -116,13 +116,15 @@ RecorderPlatform::Capture WinRecorderPlatform::capture(RecordedPicture& picture)
     if (!mirror_->capture(picture, frames)) throw Exception("mirror grab");
     return Capture::Picture;
   }
-  const Capture result = capture_->capture(picture, frames);
-  if (result != Capture::Picture || !options_.watchStill || !session_) return result;
-  if (!still_.mustStop(capture_->bitmap(), frames + 1, session_->header().msPerFrame,
-                       session_->state().schedule() == ScheduleState::Running))
-    return result;
-  stillStopped_ = true;
-  return Capture::StillBlank;
+  if (!options_.watchStill || !session_) return capture_->capture(picture, frames);
+  // The watch sees the picture before its captions: a time caption on a
+  // blank capture would otherwise make every picture differ.
+  const Capture result = capture_->capture(picture, frames, [&](const TBitmap& grabbed) {
+    return still_.mustStop(grabbed, frames + 1, session_->header().msPerFrame,
+                           session_->state().schedule() == ScheduleState::Running);
+  });
+  if (result == Capture::StillBlank) stillStopped_ = true;
+  return result;
 }
 
 AnsiString WinRecorderPlatform::stillNotice() const {

@@ -7,9 +7,10 @@
 // need no <windows.h>. Windows only.
 //
 // The capture is one road: the GDI grab with its markers, cursor and
-// captions (GdiFrameCapture) or the mirror driver's rectangles with the
-// cursor (MirrorCapture), then, for a direct AVI, the still-picture watch;
-// what comes out goes to the output unchanged. The shell only hears of the
+// captions (GdiFrameCapture; for a direct AVI or WMV the still-picture watch
+// looks at the picture before the captions go on) or the mirror driver's
+// rectangles with the cursor (MirrorCapture); what comes out goes to the
+// output unchanged. The shell only hears of the
 // picture once the output has it (RecordingSideWork).
 #pragma once
 

@@ -30,6 +30,7 @@ void TTmDrawForm::DeclareMembers(TFormBinder& b) {
 
 void TTmDrawForm::FormShow(TObject* Sender) {
   drawing = 0;
+  drawnOn_ = false;
   if (tool == 1) SpeedButton2->SetDown(true);
   ComboBox1->SetItemIndex(penWidth - 1);
   Label3->SetColor(static_cast<TColor>(penColor));
@@ -77,6 +78,7 @@ void TTmDrawForm::draw(const std::vector<BoardSegment>& segments) {
 
 void TTmDrawForm::Image1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
   drawing = 1;
+  drawnOn_ = true;
   stroke_.press(strokeTool(SpeedButton1->Down(), SpeedButton2->Down()), X, Y);
 }
 

@@ -1,7 +1,8 @@
 // TTmDrawForm, the screen drawing board: while a recording runs, a borderless
 // form over the whole screen holding a snapshot of it, on which the user
 // draws freehand or straight lines; the recording takes the board as any
-// other screen content. The main form opens and closes it
+// other screen content once it has been drawn on (until then a direct EXE
+// repeats its last picture). The main form opens and closes it
 // (TMainForm::openDrawingBoard, closeDrawingBoard) and keeps the pen between
 // boards. The decisions live in DrawingBoardRules; this form only gathers
 // the pointer and draws. Windows only.
@@ -28,6 +29,9 @@ public:
   int penColor = 0;
   int penWidth = 4;
   uint8_t drawing = 0;  // 1 while the button is down on the surface
+  // Nothing has been drawn since the board was shown: the screen is still
+  // the snapshot, and a direct EXE repeats its last picture meanwhile.
+  bool untouched() const { return !drawnOn_; }
 
   void FormCreate(TObject* Sender) {}
   void FormDestroy(TObject* Sender) {}
@@ -50,6 +54,7 @@ private:
   void onKeyDown(TMessage& m);
   void draw(const std::vector<BoardSegment>& segments);
   BoardStroke stroke_;
+  bool drawnOn_ = false;
 };
 
 // The open board, none while no board is open.

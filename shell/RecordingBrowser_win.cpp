@@ -165,6 +165,7 @@ void TMainForm::finishOrRepairExw() {
     ExwFinishOptions options;
     options.soundCodec = playSettings.soundCodec;
     options.clickSoundFolder = appDir;
+    options.showStage = setWaitFormLabel;
     bool done;
     {
       MainFormJob job(*this);
@@ -197,6 +198,7 @@ void TMainForm::finishOrRepairExw() {
     options.playerSize = exeTrailer.playerSize;
     options.playSettings = playSettings;
     options.trailer = exeTrailer;
+    options.showStage = setWaitFormLabel;
     AnsiString written;
     {
       MainFormJob job(*this);

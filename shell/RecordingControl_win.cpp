@@ -38,13 +38,15 @@
 namespace {
 
 // The platform as the main form gives it: a direct output that reaches its
-// size limit goes on in a file of the next free number, made by the form.
+// size limit goes on in a file of the next free number, made by the form;
+// the drawing board is the form's.
 class FormRecorderPlatform : public WinRecorderPlatform {
 public:
   FormRecorderPlatform(const WinPlatformOptions& options, std::function<std::unique_ptr<RecordingOutput>()> next)
       : WinRecorderPlatform(options), next_(std::move(next)) {}
   std::unique_ptr<RecordingOutput> nextOutput() override { return next_ ? next_() : nullptr; }
   AnsiString soundPathFor(const RecordingOutput& output) override { return liveSoundFileName(output.path()); }
+  bool boardUntouched() override { return TmDrawForm && TmDrawForm->untouched(); }
 
 private:
   std::function<std::unique_ptr<RecordingOutput>()> next_;
@@ -174,13 +176,6 @@ void refuse(const AnsiString& message, TWinControl* focus = nullptr) {
 }
 
 
-// The wait form's label during a finish.
-void showWaitLabel(const AnsiString& text) {
-  if (!WaitForm) return;
-  WaitForm->Label1->SetCaption(text);
-  WaitForm->Label1->Repaint();
-}
-
 void RecordingControl::onHotKey(TMessage& m) {
   if (!form_.hotKeysArmed) return;
   const int id = static_cast<int>(m.WParam);
@@ -222,7 +217,7 @@ std::unique_ptr<RecordingOutput> RecordingControl::makeOutput(OutputChoice choic
     case OutputChoice::DirectExe: {
       ExeOutputOptions o = exeOptions_;
       if (exeCaption_) o.caption = exeCaptionOf(form_.customInfo, true);
-      o.showStage = showWaitLabel;
+      o.showStage = setWaitFormLabel;
       return std::unique_ptr<RecordingOutput>(
           new ExeOutput(outputFileName(folder, name, choice, OutputStage::Exw), o, &outputHost_));
     }
@@ -618,6 +613,7 @@ void RecordingControl::afterStop() {
     facts.kind = output->kind();
     facts.path = output->path();
     facts.failureText = output->failureText();
+    facts.needsRepair = output->needsRepair();
     facts.aviReport = output->report();
   }
   const AnsiString path = facts.path;

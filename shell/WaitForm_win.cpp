@@ -4,6 +4,7 @@
 // call goes through the WaitForm variable as it stands.
 #include "WaitForm_win.h"
 
+#include <string>
 #include <utility>
 
 #include "SysUtils.h"
@@ -13,6 +14,23 @@ TWaitForm* WaitForm = nullptr;
 namespace {
 
 const char kIdleCaption[] = "正在处理";
+
+// The labels shown, appended to the file VIDORRA_WAITFORM_LOG names.
+void logLabel(const AnsiString& text) {
+  static const std::wstring path = [] {
+    wchar_t buffer[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableW(L"VIDORRA_WAITFORM_LOG", buffer, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::wstring(buffer) : std::wstring();
+  }();
+  if (path.empty()) return;
+  HANDLE f = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  const std::string line = text.str() + "\r\n";
+  DWORD written = 0;
+  WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(f);
+}
 
 FlashJobHooks g_flashHooks;
 
@@ -86,12 +104,20 @@ void TWaitForm::wmFlashProgress(TMessage& Message) {
 // ---- the job's side ----------------------------------------------------------------
 void showWaitForm(const AnsiString& text, int maximum, const AnsiString& caption) {
   if (!WaitForm) return;
+  logLabel(text);
   WaitForm->Label1->SetCaption(text);
   WaitForm->ProgressBar1->SetMax(maximum);
   WaitForm->ProgressBar1->SetPosition(0);
   if (!caption.IsEmpty()) WaitForm->SetCaption(caption);
   WaitForm->Show();
   WaitForm->Repaint();
+}
+
+void setWaitFormLabel(const AnsiString& text) {
+  if (!WaitForm) return;
+  logLabel(text);
+  WaitForm->Label1->SetCaption(text);
+  WaitForm->Label1->Repaint();
 }
 
 bool waitFormStep(int position) {

@@ -67,6 +67,11 @@ extern TWaitForm* WaitForm;
 // Step 1 of a job: label text, bar maximum with position 0, optionally a
 // caption, then shown (not modal) and painted.
 void showWaitForm(const AnsiString& text, int maximum, const AnsiString& caption = AnsiString());
+// A job's next stage: the label's new text, painted at once. With
+// VIDORRA_WAITFORM_LOG naming a file, this and showWaitForm also append
+// each text (CP936) and CRLF to it, so that a test of the whole program can
+// read which stages a job showed and in what order.
+void setWaitFormLabel(const AnsiString& text);
 // One pass of a job's loop: pumps the queue; false once the window is no
 // longer shown (the job stops and cleans up as for a cancel), else the bar
 // moves to position and the window is repainted.

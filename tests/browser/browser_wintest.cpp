@@ -13,7 +13,9 @@
 // play to its end), changes the tab both ways, and asks "现在配音" and
 // "导入文件" (stereo refused, a WAV with an extra chunk imported as a plain
 // side file). Every file a "no" or a plain selection touches stays byte for
-// byte as it was.
+// byte as it was. The finish and the repair of the .exw files name each of
+// their stages in the progress window, in order (the program writes the
+// labels it shows to the file VIDORRA_WAITFORM_LOG names).
 // Windows (Wine), a display.
 #include <gtest/gtest.h>
 
@@ -400,6 +402,27 @@ std::vector<std::string> Settings(const ProgramFolder& folder) {
   return lines;
 }
 
+// The progress window's labels written to the log since it was last
+// removed, as UTF-8.
+std::vector<std::string> Stages(const std::wstring& log) {
+  const Bytes b = readAll(log);
+  std::vector<std::string> out;
+  std::string line;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (b[i] == '\r' && i + 1 < b.size() && b[i + 1] == '\n') {
+      const int n = MultiByteToWideChar(936, 0, line.data(), int(line.size()), nullptr, 0);
+      std::wstring w(std::size_t(n), L'\0');
+      MultiByteToWideChar(936, 0, line.data(), int(line.size()), &w[0], n);
+      out.push_back(Utf8(w));
+      line.clear();
+      ++i;
+    } else {
+      line += char(b[i]);
+    }
+  }
+  return out;
+}
+
 // ---- the run -----------------------------------------------------------------------
 
 const std::string kNotLx = u8"不能识别此lx文件,可能是版本过旧或不是录像文件";
@@ -413,8 +436,13 @@ TEST(RecordingBrowser, ShowsAsksAndRepairsEachKindOfRecording) {
   const std::wstring work = folder.work();
   Folder fixture = WriteFolder(work, stub);
 
+  // The program (started now, it inherits this) logs the progress labels.
+  const std::wstring stageLog = folder.dir() + L"waitform.log";
+  SetEnvironmentVariableW(L"VIDORRA_WAITFORM_LOG", stageLog.c_str());
   ProgramRun run;
-  ASSERT_TRUE(run.Start(folder));
+  const bool started = run.Start(folder);
+  SetEnvironmentVariableW(L"VIDORRA_WAITFORM_LOG", nullptr);
+  ASSERT_TRUE(started);
   run.Pump(180000, [&] { return run.mainForm != nullptr; });  // the emulated machine may be slow
   ASSERT_NE(run.mainForm, nullptr) << (run.boxes.empty() ? "" : run.boxes.back());
   run.Pump(2000, [] { return false; });  // the first show's tips
@@ -639,8 +667,17 @@ TEST(RecordingBrowser, ShowsAsksAndRepairsEachKindOfRecording) {
     EXPECT_EQ(b.Status(), Facts(work + L"fin2.exw"));
     EXPECT_EQ(trialBar(), std::make_pair(false, LRESULT(1)));
 
+    DeleteFileW(stageLog.c_str());
     const auto yes = b.Select(L"fin.exw", {IDYES, IDOK});
     EXPECT_EQ(Texts(yes), (std::vector<std::string>{u8"此EXE录像还未最后完成,现在要完成它吗?", u8"完成EXE成功"}));
+    {
+      // Its mouse list is written when its own settings keep one.
+      const execheck::ParsedExe own = execheck::parseExe(fixture.files[L"fin.exw"], true);
+      std::vector<std::string> stages = {u8"开始准备完成", u8"正在压缩声音"};
+      if (own.hasMouseList == 1) stages.push_back(u8"正在保存mouselist");
+      stages.insert(stages.end(), {u8"正在保存mainframelist", u8"生成成功"});
+      EXPECT_EQ(Stages(stageLog), stages);
+    }
     EXPECT_EQ(b.Status(), "");
     const Bytes finished = readAll(work + L"fin.exe");
     const execheck::ParsedExe p = execheck::parseExe(finished);
@@ -677,7 +714,12 @@ TEST(RecordingBrowser, ShowsAsksAndRepairsEachKindOfRecording) {
 
     const auto keep = b.Select(L"bad2.exw", {IDNO});
     EXPECT_EQ(Texts(keep), std::vector<std::string>{u8"未完成的录像,是否进行修复?"});
+    DeleteFileW(stageLog.c_str());
     const auto repair = b.Select(L"bad.exw", {IDYES, IDOK, IDOK});
+    // No side file: nothing to pack; the main form's settings keep a mouse list.
+    EXPECT_EQ(Stages(stageLog), (std::vector<std::string>{u8"开始准备修复", u8"正在进行修复", u8"正在生成",
+                                                          u8"正在保存mouselist", u8"正在保存mainframelist",
+                                                          u8"生成成功"}));
     const std::wstring repaired = work + L"修复bad.exe";
     const std::vector<std::string> texts = Texts(repair);
     ASSERT_EQ(texts.size(), 3u);

@@ -221,7 +221,12 @@ TEST(FullDisk, RecordingsOnAFilledDiskLoseNothingAndSaySoOnce) {
   ASSERT_EQ(exe.boxes.size(), 1u) << Join(exe.boxes);
   EXPECT_TRUE(Contains(exe.boxes[0], u8"磁盘空间已满,录制已停止。未完成的录像保存在:")) << exe.boxes[0];
   EXPECT_TRUE(Contains(exe.boxes[0], Utf8(exwPath).c_str())) << exe.boxes[0];
-  EXPECT_TRUE(Contains(exe.boxes[0], u8"腾出磁盘空间后,在录像列表中选中这个文件,就可以完成它")) << exe.boxes[0];
+  // It says what selecting the file will do: finish it, or, without even its
+  // short tail, repair it into a new file (checked below).
+  const bool saidFinish = Contains(exe.boxes[0], u8"腾出磁盘空间后,在录像列表中选中这个文件,就可以完成它");
+  const bool saidRepair =
+      Contains(exe.boxes[0], u8"腾出磁盘空间后,在录像列表中选中这个文件并按提示修复,修复的录像另存为新的EXE文件");
+  EXPECT_NE(saidFinish, saidRepair) << exe.boxes[0];
 
   // A repair onto the full disk: told, and its .exw unchanged (a copy cut
   // short, so that it needs the repair rather than the finish).
@@ -241,7 +246,7 @@ TEST(FullDisk, RecordingsOnAFilledDiskLoseNothingAndSaySoOnce) {
   ASSERT_EQ(repair.size(), 3u) << Join(repair);
   EXPECT_EQ(repair[0], u8"未完成的录像,是否进行修复?");
   EXPECT_TRUE(Contains(repair[1], u8"磁盘空间已满,无法写入")) << repair[1];
-  EXPECT_TRUE(Contains(repair[1], u8"没有改动,腾出磁盘空间后再选中它,就可以完成它")) << repair[1];
+  EXPECT_TRUE(Contains(repair[1], u8"没有改动,腾出磁盘空间后再选中它,就可以修复它")) << repair[1];
   EXPECT_EQ(repair[2], u8"修复失败");
   EXPECT_EQ(readAll(cut), cutBefore) << "the repair changed its .exw";
   std::printf("after %.0f s: the repair onto the full disk refused\n", Now() - testStart);
@@ -255,6 +260,7 @@ TEST(FullDisk, RecordingsOnAFilledDiskLoseNothingAndSaySoOnce) {
   const std::vector<std::string> finish = Select(run, exwName, {IDYES}, repaired);
   ASSERT_EQ(finish.size(), 2u) << Join(finish);
   const bool finished = finish[0] == u8"此EXE录像还未最后完成,现在要完成它吗?";
+  EXPECT_EQ(finished, saidFinish) << "the stop said otherwise of what selecting the file does";
   if (finished) {
     EXPECT_EQ(finish[1], u8"完成EXE成功");
   } else {

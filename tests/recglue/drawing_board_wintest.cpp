@@ -1,14 +1,16 @@
 // The screen drawing board with the real pointer and keys, in one running
-// program recording the full-screen test scene: the board's key opens it
-// over the screen; a straight line dragged through bends shows in the pen's
-// colour and width from set.dat and nothing else on the screen changes (no
-// rubber band is left); the tool panel comes at the right edge, where the
-// width and the tool are changed; Esc closes the board; the next board
-// starts with that pen; the key closes it again; the recorded frames hold
-// what was drawn; and set.dat keeps the pen at the close.
+// program recording the full-screen test scene straight into an EXE: the
+// board's key opens it over the screen; while nothing is drawn on it the EXE
+// repeats the picture from before the board, the cursor where it stood,
+// wherever the pointer goes; a straight line dragged through bends shows in
+// the pen's colour and width from set.dat and nothing else on the screen
+// changes (no rubber band is left); the tool panel comes at the right edge,
+// where the width and the tool are changed; Esc closes the board; the next
+// board starts with that pen; the key closes it again; the recorded frames
+// hold what was drawn; and set.dat keeps the pen at the close.
 //
 // Places and colours are read from the screen and from the recording's
-// frames by the independent frame decoder. Windows (Wine), a display and
+// frames by the layout-table EXE checker. Windows (Wine), a display and
 // xdotool are needed.
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "exe_checker.h"
 #include "scene_recording.h"
 
 namespace {
@@ -114,6 +117,16 @@ LineCheck CheckLine(const Screen& before, const Screen& after, POINT a, POINT b,
   return c;
 }
 
+int64_t SizeOf(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d)) return -1;
+  return int64_t(d.nFileSizeHigh) << 32 | d.nFileSizeLow;
+}
+
+// A frame in time that repeats the picture before it: its cursor block
+// without an icon and the end marker.
+constexpr int64_t kRepeatBytes = 16;
+
 int LineIndex(const std::vector<std::string>& lines, int i) {
   return i < int(lines.size()) ? std::atoi(lines[i].c_str()) : -1;
 }
@@ -124,6 +137,10 @@ TEST(DrawingBoard, DrawnWithThePointerClosedByEscAndThePenKept) {
   settings[94] = "1";    // the straight line
   settings[95] = "3";    // 3 pixels wide
   settings[96] = "255";  // red
+  settings[34] = "1";    // straight into
+  settings[37] = "1";    // an EXE,
+  settings[25] = "2";    // pictures in run-length code + zlib 9,
+  settings[27] = "2";    // sound in zlib chunks
   folder.WriteSettings(settings);
   ProgramRun run;
   ASSERT_TRUE(run.Start(folder));
@@ -149,6 +166,16 @@ TEST(DrawingBoard, DrawnWithThePointerClosedByEscAndThePenKept) {
   EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
   EXPECT_EQ(TextOf(ControlNamed(board, L"ComboBox1")), L"3");
   run.Pump(1500, [] { return false; });
+
+  // Nothing drawn yet: the pointer goes elsewhere while the EXE grows by at
+  // least five frames, which are to repeat the picture from before the board.
+  const std::wstring exw = folder.work() + L"录像1.exw";
+  const POINT away{820, 140};
+  ASSERT_TRUE(Pointer(run, "mousemove" + At(away.x, away.y)));
+  const int64_t untouchedFrom = SizeOf(exw);
+  ASSERT_GT(untouchedFrom, 0) << "no .exw being written";
+  run.Pump(120000, [&] { return SizeOf(exw) >= untouchedFrom + 5 * kRepeatBytes; });
+  const int64_t untouchedTo = SizeOf(exw);
 
   // A straight line dragged through two bends: only the line shows.
   const POINT a{200, 300}, b{700, 450};
@@ -214,21 +241,35 @@ TEST(DrawingBoard, DrawnWithThePointerClosedByEscAndThePenKept) {
   // The key closes the board again.
   EXPECT_TRUE(ToggleBoard(run, form, false)) << "the key did not close the board";
 
-  // The recording holds both drawings.
-  const std::wstring lx = folder.work() + L"录像1.lx";
-  StopAndWait(run, form, lx);
-  const lxcheck::ParsedLx parsed = lxcheck::parseLx(readAll(lx));
-  int withLine = 0, withPencil = 0, decoded = 0;
-  for (const auto& rec : parsed.records) {
-    framecheck::Picture pic;
-    std::string why;
-    if (!framecheck::decodeFrameImage(rec.image, 3, pic, why) || pic.width != W || pic.height != H) continue;
-    ++decoded;
-    // 5-6-5 red.
-    if (pic.at((a.x + b.x) / 2, (a.y + b.y) / 2) == 0xF80000) ++withLine;
-    if (pic.at(300, 200) == 0xF80000) ++withPencil;
+  // The recording: the frames written while the board lay untouched repeat
+  // the picture before it, none with the pointer's new place, and the frames
+  // after hold both drawings.
+  const std::wstring exe = folder.work() + L"录像1.exe";
+  PostMessageW(form, WM_HOTKEY, 0, 0);
+  run.Pump(180000, [&] { return RecorderState(form) == 1 && SizeOf(exe) > 0; });
+  const Bytes file = readAll(exe);
+  const execheck::ParsedExe parsed = execheck::parseExe(file);
+  ASSERT_TRUE(parsed.ok) << "no finished EXE";
+  int repeats = 0, elsewhere = 0, captured = 0;
+  for (const execheck::Frame& f : parsed.frames) {
+    if (int64_t(f.offset) < untouchedFrom || int64_t(f.offset) >= untouchedTo) continue;
+    if (f.updates.empty() && f.iconLength == 0 && f.size == std::size_t(kRepeatBytes)) ++repeats;
+    else ++captured;
+    if (std::abs(f.cursorX - away.x) < 40 && std::abs(f.cursorY - away.y) < 40) ++elsewhere;
   }
-  EXPECT_GT(decoded, 0);
+  std::printf("untouched board: %d repeated frames, %d others\n", repeats, captured);
+  EXPECT_GE(repeats, 5) << "the untouched board's frames are not repeats";
+  EXPECT_EQ(captured, 0);
+  EXPECT_EQ(elsewhere, 0) << "frames of the untouched board took the pointer's new place: the screen was captured";
+  execheck::Picture canvas;
+  int withLine = 0, withPencil = 0;
+  const uint16_t red565 = 0xF800;
+  for (std::size_t n = 0; n < parsed.frames.size(); ++n) {
+    execheck::drawFrame(canvas, parsed, n);
+    if (canvas.w != W || canvas.h != H) continue;
+    if (canvas.px[std::size_t((a.y + b.y) / 2) * W + (a.x + b.x) / 2] == red565) ++withLine;
+    if (canvas.px[std::size_t(200) * W + 300] == red565) ++withPencil;
+  }
   EXPECT_GT(withLine, 0) << "the line is in no recorded frame";
   EXPECT_GT(withPencil, 0) << "the pencil's stroke is in no recorded frame";
 

@@ -250,6 +250,25 @@ TEST(AviOutput, FinishedAtOnceHasTheFrameRateFramesAndFittedSound) {
   }
 }
 
+// Without sound the file is complete as recorded: a deferred finish only
+// names it .avi, and the stop does not list it among its files; finished at
+// once it is listed.
+TEST(AviOutput, WithoutSoundADeferredFinishIsNotListedAtTheStop) {
+  for (const bool finishNow : {false, true}) {
+    SCOPED_TRACE(finishNow ? "finished at once" : "deferred");
+    TempDir tmp;
+    Recording rec;
+    rec.repeats.assign(5, 1);
+    const std::string avi = tmp.file("quiet.avi");
+    AviOutput out{AnsiString(avi), AviOutputOptions()};
+    record(out, rec, tmp.file("quiet1.wav"));
+    out.takeSound(AnsiString());
+    ASSERT_TRUE(out.finish(finishNow));
+    EXPECT_EQ(out.path().str(), avi);
+    EXPECT_EQ(out.listedAtStop(), finishNow);
+  }
+}
+
 TEST(AviOutput, DeferredFinishLeavesAnAvwThatFinishesWithClickSounds) {
   TempDir tmp;
   // One click sound of the recording's format (8 bits, 8000 Hz): 100 loud samples.

@@ -3,8 +3,9 @@
 // test paints solid blocks at known places, and the full-screen, window and
 // region targets must give those blocks at their picture positions in 16-
 // and 32-bit pictures; a closed or narrow window target; the cursor block
-// (position on the picture, icon bytes that draw the test's own cursors) and
-// the cursor drawn into the picture for the direct writers.
+// (position on the picture, icon bytes that draw the test's own cursors),
+// the cursor drawn into the picture for the direct writers, and the
+// still-picture watch looking at the picture before its captions.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -16,6 +17,10 @@
 #include "Canvas.h"
 #include "CursorCapture_win.h"
 #include "FrameCapture.h"
+#include "LxOutput.h"
+#include "SysUtils.h"
+#include "WinRecorderPlatform_win.h"
+#include "session_rig.h"
 
 namespace {
 
@@ -378,6 +383,51 @@ TEST_F(Capture, CursorDrawnIntoThePictureForTheDirectWriters) {
   expectBlocks(picture, 0, 0, "window with cursor");
   DestroyCursor(cursor);
   g_sceneCursor = nullptr;
+}
+
+// A blank region with the date and time drawn over each picture: the watch
+// looks before the caption, so the picture counts as one blank colour and
+// the recording (one frame a second) stops on its seventh picture, more than
+// five seconds of them, with the notice that nothing could be recorded. The
+// pictures written meanwhile carry the caption.
+TEST_F(Capture, TheStillWatchLooksBeforeTheCaptions) {
+  WinPlatformOptions po;
+  po.capture = options(CaptureTargetKind::Region, pf16bit);
+  po.capture.regionLeft = kScene.left + 5;  // background only, no block
+  po.capture.regionTop = kScene.top + 72;
+  po.capture.width = 90;
+  po.capture.height = 60;
+  po.capture.drawTimeCaption = true;
+  po.capture.timeCaption.position = kTimeTopRight;
+  po.watchStill = true;
+  WinRecorderPlatform platform(po);
+
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  const AnsiString lx = WideToCp936(tmp) + "capture-still.lx";
+  LxHeader h{};
+  h.captureTarget = 3;
+  h.width = 90;
+  h.height = 60;
+  h.pixelFormat = 5;
+  h.msPerFrame = 1000;
+  SessionRig rig(h, std::unique_ptr<RecordingOutput>(new LxOutput(lx)), platform);
+  RecordingSession& session = rig.session;
+  platform.setSession(&session);
+  ASSERT_TRUE(session.start());
+  for (int i = 0; i < 8; ++i) {
+    rig.period();
+    if (i == 0) {
+      // The caption's white box stands in the top right corner of the picture.
+      TBitmap& p = platform.frameCapture().bitmap();
+      EXPECT_TRUE(colourMatches(pixelOf(p, p.Width() - 3, 3), rgbOf(RGB(255, 255, 255)), 8));
+    }
+  }
+  EXPECT_EQ(session.framesInTime(), 6);
+  EXPECT_EQ(session.stopMessage().str(), "");
+  EXPECT_NE(platform.stillNotice().str().find("没有能够录到图像"), std::string::npos) << platform.stillNotice().str();
+  session.requestStop(StopReason::User);
+  DeleteFileW(Cp936ToWide(lx).c_str());
 }
 
 }  // namespace

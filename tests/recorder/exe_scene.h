@@ -1,13 +1,15 @@
 // Synthetic input for the direct EXE tests: a 16-bit scene of moving
 // rectangles with a still stretch, pictures as bitmaps, a small player stub,
-// PCM WAV files, and an EXE output over them.
+// PCM WAV files, an EXE output over them, and the repair's options.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "ExeOutput.h"
+#include "ExwFinish.h"
 #include "Graphics.h"
+#include "SoundTrack.h"
 #include "exe_checker.h"
 #include "test_files.h"
 
@@ -94,6 +96,16 @@ inline ExeOutputOptions options(const TempDir& dir, int keyInterval = 10, int im
   o.playSettings.soundCodec = 2;
   o.keyFrameInterval = keyInterval;
   return o;
+}
+
+// The repair's options for a folder that options() filled: its stub, and
+// the sound stored raw.
+inline ExwRepairOptions repairOptions(const TempDir& dir) {
+  ExwRepairOptions ro;
+  ro.stubPath = dir.path("play.dat");
+  ro.playerSize = int64_t(stubBytes().size());
+  ro.playSettings.soundCodec = kSoundRaw;
+  return ro;
 }
 
 inline RecordedPicture recorded(const TBitmap& b, int x, int y, const Bytes& icon) {

@@ -4,8 +4,8 @@
 // recording's own times; a failed packing puts the .exw back and keeps the
 // sound; copies of a real .exw cut off at random points are repaired into
 // files whose frames equal the original's first frames, or refused, and the
-// sound side file is never deleted; the repair's key-frame rule on a
-// hand-built file.
+// sound side file is never changed; the repair's tries at its target; the
+// progress labels of both; the repair's key-frame rule on a hand-built file.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -203,10 +203,7 @@ TEST(ExwRepair, CutCopiesAreRepairedOrRefused) {
   for (int i = 0; i < 30; ++i)
     cuts.push_back(whole.pictures + rng() % (original.size() - 8 - whole.pictures));
 
-  ExwRepairOptions ro;
-  ro.stubPath = dir.path("play.dat");
-  ro.playerSize = int64_t(stubBytes().size());
-  ro.playSettings.soundCodec = kSoundRaw;
+  const ExwRepairOptions ro = repairOptions(dir);
   int repaired = 0;
   for (std::size_t cut : cuts) {
     SCOPED_TRACE(cut);
@@ -255,6 +252,102 @@ TEST(ExwRepair, CutCopiesAreRepairedOrRefused) {
     EXPECT_TRUE(p.mouseText.empty());
   }
   EXPECT_GT(repaired, 25) << "most cuts leave frames to rebuild";
+}
+
+// An .exw whose tail was never written (the program ended hard), with a
+// sound side file longer than its frames.
+Bytes cutExw(const TempDir& dir, const std::string& name) {
+  TStringList clicks;
+  makeExw(dir, name, 20, 100, clicks);
+  const Bytes exw = readAll(dir.file(name));
+  const ParsedExe p = parseExe(exw, true);
+  const Bytes cut(exw.begin(), exw.begin() + std::ptrdiff_t(p.frames.back().offset + p.frames.back().size));
+  writeAll(dir.file(name), cut);
+  return cut;
+}
+
+// The repair fits and packs a copy of the sound: whether it fails (here its
+// packing) or succeeds, the .exw and the sound side file stay byte for byte
+// as they were, and no copy is left behind.
+TEST(ExwRepair, TheExwAndTheSoundAreOnlyRead) {
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "failed repair" : "repair");
+    TempDir dir;
+    const Bytes exw = cutExw(dir, "k.exw");
+    const Bytes wav = wavBytes(8000, 8, 50000);
+    writeAll(dir.file("k1.wav"), wav);
+    ExwRepairOptions ro = repairOptions(dir);
+    if (fails) ro.playSettings.soundCodec = 99;  // no such packing
+    RecordingHost host;
+    const AnsiString got = repairExwRecording(dir.path("k.exw"), dir.path("k1.wav"), dir.path("r.exe"), ro, host);
+    EXPECT_EQ(got.IsEmpty(), fails);
+    EXPECT_EQ(FileExists(dir.path("r.exe")), !fails);
+    EXPECT_EQ(readAll(dir.file("k.exw")), exw);
+    EXPECT_EQ(readAll(dir.file("k1.wav")), wav);
+    EXPECT_FALSE(FileExists(dir.path("r.exe.part.wav")));
+    if (!fails) {
+      const ParsedExe p = parseExe(readAll(dir.file("r.exe")));
+      ASSERT_TRUE(p.ok);
+      EXPECT_EQ(get32(readAll(dir.file("r.exe")), p.soundStart + 4 + 40), p.header[3] * 800) << "fitted";
+    }
+  }
+}
+
+// A target held by another program for a moment: the repair tries again
+// every half second, ten times in all, and says "failed1" when it never
+// opens; no sleep happens here, the pauses are counted.
+TEST(ExwRepair, TriesTheTargetTenTimesHalfASecondApart) {
+  struct Case {
+    int refusals;
+    bool repaired;
+  } cases[] = {{0, true}, {3, true}, {9, true}, {10, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusals);
+    TempDir dir;
+    cutExw(dir, "t.exw");
+    ExwRepairOptions ro = repairOptions(dir);
+    int tries = 0;
+    ro.open = [&](const AnsiString& path, uint16_t mode) -> std::unique_ptr<TStream> {
+      if (path == dir.path("r.exe") && ++tries <= c.refusals) throw EFOpenError("held");
+      return OpenFileStream(path, mode);
+    };
+    std::vector<int> pauses;
+    ro.pause = [&](int ms) { pauses.push_back(ms); };
+    RecordingHost host;
+    const AnsiString got = repairExwRecording(dir.path("t.exw"), AnsiString(), dir.path("r.exe"), ro, host);
+    EXPECT_EQ(!got.IsEmpty(), c.repaired);
+    EXPECT_EQ(pauses, std::vector<int>(std::size_t(std::min(c.refusals, 9)), 500));
+    EXPECT_EQ(host.said, c.repaired ? std::vector<std::string>{} : std::vector<std::string>{"failed1"});
+  }
+}
+
+// The progress window's label names each stage as the finish and the repair
+// come to it.
+TEST(ExwFinish, TheProgressWindowNamesEachStageInOrder) {
+  TempDir dir;
+  writeClickSound(dir);
+  TStringList clicks;
+  appendClickEvent(clicks, {2, 1, 1, 1, 0, 0});
+  makeExw(dir, "s.exw", 10, 100, clicks);
+  writeAll(dir.file("side1.wav"), wavBytes(8000, 8, 8000));
+  std::vector<std::string> shown;
+  ExwFinishOptions fo;
+  fo.soundCodec = kSoundRaw;
+  fo.clickSoundFolder = AnsiString(dir.folder());
+  fo.showStage = [&](const AnsiString& label) { shown.push_back(label.str()); };
+  RecordingHost host;
+  ASSERT_TRUE(finishExwRecording(dir.path("s.exw"), dir.path("side1.wav"), fo, host));
+  EXPECT_EQ(shown, (std::vector<std::string>{"正在处理声音", "正在压缩声音", "正在保存mouselist",
+                                             "正在保存mainframelist", "生成成功"}));
+
+  shown.clear();
+  cutExw(dir, "c.exw");
+  writeAll(dir.file("c1.wav"), wavBytes(8000, 8, 8000));
+  ExwRepairOptions ro = repairOptions(dir);
+  ro.showStage = fo.showStage;
+  ASSERT_FALSE(repairExwRecording(dir.path("c.exw"), dir.path("c1.wav"), dir.path("r.exe"), ro, host).IsEmpty());
+  EXPECT_EQ(shown, (std::vector<std::string>{"正在进行修复", "正在生成", "正在压缩声音", "正在保存mouselist",
+                                             "正在保存mainframelist", "生成成功"}));
 }
 
 // A hand-built .exw: stub of 8 bytes, K, the picture part (4 x 2 pictures,

@@ -3,8 +3,9 @@
 // finishes with every frame that fits; a direct EXE filled part-way finishes
 // or repairs once room is made, losing only the frame that was torn; a
 // finish or repair that finds the disk full says so and leaves the .exw as
-// it was; the messages after the stop say each thing once; and sound that
-// fell short is padded and told.
+// it was; the messages after the stop say each thing once and what
+// selecting the unfinished file will do; and sound that fell short is padded
+// and told, unless the disk had no room for the padding.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -150,14 +151,6 @@ Bytes noisyWav(std::size_t n) {
   return b;
 }
 
-ExwRepairOptions repairOptions(const TempDir& dir) {
-  ExwRepairOptions ro;
-  ro.stubPath = dir.path("play.dat");
-  ro.playerSize = int64_t(stubBytes().size());
-  ro.playSettings.soundCodec = kSoundRaw;
-  return ro;
-}
-
 // A direct EXE with sound whose disk fills during the recording, at points
 // all through it: the output stops with a full disk, its finish cannot pack
 // the sound and leaves an .exw. Finishing or repairing it then, with the
@@ -204,10 +197,12 @@ TEST(FullDisk, AFilledDirectExeFinishesOrRepairsOnceRoomIsMade) {
     ASSERT_TRUE(FileExists(dir.path("w.exw")));
     ASSERT_TRUE(FileExists(dir.path("w1.wav")));
 
-    // Still full: told, and the .exw stays as it is.
+    // Still full: told, and the .exw stays as it is. The output knew which
+    // of the two its file would need, for what the stop says.
     const Bytes before = readAll(dir.file("w.exw"));
     RecordingHost host;
     const bool finishable = exwNeedsRepair(dir.path("w.exw"), host) == 0;
+    EXPECT_EQ(out.needsRepair(), !finishable);
     ExwFinishOptions fo;
     fo.soundCodec = kSoundRaw;
     fo.open = volume.opener();
@@ -218,7 +213,7 @@ TEST(FullDisk, AFilledDirectExeFinishesOrRepairsOnceRoomIsMade) {
     else
       EXPECT_TRUE(repairExwRecording(dir.path("w.exw"), dir.path("w1.wav"), dir.path("r.exe"), ro, host).IsEmpty());
     const AnsiString unwritten = finishable ? dir.path("w.exe") : dir.path("r.exe");
-    EXPECT_EQ(host.said, std::vector<std::string>{exwDiskFullText(unwritten, dir.path("w.exw")).str()});
+    EXPECT_EQ(host.said, std::vector<std::string>{exwDiskFullText(unwritten, dir.path("w.exw"), !finishable).str()});
     EXPECT_EQ(readAll(dir.file("w.exw")), before) << "the .exw changed";
     EXPECT_FALSE(FileExists(dir.path("r.exe")));
     EXPECT_TRUE(FileExists(dir.path("w1.wav")));
@@ -292,6 +287,18 @@ TEST(FullDisk, FittingTheSoundReportsWhatWasMissing) {
     EXPECT_EQ(missing, c.missing) << c.bytes << " bytes fitted to " << c.ms << " ms";
     EXPECT_EQ(readAll(dir.file("a.wav")).size(), 44 + std::size_t(c.ms) * 8);
   }
+  // No room for the padding: nothing was made up, and the file keeps its
+  // length, so the stop says nothing of padding and the repair pads later.
+  {
+    TempDir dir;
+    const Bytes short8k = wavBytes(8000, 8, 8000);
+    writeAll(dir.file("a.wav"), short8k);
+    SmallVolume full(0);
+    int64_t missing = -1;
+    EXPECT_EQ(fitWaveLength(dir.path("a.wav"), 3000, &missing, full.opener()), 0);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(readAll(dir.file("a.wav")), short8k);
+  }
   EXPECT_EQ(soundShortfallText(1000).str(), "");
   EXPECT_EQ(soundShortfallText(1640).str(), "录到的声音比画面短1.6秒,缺少的部分已用静音补足");
   EXPECT_TRUE(contains(soundShortfallText(12960).str(), "短13.0秒"));
@@ -333,6 +340,13 @@ TEST(FullDisk, TheStopSaysEachThingOnceAndInPlainWords) {
       {"a direct EXE left unfinished on a full disk",
        facts(OutputKind::DirectExe, "w\\a.exw", "", "写入流错误", false, true, 1600),
        {"未完成的录像保存在:w\\a.exw", "短1.6秒"}},
+      {"a direct EXE left without even its short tail",
+       [&] {
+         StopFacts f = facts(OutputKind::DirectExe, "w\\a.exw", "", "", false, true);
+         f.needsRepair = true;
+         return f;
+       }(),
+       {"在录像列表中选中这个文件并按提示修复,修复的录像另存为新的EXE文件"}},
       {"a rule's stop, then a finish that found the disk full",
        facts(OutputKind::DirectExe, "a.exw", "硬盘空间不足(<300M),自动停止", "", false, true),
        {"硬盘空间不足(<300M),自动停止", "腾出磁盘空间后,在录像列表中选中这个文件"}},

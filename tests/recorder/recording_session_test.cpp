@@ -2,8 +2,9 @@
 // server, capture, disk) and checked with the layout reader: frames in time
 // kept in step with the sound, clicks on region targets, automatic stops and
 // the messages they leave, nothing written after a stop, the stop Windows
-// forces at log-off, rates below one frame per second, and the periodic work
-// keeping its phase from one recording to the next.
+// forces at log-off, no sound sync at one frame a second and slower, the
+// drawing board's repeats, the size rule counting ticks, and the periodic
+// work keeping its phase from one recording to the next.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -57,15 +58,17 @@ struct FakePlatform : RecorderPlatform {
     if (stopThrows) throw Exception("sound server gone");
   }
   int64_t soundMs() override { return ms; }
-  // capture: a one-byte picture numbered by the capture, cursor at (1, 2)
+  // capture: a one-byte picture numbered by the capture, cursor at (1, 2),
+  // moved cursorStep to the right on each later capture
   Capture next = Capture::Picture;
   int captures = 0;
+  int cursorStep = 0;
   Capture capture(RecordedPicture& p) override {
     ++captures;
     if (next != Capture::Picture) return next;
     p.image = {1, 0, 0, 0, uint8_t(captures)};
     p.cursor.present = true;
-    p.cursor.x = 1;
+    p.cursor.x = 1 + cursorStep * (captures - 1);
     p.cursor.y = 2;
     return Capture::Picture;
   }
@@ -85,6 +88,9 @@ struct FakePlatform : RecorderPlatform {
   std::function<std::unique_ptr<RecordingOutput>()> nextFile;
   std::unique_ptr<RecordingOutput> nextOutput() override { return nextFile ? nextFile() : nullptr; }
   AnsiString soundPathFor(const RecordingOutput& o) override { return o.path() + ".wav"; }
+  // the drawing board up and untouched
+  bool board = false;
+  bool boardUntouched() override { return board; }
   // what is shown beside the recording: the frames before each written picture
   std::vector<int> written;
   void pictureWritten(const RecordedPicture& p, int framesBefore) override {
@@ -125,6 +131,39 @@ struct SplittingOutput : RecordingOutput {
   int64_t bytesWritten() const override { return 0; }
   OutputSpace space(int64_t, int64_t) const override { return {kMaxOutputMiB + 1, 0}; }
   bool splitsAtSizeLimit() const override { return true; }
+};
+
+// An output that writes down each picture and repeat it is handed.
+struct CallLog : RecordingOutput {
+  AnsiString path_ = "log.exw";
+  bool repeats;
+  bool listed = true;
+  std::vector<std::string> calls;
+  int frames = 0;
+  explicit CallLog(bool repeats) : repeats(repeats) {}
+  OutputKind kind() const override { return OutputKind::DirectExe; }
+  const AnsiString& path() const override { return path_; }
+  bool open(const LxHeader&) override { return true; }
+  bool writePicture(const RecordedPicture& p, int n) override {
+    calls.push_back("picture " + std::to_string(n) + " at " + std::to_string(p.cursor.x) + "," +
+                    std::to_string(p.cursor.y));
+    frames += n;
+    return true;
+  }
+  bool repeatsPictures() const override { return repeats; }
+  bool writeRepeats(int n, const CursorBlock& c) override {
+    calls.push_back("repeat " + std::to_string(n) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+    frames += n;
+    return true;
+  }
+  void takeClicks(const TStringList&) override {}
+  bool finish(bool) override { return true; }
+  void abandon() override {}
+  int framesInTime() const override { return frames; }
+  int64_t bytesWritten() const override { return 0; }
+  OutputSpace space(int64_t, int64_t) const override { return {}; }
+  bool splitsAtSizeLimit() const override { return true; }
+  bool listedAtStop() const override { return listed; }
 };
 
 struct Rig {
@@ -340,6 +379,75 @@ TEST(RecordingSession, ThePlatformHearsOfEachPictureOnceItIsWritten) {
   ASSERT_TRUE(rig.session->requestStop(StopReason::User));
 }
 
+// While the drawing board is up and untouched the screen is its snapshot:
+// an output that can repeats its last picture with the cursor where it
+// stood, owed ticks included, and nothing is captured. The first picture of
+// a file is always captured, and an output that cannot repeat captures on.
+TEST(RecordingSession, AnUntouchedDrawingBoardRepeatsTheLastPicture) {
+  for (const bool repeats : {true, false}) {
+    SCOPED_TRACE(repeats ? "repeating output" : "output that cannot repeat");
+    Rig rig(250);
+    auto owned = std::make_unique<CallLog>(repeats);
+    CallLog& log = *owned;
+    rig.session = std::make_unique<RecordingSession>(rig.session->header(), std::move(owned), rig.platform,
+                                                     SessionOptions(), rig.state, rig.pacer, rig.tickCounter);
+    rig.platform.cursorStep = 10;
+    ASSERT_TRUE(rig.session->start());
+    rig.platform.board = true;
+    rig.period();
+    rig.period();
+    rig.session->pacer().onTimer();  // a tick is queued and two more periods fall meanwhile
+    rig.session->pacer().onTimer();
+    rig.session->pacer().onTimer();
+    rig.session->onTick();
+    rig.platform.board = false;  // drawn on, or closed
+    rig.period();
+    const std::vector<std::string> want =
+        repeats ? std::vector<std::string>{"picture 1 at 1,2", "repeat 1 at 1,2", "repeat 3 at 1,2",
+                                           "picture 1 at 11,2"}
+                : std::vector<std::string>{"picture 1 at 1,2", "picture 1 at 11,2", "picture 3 at 21,2",
+                                           "picture 1 at 31,2"};
+    EXPECT_EQ(log.calls, want);
+    EXPECT_EQ(rig.platform.captures, repeats ? 2 : 4);
+    EXPECT_EQ(rig.session->framesInTime(), 6);
+    ASSERT_TRUE(rig.session->requestStop());
+  }
+}
+
+// The stop names the files the recording went into as far as their outputs
+// list them (a deferred AVI without sound is not listed).
+TEST(RecordingSession, TheStopListsTheFilesItsOutputsList) {
+  for (const bool listed : {true, false}) {
+    Rig rig(100);
+    auto owned = std::make_unique<CallLog>(false);
+    owned->listed = listed;
+    rig.session = std::make_unique<RecordingSession>(rig.session->header(), std::move(owned), rig.platform,
+                                                     SessionOptions(), rig.state, rig.pacer, rig.tickCounter);
+    ASSERT_TRUE(rig.session->start());
+    for (int i = 0; i < 12; ++i) rig.period();
+    ASSERT_TRUE(rig.session->requestStop());
+    EXPECT_EQ(rig.session->finishedFiles().Count(), listed ? 1 : 0);
+  }
+}
+
+// A window target that stays too narrow to record writes no pictures, while
+// its sound goes on: the disk rule still comes on the 78th tick.
+TEST(RecordingSession, TheSizeAndDiskRuleCountsTicksNotPictures) {
+  Rig rig(100, true);
+  rig.soundFollowsTime = true;
+  rig.platform.freeMiB = 299;
+  ASSERT_TRUE(rig.session->start());
+  for (int i = 0; i < 10; ++i) rig.period();
+  rig.platform.next = RecorderPlatform::Capture::Nothing;
+  for (int i = 10; i < kSizeCheckTicks - 1; ++i) rig.period();
+  EXPECT_EQ(rig.platform.stopPosts, 0);
+  rig.period();
+  EXPECT_EQ(rig.platform.stopPosts, 1);
+  EXPECT_EQ(rig.session->stopMessage().str(), "硬盘空间不足(<300M),自动停止");
+  EXPECT_EQ(rig.session->framesInTime(), 10);
+  ASSERT_TRUE(rig.session->requestStop(StopReason::User));
+}
+
 // A recording at 10 frames a second with sound in real time, into the sound
 // file of that name, whose clicks are mixed in: the click sound lifts its
 // four samples of 8-bit silence by 10.
@@ -531,15 +639,26 @@ TEST(RecordingSession, EndSessionLeavesACompleteLxFittedToItsOwnInterval) {
   EXPECT_EQ(readAll(rig.dir.file("r1.wav")).size(), 44u + 4 * 250 * 8);
 }
 
-TEST(RecordingSession, BelowOneFramePerSecondTheSoundStillSyncs) {
-  Rig rig(2000, true);  // 0.5 fps
-  ASSERT_TRUE(rig.session->start());
-  rig.period();
-  rig.platform.ms = 7000;  // 1 frame written, sound 3.5 intervals in: two behind
-  rig.period();
-  EXPECT_EQ(rig.session->framesInTime(), 1 + 3);
-  ASSERT_TRUE(rig.session->requestStop());
-  EXPECT_EQ(readAll(rig.dir.file("r1.wav")).size(), 44u + 4 * 2000 * 8);
+// At one frame a second and slower the pictures follow the timer alone: a
+// sound far ahead adds no repeats, a sound behind skips no picture, and the
+// stop fits the sound to the pictures written.
+TEST(RecordingSession, AtOneFramePerSecondAndSlowerTheSoundDoesNotSync) {
+  for (const int ms : {1000, 2000}) {
+    SCOPED_TRACE(ms);
+    Rig rig(ms, true);
+    ASSERT_TRUE(rig.session->start());
+    rig.period();
+    rig.platform.ms = 7 * ms;  // the sound six intervals ahead of the one frame
+    rig.period();
+    EXPECT_EQ(rig.session->framesInTime(), 2);
+    rig.platform.ms = 0;  // and now behind the pictures
+    rig.period();
+    EXPECT_EQ(rig.session->framesInTime(), 3);
+    EXPECT_EQ(rig.platform.captures, 3);
+    EXPECT_EQ(rig.session->pacer().ticksToDrop(), 0);
+    ASSERT_TRUE(rig.session->requestStop());
+    EXPECT_EQ(readAll(rig.dir.file("r1.wav")).size(), 44u + 3 * ms * 8);
+  }
 }
 
 // The tick count belongs to the process: a second recording goes on from

@@ -47,11 +47,14 @@ TEST(SoundSync, PeriodicWorkRunsAtEveryAcceptedRate) {
       {100, "x...........", "............", "x...........", "x.........x."},
       // 2 fps: sync every 3 ticks, level every 6 at phase 5
       {500, "x..x..x..x..", "....x.....x.", "x...........", "x.x.x.x.x.x."},
-      // 1 fps and below: every tick syncs and refreshes, the level and mixer
-      // follow their own periods until those too are shorter than a tick
-      {1000, "xxxxxxxxxxxx", ".x..x..x..x.", "x...........", "xxxxxxxxxxxx"},
-      {2000, "xxxxxxxxxxxx", "xxxxxxxxxxxx", "x.........x.", "xxxxxxxxxxxx"},
-      {100000, "xxxxxxxxxxxx", "xxxxxxxxxxxx", "xxxxxxxxxxxx", "xxxxxxxxxxxx"},
+      // the last interval that syncs: two ticks in 1.5 s
+      {750, "x.x.x.x.x.x.", "..x...x...x.", "x...........", "xxxxxxxxxxxx"},
+      // 1 fps and below: no sound sync; every tick refreshes, the level and
+      // mixer follow their own periods until those too are shorter than a tick
+      {751, "............", ".x..x..x..x.", "x...........", "xxxxxxxxxxxx"},
+      {1000, "............", ".x..x..x..x.", "x...........", "xxxxxxxxxxxx"},
+      {2000, "............", "xxxxxxxxxxxx", "x.........x.", "xxxxxxxxxxxx"},
+      {100000, "............", "xxxxxxxxxxxx", "xxxxxxxxxxxx", "xxxxxxxxxxxx"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dueTicks(soundSyncDue, c.msPerFrame), c.sync) << c.msPerFrame;

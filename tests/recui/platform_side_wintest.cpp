@@ -21,6 +21,7 @@
 #include "TickSideWork.h"
 #include "WinRecorderPlatform_win.h"
 #include "mixer_fake.h"
+#include "session_rig.h"
 
 namespace {
 
@@ -157,22 +158,11 @@ TEST(PlatformSide, EveryPictureReachesTheSideWindows) {
   h.msPerFrame = 250;  // four a second: the monitor every fourth picture
   SessionOptions so;
   so.framesPerSecond = 4;
-  RecordingStateMachine state;
-  int posted = 0;
-  TickPacer pacer{[&posted] {
-    ++posted;
-    return true;
-  }};
-  int64_t tickCounter = 0;
-  RecordingSession session(h, std::unique_ptr<RecordingOutput>(new LxOutput(lx)), platform, so, state, pacer,
-                           tickCounter);
+  SessionRig rig(h, std::unique_ptr<RecordingOutput>(new LxOutput(lx)), platform, so);
+  RecordingSession& session = rig.session;
   platform.setSession(&session);
   ASSERT_TRUE(session.start());
-  auto period = [&] {
-    const int before = posted;
-    session.pacer().onTimer();
-    if (posted > before) session.onTick();
-  };
+  auto period = [&] { rig.period(); };
   period();
   platform.readInputLevel();  // a level read before the second picture
   for (int i = 0; i < 8; ++i) period();
