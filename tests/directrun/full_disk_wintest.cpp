@@ -23,13 +23,14 @@
 #include "direct_run.h"
 #include "exe_checker.h"
 #include "lx_checker.h"
+#include "SmallDisk.h"
 
 namespace {
 
 using namespace directrun;
 
 constexpr int kMsPerFrame = 200;  // 5 frames a second
-const std::wstring kDrive = L"Q:\\";
+const std::wstring kDrive = kSmallDrive;
 
 double Now() { return GetTickCount() / 1000.0; }
 
@@ -37,37 +38,8 @@ double Now() { return GetTickCount() / 1000.0; }
 // frame n's time is n intervals in.
 int FramesBefore(double seconds) { return seconds <= 0 ? 0 : int(std::ceil(seconds * 1000 / kMsPerFrame)); }
 
-// The small disk, mounted and mapped for the test's life.
-struct SmallDisk {
-  std::string mount = "/tmp/vidorra-small-" + std::to_string(GetCurrentProcessId());
-  bool ready = false;
-  SmallDisk() {
-    UnixCommand(nullptr, "mkdir -p " + mount + " && mount -t tmpfs -o size=16m vidorra-small " + mount +
-                             " && ln -sfn " + mount + " $WINEPREFIX/dosdevices/q:");
-    ULARGE_INTEGER total{};
-    ready = GetDiskFreeSpaceExW(kDrive.c_str(), nullptr, &total, nullptr) && total.QuadPart <= 16u << 20 &&
-            CreateDirectoryW((kDrive + L"work").c_str(), nullptr);
-  }
-  ~SmallDisk() { UnixCommand(nullptr, "rm -f $WINEPREFIX/dosdevices/q:; umount " + mount + "; rmdir " + mount); }
-};
-
-// Another process's file that takes all the room left.
-const std::wstring kFiller = kDrive + L"filler.bin";
-void Fill() {
-  HANDLE h = CreateFileW(kFiller.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  SetFilePointer(h, 0, nullptr, FILE_END);
-  std::vector<char> block(64 * 1024, 'f');
-  for (DWORD n = DWORD(block.size()); n > 0; n /= 2) {
-    DWORD done = 0;
-    while (WriteFile(h, block.data(), n, &done, nullptr) && done == n) {
-    }
-  }
-  CloseHandle(h);
-  ULARGE_INTEGER free{};
-  GetDiskFreeSpaceExW(kDrive.c_str(), &free, nullptr, nullptr);
-  EXPECT_LT(free.QuadPart, 4096u) << "the disk is not full";
-}
+const std::wstring kFiller = kSmallDiskFiller;
+void Fill() { FillSmallDisk(); }
 
 std::wstring OnlyFile(const std::wstring& folder, const wchar_t* pattern) {
   WIN32_FIND_DATAW fd;

@@ -5,6 +5,10 @@
 //
 //   LX截取      frames 2 .. 4 of a six-frame .lx: the kept lines name the
 //               source's records, its sound side file is sliced too;
+//               the same cut onto a disk with room for its pictures but
+//               not its sound (a small tmpfs mapped as Q:, filled; skipped
+//               without root) ends in the message that the sound failed,
+//               not "截取成功", and leaves no file;
 //   LX合成      two .lx recordings joined: the first's lines, then the second's;
 //   EXE截取     a drag on the cut-range bar to a frame between key frames,
 //               whose picture, saved as a BMP ("shot"), is the source's; the
@@ -53,6 +57,7 @@
 #include "exe_writer.h"
 #include "lx_checker.h"
 #include "player_run.h"
+#include "SmallDisk.h"
 
 namespace {
 
@@ -217,6 +222,19 @@ std::set<std::wstring> FilesIn(const std::wstring& folder) {
   return names;
 }
 
+// LX截取's steps for frames 2 .. 4 of a recording: the head at frame 2,
+// the tail at frame 5, then beforeCut, then "截取".
+void CutLxFrames2To4(HWND form, const std::function<void()>& beforeCut) {
+  SetText(ControlNamed(form, L"Edit1"), L"2");
+  Press(form, L"Button10");
+  Press(form, L"Button1");
+  SetText(ControlNamed(form, L"Edit1"), L"5");
+  Press(form, L"Button10");
+  Press(form, L"Button2");
+  beforeCut();
+  Press(form, L"Button3");
+}
+
 void ExpectPictures(const std::vector<execheck::Picture>& got, const std::vector<execheck::Picture>& want,
                     const char* what) {
   ASSERT_EQ(got.size(), want.size()) << what;
@@ -227,6 +245,7 @@ void ExpectPictures(const std::vector<execheck::Picture>& got, const std::vector
 
 TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
   const DWORD started = GetTickCount();
+  SmallDisk disk;  // for a cut onto a full disk
   ProgramFolder folder;
   folder.WriteSettings(Settings(folder));
   const std::wstring work = folder.work();
@@ -290,14 +309,7 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
     std::wstring total;
     s.steps = [&](HWND form) {
       total = TextOf(ControlNamed(form, L"Label1"));
-      SetText(ControlNamed(form, L"Edit1"), L"2");
-      Press(form, L"Button10");
-      Press(form, L"Button1");
-      SetText(ControlNamed(form, L"Edit1"), L"5");
-      Press(form, L"Button10");
-      Press(form, L"Button2");
-      Photograph(form, "edit-lx-cut");
-      Press(form, L"Button3");
+      CutLxFrames2To4(form, [&] { Photograph(form, "edit-lx-cut"); });
     };
     d.Menu(L"工具/LX截取", s);
     EXPECT_EQ(total, L"总帧数:6");
@@ -308,6 +320,31 @@ TEST(EditTools, EveryEditorFromItsMenuCutsAndJoins) {
     ASSERT_EQ(have.size(), 3u);
     for (std::size_t j = 0; j < 3; ++j) EXPECT_TRUE(editfix::sameRecord(have[j], want[j + 1])) << "line " << j;
     EXPECT_TRUE(Exists(work + L"ac1.wav")) << "the side file is cut with the pictures";
+  }
+  // ---- LX截取 onto a full disk: a message, no output ---------------------------------------
+  if (disk.ready) {
+    Scenario s;
+    d.Select(L"a.lx");
+    s.form = L"LX截取";
+    s.close = L"Button4";
+    const std::wstring full = kSmallDrive + L"work\\";
+    s.files = {full + L"ac.lx"};
+    s.steps = [&](HWND form) { CutLxFrames2To4(form, [] {}); };
+    // Room for the pictures (the same cut's .lx above, in whole pages of
+    // the tmpfs), none for the sound.
+    FillSmallDisk();
+    const LONG room = LONG((readAll(work + L"ac.lx").size() + 4095) / 4096 * 4096);
+    const HANDLE filler = CreateFileW(kSmallDiskFiller.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(filler, INVALID_HANDLE_VALUE);
+    SetFilePointer(filler, -room, nullptr, FILE_END);
+    SetEndOfFile(filler);
+    CloseHandle(filler);
+    d.Menu(L"工具/LX截取", s);
+    EXPECT_EQ(s.boxes, std::vector<std::string>{u8"截取声音失败," + Utf8(full) + "ac1.wav"});
+    for (const wchar_t* name : {L"ac.lx", L"ac1.wav"}) EXPECT_FALSE(Exists(full + name)) << Utf8(name) << " left behind";
+    DeleteFileW(kSmallDiskFiller.c_str());
+  } else {
+    std::printf("[ skipped ] the cut onto a full disk: mounting a tmpfs needs root\n");
   }
   const DWORD lxCutDone = GetTickCount();
 
