@@ -1,8 +1,9 @@
 // The recording list's file operations and the tool gates through the real
 // menus of one running Vidorra.exe, on a working folder of fixtures made
 // here: a copy whose side-file question is answered Cancel, a move of an
-// .avi, a rename of a.b.lx through the input question, a delete from the
-// list's context menu that sends x.exe and x1.wav to the recycle bin, the
+// .avi, a move of an EXE held open by the test (its delete fails: said,
+// the copy kept), a rename of a.b.lx through the input question, a delete
+// from the list's context menu that sends x.exe and x1.wav to the recycle bin, the
 // gates' refusals and forms, the menus' enabling for a few selections, and
 // "delete all" twice, the second time on an empty folder. Each file is
 // checked on disk; the recycled ones in the trash the test redirects.
@@ -295,7 +296,7 @@ TEST(RecordingFiles, OperationsAndGatesThroughTheMenus) {
       {L"copy2.wav", "old copy 2"}, {L"a.avi", "an avi"},          {L"a1.wav", "a 1"},
       {L"a.b.lx", "a.b lx"},        {L"a.b1.wav", "a.b 1"},        {L"x.exe", WholeExe()},
       {L"x1.wav", "x 1"},           {L"r5.exe", SingleExe(5, 0, 1)}, {L"mp3.exe", SingleExe(8, 0, 5)},
-      {L"multi.exe", MultiExe(8, 1)}, {L"v.wmv", "a wmv"}};
+      {L"multi.exe", MultiExe(8, 1)}, {L"v.wmv", "a wmv"},          {L"held.exe", "a held exe"}};
   for (const auto& f : fixtures) WriteBytes(work + f.first, f.second);
   CreateDirectoryW((work + L"moved").c_str(), nullptr);
   ASSERT_FALSE(TrashFolder().empty()) << "XDG_DATA_HOME is not set";
@@ -365,6 +366,23 @@ TEST(RecordingFiles, OperationsAndGatesThroughTheMenus) {
   EXPECT_EQ(ReadFileBytes(work + L"a1.wav"), "a 1");
   // The moved file is no longer the selection: the File menu's items are off.
   EXPECT_FALSE(Menu(form, L"文件/另存为"));
+
+  // Move held.exe while another process holds it open without letting it
+  // be deleted: the move says the source stays, and the copy is kept.
+  d.Select(list, L"held.exe");
+  d.Settle(500);
+  d.seen.clear();
+  const HANDLE held = CreateFileW((work + L"held.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  d.saveAs = work + L"moved\\held.exe";
+  ASSERT_TRUE(Menu(form, L"文件/转移到"));
+  d.Run(20000, [&] { return !d.Boxes().empty(); });
+  CloseHandle(held);
+  EXPECT_EQ(d.Boxes(), std::vector<std::string>{u8"转移失败,无法删除原文件 " + Utf8(work) + u8"held.exe,已复制的文件保留在 " +
+                                                Utf8(work) + "moved\\held.exe"});
+  EXPECT_EQ(ReadFileBytes(work + L"held.exe"), "a held exe");
+  EXPECT_EQ(ReadFileBytes(work + L"moved\\held.exe"), "a held exe");
 
   // Rename a.b.lx from the context menu: "a" is proposed, "c" entered.
   d.Select(list, L"a.b.lx");
