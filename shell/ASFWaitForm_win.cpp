@@ -53,7 +53,13 @@ struct TASFWaitForm::Job {
   std::unique_ptr<gaosimohuclass> smoother;
 };
 
-TASFWaitForm::TASFWaitForm(TComponent* Owner) : TForm(Owner) { LoadLayout("TASFWaitForm"); }
+TASFWaitForm::TASFWaitForm(TComponent* Owner) : TForm(Owner) {
+  LoadLayout("TASFWaitForm");
+  // Before the window shows: the hold takes the windows shown until now.
+  OnShow = [this](TObject*) {
+    if (!hold_) hold_.reset(new TWindowHold(Handle()));
+  };
+}
 
 TASFWaitForm::~TASFWaitForm() {
   releaseJob();
@@ -237,6 +243,7 @@ void TASFWaitForm::FormClose(TObject*, TCloseAction&) {
     if (i > 0) Sleep(200);
     DeleteFile(sound);
   }
+  hold_.reset();
 }
 
 void TASFWaitForm::Dispatch(TMessage& Message) {

@@ -6,7 +6,9 @@
 // picture into the mapping (the decisions are WmvFrameProducer's; the
 // click mark, the cursor, the following window's caption, the smoothing
 // and the copy are done here with GDI). Closing the window ends the job:
-// the close event tells the encoder to stop. One export at a time: the
+// the close event tells the encoder to stop. From its show to its close the
+// window holds the program's other windows (TWindowHold): nothing there can
+// start another job while the encoder runs. One export at a time: the
 // names of the mapping and the events are fixed. Windows only.
 #pragma once
 
@@ -63,6 +65,7 @@ private:
   void releaseJob();
   void closeEvents();
   std::unique_ptr<Job> job_;
+  std::unique_ptr<TWindowHold> hold_;
   bool active_ = false;
   HANDLE mapping_ = nullptr;
   void* view_ = nullptr;

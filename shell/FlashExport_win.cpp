@@ -93,9 +93,8 @@ public:
 };
 
 void relabel(const char* text) {
-  if (!WaitForm) return;
-  WaitForm->Label1->SetCaption(text);
-  WaitForm->Repaint();
+  setWaitFormLabel(text);
+  if (WaitForm) WaitForm->Repaint();
 }
 
 // A message while the progress window is up: the window is hidden first,
@@ -267,7 +266,7 @@ void TMainForm::EXEFLASH1Click(TObject*) {
 
     if (WaitForm) {
       WaitForm->SetCaption(kMakerCaption);
-      WaitForm->Label1->SetCaption(soundMode ? "正在转换-处理声音" : "正在转换-预处理图象");
+      setWaitFormLabel(soundMode ? "正在转换-处理声音" : "正在转换-预处理图象");
       WaitForm->ProgressBar1->SetMax(h.frameCount);
       WaitForm->ProgressBar1->SetPosition(0);
       WaitForm->Repaint();

@@ -9,10 +9,15 @@
 
 #include <mmsystem.h>
 
+#include "ASFWaitForm_win.h"
 #include "OnceTipsForm_win.h"
 #include "WaitForm_win.h"
 
 namespace {
+// A job under a progress window: the shared one's, or the WMV export's
+// while its encoder runs.
+bool progressJobRunning() { return waitFormJobRunning() || (ASFWaitForm && ASFWaitForm->jobActive()); }
+
 void call(const std::function<void(TMessage&)>& handler, TMessage& m) {
   if (handler) handler(m);
 }
@@ -23,7 +28,7 @@ void TMainForm::Dispatch(TMessage& m) {
   // window (menu, short cut, toolbar, list) may start inside it. A job of
   // another form holds this window (TWindowHold), which drops what the user
   // makes; the tray icon's menu reaches it even hidden, where no hold is.
-  if (m.Msg == WM_COMMAND && (jobRunning || (waitFormJobRunning() && !m.LParam))) return;
+  if (m.Msg == WM_COMMAND && (jobRunning || (progressJobRunning() && !m.LParam))) return;
   switch (m.Msg) {
   case WM_ENDSESSION: wmEndSession(m); return;
   case WM_SYSCOMMAND: wmSysCommand(m); return;
@@ -59,7 +64,7 @@ void TMainForm::wmSysCommand(TMessage& m) {
 }
 
 void TMainForm::wmHotKey(TMessage& m) {
-  if (loadingSettings || jobRunning || waitFormJobRunning()) return;
+  if (loadingSettings || jobRunning || progressJobRunning()) return;
   call(onHotKey, m);
 }
 

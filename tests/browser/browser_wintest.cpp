@@ -402,27 +402,6 @@ std::vector<std::string> Settings(const ProgramFolder& folder) {
   return lines;
 }
 
-// The progress window's labels written to the log since it was last
-// removed, as UTF-8.
-std::vector<std::string> Stages(const std::wstring& log) {
-  const Bytes b = readAll(log);
-  std::vector<std::string> out;
-  std::string line;
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    if (b[i] == '\r' && i + 1 < b.size() && b[i + 1] == '\n') {
-      const int n = MultiByteToWideChar(936, 0, line.data(), int(line.size()), nullptr, 0);
-      std::wstring w(std::size_t(n), L'\0');
-      MultiByteToWideChar(936, 0, line.data(), int(line.size()), &w[0], n);
-      out.push_back(Utf8(w));
-      line.clear();
-      ++i;
-    } else {
-      line += char(b[i]);
-    }
-  }
-  return out;
-}
-
 // ---- the run -----------------------------------------------------------------------
 
 const std::string kNotLx = u8"不能识别此lx文件,可能是版本过旧或不是录像文件";
@@ -676,7 +655,7 @@ TEST(RecordingBrowser, ShowsAsksAndRepairsEachKindOfRecording) {
       std::vector<std::string> stages = {u8"开始准备完成", u8"正在压缩声音"};
       if (own.hasMouseList == 1) stages.push_back(u8"正在保存mouselist");
       stages.insert(stages.end(), {u8"正在保存mainframelist", u8"生成成功"});
-      EXPECT_EQ(Stages(stageLog), stages);
+      EXPECT_EQ(WaitFormStages(stageLog), stages);
     }
     EXPECT_EQ(b.Status(), "");
     const Bytes finished = readAll(work + L"fin.exe");
@@ -717,7 +696,7 @@ TEST(RecordingBrowser, ShowsAsksAndRepairsEachKindOfRecording) {
     DeleteFileW(stageLog.c_str());
     const auto repair = b.Select(L"bad.exw", {IDYES, IDOK, IDOK});
     // No side file: nothing to pack; the main form's settings keep a mouse list.
-    EXPECT_EQ(Stages(stageLog), (std::vector<std::string>{u8"开始准备修复", u8"正在进行修复", u8"正在生成",
+    EXPECT_EQ(WaitFormStages(stageLog), (std::vector<std::string>{u8"开始准备修复", u8"正在进行修复", u8"正在生成",
                                                           u8"正在保存mouselist", u8"正在保存mainframelist",
                                                           u8"生成成功"}));
     const std::wstring repaired = work + L"修复bad.exe";

@@ -12,7 +12,8 @@
 // of exports runs to the end: MP3 stream with expansion 3 and the loading
 // bar, event sounds from a recording whose sound comes first with both bars
 // and loop, an 8-bit recording without sound or bars. The progress window
-// shows and closes, the hand-over's temporary files are gone, and each movie
+// shows (the labels it showed are read from the log VIDORRA_WAITFORM_LOG
+// names), ends at the maker's stage and closes, the hand-over's temporary files are gone, and each movie
 // is read by the tag walker here (frame count and rate, the bar run with its
 // percent, stop(), one picture and one sound block a frame, the event
 // sound's format, length and start); the host check check_flash_export.sh has
@@ -182,8 +183,14 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
 
   for (const Movie& m : movies) WriteBytes(work + m.exe, m.eightBit ? scene::buildEightBit(m.recipe) : scene::build(m.recipe));
 
+  // The progress window's labels: a small movie's export can come and go
+  // between two looks at the program's windows.
+  const std::wstring stageLog = folder.dir() + L"waitform.log";
+  SetEnvironmentVariableW(L"VIDORRA_WAITFORM_LOG", stageLog.c_str());
   ProgramRun run;
-  ASSERT_TRUE(run.Start(folder));
+  const bool up = run.Start(folder);
+  SetEnvironmentVariableW(L"VIDORRA_WAITFORM_LOG", nullptr);
+  ASSERT_TRUE(up);
   ASSERT_NE(run.mainForm, nullptr) << "exited " << run.exited << " with " << run.exitCode << "; "
                                    << (run.boxes.empty() ? "" : run.boxes.back());
   run.Pump(2000, [] { return false; });
@@ -301,9 +308,13 @@ TEST(FlashExport, FromTheMenuToTheMakersStart) {
     };
     s.waitFor = [&] { return !Exists(swf) && s.boxes.empty(); };
     d.Select(m.exe);
+    DeleteFileW(stageLog.c_str());
     d.Export(s, &m == &movies[0]);
     EXPECT_TRUE(s.formSeen);
-    EXPECT_TRUE(s.progressSeen);
+    const std::vector<std::string> stages = WaitFormStages(stageLog);
+    ASSERT_FALSE(stages.empty()) << "no progress window";
+    EXPECT_EQ(stages.front(), u8"正在准备转换");
+    EXPECT_EQ(stages.back(), m.sound ? u8"正在转换-处理声音" : u8"正在转换-预处理图象") << "the maker's stage";
     EXPECT_TRUE(s.boxes.empty()) << s.boxes[0];
     EXPECT_EQ(VisibleWindowTitled(d.pid(), L"正在处理生成FLASH动画"), nullptr);
     // lsflash.mp3 stays: the next MP3 export writes it anew.

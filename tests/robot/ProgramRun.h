@@ -296,6 +296,20 @@ inline std::vector<std::string> TextLines(const std::string& bytes) {
   return out;
 }
 
+// The progress window's labels the program appended to the file
+// VIDORRA_WAITFORM_LOG named (code page 936, a line each) since it was last
+// removed, as UTF-8.
+inline std::vector<std::string> WaitFormStages(const std::wstring& log) {
+  std::vector<std::string> out;
+  for (const std::string& line : TextLines(ReadFileBytes(log))) {
+    const int n = MultiByteToWideChar(936, 0, line.data(), int(line.size()), nullptr, 0);
+    std::wstring w(std::size_t(n), L'\0');
+    if (n > 0) MultiByteToWideChar(936, 0, line.data(), int(line.size()), &w[0], n);
+    out.push_back(Utf8(w));
+  }
+  return out;
+}
+
 // The program starts the mouse-effect helper and, through COM, the sound
 // server; they outlive a program that ended early, and under Wine they hold
 // the test's output open (ctest then waits for ever). Ask them to close as

@@ -9,7 +9,9 @@
 // photographed (build/screenshots/wmv-settings.png) and cancelled. Then a
 // table of exports: multiplier 3 with speech-coded sound, "1/2" of a
 // recording with sound, and a following window larger than the recording
-// with a typed constant bit rate. Each writes lsasf.set, read here against
+// with a typed constant bit rate; during the first, the main window is held
+// (another tool from the menu and the start hot key do nothing). Each
+// writes lsasf.set, read here against
 // its layout table; the progress window goes, and the sound unpacked for
 // the encoder is gone. Without the encoder built, the export tells that it
 // could not start it; with it, each runs to "转换成功" and the host check
@@ -322,8 +324,34 @@ TEST(WmvExport, FromTheMenuToTheEncoder) {
       Press(form, L"Button1");
     };
     s.waitFor = [&] { return s.boxes.empty(); };
+    // During the first export, another tool from the menu and the start hot
+    // key: the program's windows are held while the encoder runs.
+    bool pressed = false, held = false, otherOpened = false;
+    LRESULT recorder = 0;
+    if (encoder && &m == &movies[0])
+      d.other = [&](HWND w, const std::wstring& cls, const std::wstring& title, FormCommand&) {
+        if (title == L"生成FLASH") {
+          otherOpened = otherOpened || IsWindowVisible(VisibleWindowTitled(d.pid(), L"EXE转成ASF"));
+          PostMessageW(ControlNamed(w, L"Button2"), BM_CLICK, 0, 0);
+          return Handled::Answered;
+        }
+        if (title != L"EXE转成ASF" || pressed) return Handled::LetBe;
+        pressed = true;
+        held = !IsWindowEnabled(d.main) && IsWindowVisible(w);
+        ChooseMenu(d.main, L"编辑/EXE转成FLASH");
+        PostMessageW(d.main, WM_HOTKEY, 0, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_F5));
+        Sleep(1000);
+        recorder = RecorderState(d.main);
+        return Handled::LetBe;
+      };
     d.Select(m.exe);
     d.Export(s);
+    d.other = nullptr;
+    if (pressed) {
+      EXPECT_TRUE(held) << "the main window took input during the export";
+      EXPECT_FALSE(otherOpened) << "another tool opened during the export";
+      EXPECT_EQ(recorder, 1) << "the start hot key started a recording during the export";
+    }
     EXPECT_TRUE(s.formSeen);
     // Without the encoder the window shows only while the job is set up.
     if (encoder) {
