@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AvwFinish.h"
+#include "ByteSource.h"
 #include "SysUtils.h"
 #include "ExwFinish.h"
 #include "direct_run.h"
@@ -205,8 +206,20 @@ TEST(CutRecordings, TheProgramsExwIsFinishedOrRepairedAtAnyCut) {
 TEST(CutRecordings, AnExwLeftByAKilledProgramIsRepaired) {
   ProgramFolder folder;
   const std::wstring exw = folder.work() + L"录像1.exw", wav = folder.work() + L"录像11.wav";
-  const Recording r = RecordScene(folder, DirectSettings(folder, true, false), 600000, 3000, [] { return true; }, {},
-                                  true);
+  const Bytes stub = readAll(robot::WinePath(PLAY_DAT));
+  // Ended once the file holds ten whole frames (looked at twice a second).
+  DWORD lookedAt = 0;
+  const auto tenFrames = [&] {
+    if (GetTickCount() - lookedAt < 500) return false;
+    lookedAt = GetTickCount();
+    const Bytes written = readAll(exw);
+    SpanSource src(written);
+    TStringList keys;
+    int32_t whole = 0;
+    int64_t end = 0;
+    return rebuildFrameIndex(src, int64_t(stub.size()), keys, whole, end) && whole >= 10;
+  };
+  const Recording r = RecordScene(folder, DirectSettings(folder, true, false), 600000, 3000, tenFrames, {}, true);
   for (const auto& f : r.files) std::printf("left in the working folder: %s\n", f.c_str());
   ASSERT_TRUE(r.started);
   ASSERT_TRUE(Exists(exw));
@@ -214,7 +227,6 @@ TEST(CutRecordings, AnExwLeftByAKilledProgramIsRepaired) {
   EXPECT_TRUE(hadSound) << "the sound side file of the recording is gone";
   Messages host;
   EXPECT_EQ(exwNeedsRepair(Ansi(exw), host), 1);
-  const Bytes stub = readAll(robot::WinePath(PLAY_DAT));
   ExwRepairOptions repair;
   repair.stubPath = Ansi(robot::WinePath(PLAY_DAT));
   repair.playerSize = int64_t(stub.size());
@@ -230,7 +242,7 @@ TEST(CutRecordings, AnExwLeftByAKilledProgramIsRepaired) {
   ASSERT_TRUE(q.ok);
   const int kept = q.header[3];
   std::printf("%d frames kept of a recording ended hard after %lu ms\n", kept, r.recordedMs);
-  EXPECT_GE(kept, 8);  // three seconds at 5 a second, less Wine's start
+  EXPECT_GE(kept, 8);  // ten whole frames were written before the end; a torn tail may lose two
   const std::vector<Picture> frames = execheck::replay(q);
   sceneframes::expectFramesOnTime(sceneframes::sceneCodes(frames), q.header[5]);
   if (hadSound) {

@@ -122,8 +122,10 @@ inline void PrintSoundServers() { EnumWindows(PrintSoundServer, 0); }
 
 // clicks: screen points clicked (as the hook reports a left click), spread
 // evenly over the recording: a single one half-way.
-// killed: the program is ended hard after recordMs instead of stopped (its
-// helpers are then closed, so the sound server lets go of the side file).
+// killed: the program is ended hard instead of stopped, after recordMs and
+// once finished() holds (what the file must hold by then: a slow machine
+// writes fewer frames in the same time), waited for up to two minutes; its
+// helpers are then closed, so the sound server lets go of the side file.
 // settled: what the stop must have shown (a tip after the finish, say)
 // before the program is closed; waited for up to a minute.
 // halfway: done half-way through the recording (after the clicks).
@@ -195,6 +197,7 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
   if (int(end - GetTickCount()) > 0) run.Pump(end - GetTickCount(), [] { return false; });
   r.started = program::RecorderState(form) == 2;
   if (killed) {
+    run.Pump(120000, finished);
     r.recordedMs = GetTickCount() - t0;
     TerminateProcess(run.pi.hProcess, 9);
     WaitForSingleObject(run.pi.hProcess, 10000);
