@@ -161,7 +161,7 @@ public:
 private:
   CaptureOptions options_;
   TBitmap bitmap_;
-  std::unique_ptr<ScreenRead> read_;  // the 32-bit read of a true-colour screen, or null
+  std::unique_ptr<ScreenRead> read_;  // the 32-bit read of a 16-bit picture on a true-colour screen, or null
   TargetOrigin origin_;
   std::unique_ptr<CursorCapture> cursor_;
   TimeCaptionBox timeBox_;         // measured on the recording's first picture

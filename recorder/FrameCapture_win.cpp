@@ -5,7 +5,6 @@
 // drawn over it. A failed grab keeps the previous picture.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "CursorCapture_win.h"
@@ -17,9 +16,6 @@ namespace {
 const int kNarrowestWindow = 10;  // a window this narrow or narrower is not recorded
 const int kFlashPenWidth = 5;
 const int kFlashMargin = 3;
-// The screen is read a band of rows at a time, each band at most this many
-// bytes at 32 bits (34 rows of a 1920-pixel screen).
-const int kBandBytes = 256 * 1024;
 
 DWORD rasterOp(bool captureLayered) { return SRCCOPY | (captureLayered ? CAPTUREBLT : 0); }
 
@@ -41,22 +37,21 @@ int screenBitsPerPixel() {
 
 }  // namespace
 
-// The screen read at 32 bits into a top-down DIB section of the recording's
-// width and a band's rows, a band at a time, each band narrowed or copied
-// into the picture while it is still in the processor's cache. Under Wine a
-// read of the screen into a 16-bit picture pays GDI's own narrowing on top
-// of the copy (a third more), and one into a bottom-up picture a tenth more
-// than into a top-down one. Wine's own buffer for a read is as large as
-// the area read: a read of the whole screen at once takes several times
-// as long as the same screen read in bands of kBandBytes (measured at
-// 1920 x 1080 under Wine; larger bands lose it again).
+// The screen read at 32 bits into a top-down DIB section of the picture's
+// size, then narrowed into the 16-bit picture by rowTo565. Under Wine a read
+// of a true-colour screen into a 16-bit picture pays GDI's own narrowing on
+// top of the copy (a third more), and one into a bottom-up picture a tenth
+// more than into a top-down one. The screen is read in one BitBlt: a read
+// in bands of rows would be several times faster under Wine (its buffer for
+// a large read costs more than the copy), but the bands are separate
+// snapshots and a window drawn between two of them tears the picture.
 class ScreenRead {
 public:
-  ScreenRead(int width, int rows) : width_(width), rows_(rows) {
+  ScreenRead(int width, int height) : width_(width), height_(height) {
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -rows;  // top-down
+    info.bmiHeader.biHeight = -height;  // top-down
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
@@ -79,47 +74,31 @@ public:
 
   bool ready() const { return bits_ != nullptr; }
 
-  // The screen area at (sourceX, sourceY) of the picture's size into the
-  // picture (16-bit 5-6-5 or 32-bit, of this read's width). Where the area
-  // reaches past the (virtual) screen the picture gets black there, as GDI
-  // gives it. False when GDI failed on the first band: the picture keeps its
-  // old pixels. A later band that fails (the screen taken away mid-read)
-  // leaves its rows and those after it as they were.
+  // The screen area at (sourceX, sourceY) of this read's size into the
+  // 16-bit 5-6-5 picture of the same size. Where the area reaches past the
+  // (virtual) screen the picture gets black there, as GDI gives it. False
+  // when GDI failed: the picture keeps its old pixels.
   bool grab(TBitmap& picture, int sourceX, int sourceY, bool captureLayered) {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+    // Off the screen GDI need not write: the read must not keep what an
+    // earlier one left there.
+    if (sourceX < left || sourceY < top || sourceX + width_ > left + GetSystemMetrics(SM_CXVIRTUALSCREEN) ||
+        sourceY + height_ > top + GetSystemMetrics(SM_CYVIRTUALSCREEN))
+      std::memset(bits_, 0, rowBytes * static_cast<std::size_t>(height_));
     HWND desktop = GetDesktopWindow();
     HDC screen = GetWindowDC(desktop);
     if (!screen) return false;
-    const int h = picture.Height();
-    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    const bool past = sourceX < left || sourceY < top ||
-                      sourceX + width_ > left + GetSystemMetrics(SM_CXVIRTUALSCREEN) ||
-                      sourceY + h > top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    const bool narrow = picture.PixelFormat() == pf16bit;
-    const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
-    bool any = false;
-    for (int y = 0; y < h; y += rows_) {
-      const int n = std::min(rows_, h - y);
-      // Off the screen GDI need not write: the band must not keep the rows
-      // before.
-      if (past) std::memset(bits_, 0, rowBytes * static_cast<std::size_t>(n));
-      const BOOL ok = BitBlt(dc_, 0, 0, width_, n, screen, sourceX, sourceY + y, rasterOp(captureLayered));
-      GdiFlush();
-      if (!ok) break;
-      any = true;
-      for (int k = 0; k < n; ++k) {
-        const uint8_t* row = bits_ + rowBytes * static_cast<std::size_t>(k);
-        if (narrow)
-          rowTo565(row, picture.ScanLine(y + k), width_);
-        else
-          std::memcpy(picture.ScanLine(y + k), row, rowBytes);
-      }
-    }
+    const BOOL ok = BitBlt(dc_, 0, 0, width_, height_, screen, sourceX, sourceY, rasterOp(captureLayered));
     ReleaseDC(desktop, screen);
-    return any;
+    GdiFlush();
+    if (!ok) return false;
+    for (int y = 0; y < height_; ++y) rowTo565(bits_ + rowBytes * static_cast<std::size_t>(y), picture.ScanLine(y), width_);
+    return true;
   }
 
 private:
-  int width_, rows_;
+  int width_, height_;
   HBITMAP bitmap_ = nullptr;
   HDC dc_ = nullptr;
   HGDIOBJ old_ = nullptr;
@@ -175,12 +154,10 @@ GdiFrameCapture::GdiFrameCapture(const CaptureOptions& options)
   if (options.drawTimeCaption) datePictures_ = systemDateTimePictures();
   bitmap_.SetPixelFormat(options.pixelFormat);
   bitmap_.SetSize(options.width, options.height);
-  // On a true-colour screen the 16- and 32-bit pictures are read at 32 bits
-  // and narrowed here (ScreenRead); other depths go straight through GDI.
-  if ((options.pixelFormat == pf16bit || options.pixelFormat == pf32bit) && !bitmap_.Empty() &&
-      screenBitsPerPixel() >= 24) {
-    const int rows = std::max(1, kBandBytes / (4 * options.width));
-    read_.reset(new ScreenRead(options.width, std::min(options.height, rows)));
+  // On a true-colour screen a 16-bit picture is read at 32 bits and narrowed
+  // here (ScreenRead); other pictures go straight through GDI.
+  if (options.pixelFormat == pf16bit && !bitmap_.Empty() && screenBitsPerPixel() >= 24) {
+    read_.reset(new ScreenRead(options.width, options.height));
     if (!read_->ready()) read_.reset();
   }
 }
