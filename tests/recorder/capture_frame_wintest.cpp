@@ -122,31 +122,37 @@ void expectBlocks(TBitmap& p, int dx, int dy, const char* what) {
   EXPECT_GE(seen, 2) << what;
 }
 
+// Opens a topmost window of this test over `at` and waits until the screen
+// shows it (Wine maps windows asynchronously): `want` at (x, y) of it. The
+// window, or null when it could not be made.
+HWND openShownWindow(const wchar_t* className, WNDPROC proc, const RECT& at, int x, int y, Rgb want) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = className;
+  RegisterClassW(&wc);
+  HWND w = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, className, className, WS_POPUP, at.left, at.top,
+                           at.right - at.left, at.bottom - at.top, nullptr, nullptr, wc.hInstance, nullptr);
+  if (!w) return nullptr;
+  ShowWindow(w, SW_SHOWNOACTIVATE);
+  UpdateWindow(w);
+  TBitmap probe;
+  probe.SetSize(at.right - at.left, at.bottom - at.top);
+  for (int i = 0; i < 100; ++i) {
+    pumpFor(20);
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    grabScreen(probe, at.left, at.top, false);
+    if (colourMatches(pixelOf(probe, x, y), want, 8)) break;
+  }
+  return w;
+}
+
 class Capture : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = sceneProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.lpszClassName = L"CaptureScene";
-    RegisterClassW(&wc);
-    scene_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"CaptureScene", L"capture scene", WS_POPUP,
-                             kScene.left, kScene.top, kScene.right - kScene.left, kScene.bottom - kScene.top,
-                             nullptr, nullptr, wc.hInstance, nullptr);
-    if (!scene_) return;
-    ShowWindow(scene_, SW_SHOWNOACTIVATE);
-    UpdateWindow(scene_);
-    // Wait until the scene is on the screen (Wine maps windows asynchronously).
-    TBitmap probe;
-    probe.SetSize(kScene.right - kScene.left, kScene.bottom - kScene.top);
-    for (int i = 0; i < 100; ++i) {
-      pumpFor(20);
-      RedrawWindow(scene_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-      grabScreen(probe, kScene.left, kScene.top, false);
-      const Block& b = kBlocks[2];
-      if (colourMatches(pixelOf(probe, b.x + 1, b.y + 1), rgbOf(b.colour), 8)) break;
-    }
+    const Block& b = kBlocks[2];
+    scene_ = openShownWindow(L"CaptureScene", sceneProc, kScene, b.x + 1, b.y + 1, rgbOf(b.colour));
   }
   static void TearDownTestSuite() {
     if (scene_) DestroyWindow(scene_);
@@ -277,26 +283,12 @@ LRESULT CALLBACK tableProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 // region, and in a region reaching past the screen's right edge (black
 // there, where GDI reads nothing).
 TEST_F(Capture, PicturesHoldTheBytesOfGdisOwnCopy) {
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = tableProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"CaptureColourTable";
-  RegisterClassW(&wc);
-  HWND table = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, L"colour table", WS_POPUP,
-                               kTable.left, kTable.top, kTable.right - kTable.left, kTable.bottom - kTable.top,
-                               nullptr, nullptr, wc.hInstance, nullptr);
+  HWND table = openShownWindow(L"CaptureColourTable", tableProc, kTable, 255, 0, {255, 0, 0});
   ASSERT_TRUE(table);
-  ShowWindow(table, SW_SHOWNOACTIVATE);
   TBitmap probe;
   probe.SetSize(kTable.right - kTable.left, kTable.bottom - kTable.top);
-  for (int i = 0; i < 100; ++i) {
-    pumpFor(20);
-    RedrawWindow(table, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    grabScreen(probe, kTable.left, kTable.top, false);
-    if (colourMatches(pixelOf(probe, 255, 0), {255, 0, 0}, 8) && colourMatches(pixelOf(probe, 128, 4), {0, 128, 0}, 8))
-      break;
-  }
-  ASSERT_TRUE(colourMatches(pixelOf(probe, 255, 0), {255, 0, 0}, 8)) << "the colour table never showed";
+  grabScreen(probe, kTable.left, kTable.top, false);
+  ASSERT_TRUE(colourMatches(pixelOf(probe, 128, 4), {0, 128, 0}, 8)) << "the colour table never showed";
 
   const int screenW = GetSystemMetrics(SM_CXSCREEN);
   struct Target {
