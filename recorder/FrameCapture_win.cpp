@@ -93,7 +93,8 @@ public:
     ReleaseDC(desktop, screen);
     GdiFlush();
     if (!ok) return false;
-    for (int y = 0; y < height_; ++y) rowTo565(bits_ + rowBytes * static_cast<std::size_t>(y), picture.ScanLine(y), width_);
+    for (int y = 0; y < height_; ++y)
+      rowTo565(bits_ + rowBytes * static_cast<std::size_t>(y), picture.ScanLine(y), width_);
     return true;
   }
 
