@@ -129,6 +129,7 @@ struct CaptureOptions {
 };
 
 class CursorCapture;
+class ScreenRead;
 
 // The capture side of the recorder's platform: the tick asks it for the
 // picture and gets the capture bitmap (kept across ticks) and the cursor.
@@ -160,7 +161,7 @@ public:
 private:
   CaptureOptions options_;
   TBitmap bitmap_;
-  std::unique_ptr<TBitmap> staging_;  // 32-bit grab of a 16-bit picture on a true-colour screen
+  std::unique_ptr<ScreenRead> read_;  // the 32-bit read of a 16-bit picture on a true-colour screen, or null
   TargetOrigin origin_;
   std::unique_ptr<CursorCapture> cursor_;
   TimeCaptionBox timeBox_;         // measured on the recording's first picture

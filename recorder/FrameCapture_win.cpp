@@ -5,8 +5,11 @@
 // drawn over it. A failed grab keeps the previous picture.
 #include <windows.h>
 
+#include <cstring>
+
 #include "CursorCapture_win.h"
 #include "FrameCapture.h"
+#include "PixelRows.h"
 
 namespace {
 
@@ -25,20 +28,6 @@ void shortPause() {
   } while (now.QuadPart - start.QuadPart < f.QuadPart / 1000);
 }
 
-// 32-bit B, G, R, x pixels to 16-bit 5-6-5 by truncation, as GDI converts.
-void to565(const TBitmap& from, TBitmap& to) {
-  const int w = from.Width(), h = from.Height();
-  const uint8_t* src = from.Bits();
-  uint8_t* dst = to.Bits();
-  const int srcStride = from.Stride(), dstStride = to.Stride();
-  for (int row = 0; row < h; ++row) {
-    const uint8_t* s = src + static_cast<std::size_t>(row) * srcStride;
-    uint16_t* d = reinterpret_cast<uint16_t*>(dst + static_cast<std::size_t>(row) * dstStride);
-    for (int x = 0; x < w; ++x, s += 4)
-      d[x] = static_cast<uint16_t>((s[2] & 0xF8) << 8 | (s[1] & 0xFC) << 3 | s[0] >> 3);
-  }
-}
-
 int screenBitsPerPixel() {
   HDC dc = GetDC(nullptr);
   const int bits = dc ? GetDeviceCaps(dc, BITSPIXEL) : 0;
@@ -47,6 +36,75 @@ int screenBitsPerPixel() {
 }
 
 }  // namespace
+
+// The screen read at 32 bits into a top-down DIB section of the picture's
+// size, then narrowed into the 16-bit picture by rowTo565. Under Wine a read
+// of a true-colour screen into a 16-bit picture pays GDI's own narrowing on
+// top of the copy (a third more), and one into a bottom-up picture a tenth
+// more than into a top-down one. The screen is read in one BitBlt: a read
+// in bands of rows would be several times faster under Wine (its buffer for
+// a large read costs more than the copy), but the bands are separate
+// snapshots and a window drawn between two of them tears the picture.
+class ScreenRead {
+public:
+  ScreenRead(int width, int height) : width_(width), height_(height) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dc_ = bitmap_ ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!dc_) return;
+    old_ = SelectObject(dc_, bitmap_);
+    bits_ = static_cast<uint8_t*>(bits);
+  }
+  ~ScreenRead() {
+    if (dc_) {
+      SelectObject(dc_, old_);
+      DeleteDC(dc_);
+    }
+    if (bitmap_) DeleteObject(bitmap_);
+  }
+  ScreenRead(const ScreenRead&) = delete;
+  ScreenRead& operator=(const ScreenRead&) = delete;
+
+  bool ready() const { return bits_ != nullptr; }
+
+  // The screen area at (sourceX, sourceY) of this read's size into the
+  // 16-bit 5-6-5 picture of the same size. Where the area reaches past the
+  // (virtual) screen the picture gets black there, as GDI gives it. False
+  // when GDI failed: the picture keeps its old pixels.
+  bool grab(TBitmap& picture, int sourceX, int sourceY, bool captureLayered) {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+    // Off the screen GDI need not write: the read must not keep what an
+    // earlier one left there.
+    if (sourceX < left || sourceY < top || sourceX + width_ > left + GetSystemMetrics(SM_CXVIRTUALSCREEN) ||
+        sourceY + height_ > top + GetSystemMetrics(SM_CYVIRTUALSCREEN))
+      std::memset(bits_, 0, rowBytes * static_cast<std::size_t>(height_));
+    HWND desktop = GetDesktopWindow();
+    HDC screen = GetWindowDC(desktop);
+    if (!screen) return false;
+    const BOOL ok = BitBlt(dc_, 0, 0, width_, height_, screen, sourceX, sourceY, rasterOp(captureLayered));
+    ReleaseDC(desktop, screen);
+    GdiFlush();
+    if (!ok) return false;
+    for (int y = 0; y < height_; ++y)
+      rowTo565(bits_ + rowBytes * static_cast<std::size_t>(y), picture.ScanLine(y), width_);
+    return true;
+  }
+
+private:
+  int width_, height_;
+  HBITMAP bitmap_ = nullptr;
+  HDC dc_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  uint8_t* bits_ = nullptr;
+};
 
 bool grabScreen(TBitmap& picture, int sourceX, int sourceY, bool captureLayered) {
   if (picture.Empty()) return false;
@@ -97,13 +155,11 @@ GdiFrameCapture::GdiFrameCapture(const CaptureOptions& options)
   if (options.drawTimeCaption) datePictures_ = systemDateTimePictures();
   bitmap_.SetPixelFormat(options.pixelFormat);
   bitmap_.SetSize(options.width, options.height);
-  // GDI's own conversion of a true-colour screen into a 16-bit DIB is the
-  // slow part of the grab under Wine (about twice the plain copy); a 32-bit
-  // copy converted here costs a fraction of that.
-  if (options.pixelFormat == pf16bit && screenBitsPerPixel() >= 24) {
-    staging_.reset(new TBitmap);
-    staging_->SetPixelFormat(pf32bit);
-    staging_->SetSize(options.width, options.height);
+  // On a true-colour screen a 16-bit picture is read at 32 bits and narrowed
+  // here (ScreenRead); other pictures go straight through GDI.
+  if (options.pixelFormat == pf16bit && !bitmap_.Empty() && screenBitsPerPixel() >= 24) {
+    read_.reset(new ScreenRead(options.width, options.height));
+    if (!read_->ready()) read_.reset();
   }
 }
 
@@ -151,10 +207,10 @@ RecorderPlatform::Capture GdiFrameCapture::capture(RecordedPicture& picture, int
   // The cursor is read before the grab so that its position and the picture
   // belong to the same moment as nearly as GDI allows.
   if (options_.recordCursor) cursor_->tick();
-  if (!staging_)
+  if (read_)
+    read_->grab(bitmap_, origin_.x, origin_.y, options_.captureLayered);
+  else
     grabScreen(bitmap_, origin_.x, origin_.y, options_.captureLayered);
-  else if (grabScreen(*staging_, origin_.x, origin_.y, options_.captureLayered))
-    to565(*staging_, bitmap_);
   // The flash goes after the grab: it must never be part of the picture.
   if (flash) flashRange(origin_.x, origin_.y, origin_.x + w, origin_.y + h);
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ByteReader.h"
+#include "PixelRows.h"
 
 namespace {
 
@@ -193,6 +194,10 @@ std::vector<uint8_t> toRgb565(const uint8_t* pixels, int width, int height, int 
   for (int y = 0; y < height; ++y) {
     const uint8_t* in = pixels + static_cast<std::size_t>(y) * inStride;
     uint8_t* o = out.data() + static_cast<std::size_t>(y) * outStride;
+    if (bitsPerPixel == 32) {
+      rowTo565(in, o, width);
+      continue;
+    }
     for (int x = 0; x < width; ++x, in += step) {
       const uint32_t p = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16;
       putU16(o + 2 * x, static_cast<uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F)));

@@ -5,7 +5,8 @@
 // and 32-bit pictures; a closed or narrow window target; the cursor block
 // (position on the picture, icon bytes that draw the test's own cursors),
 // the cursor drawn into the picture for the direct writers, and the
-// still-picture watch looking at the picture before its captions.
+// still-picture watch looking at the picture before its captions. The
+// pictures hold the bytes GDI's own copy of the screen gives at their depth.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -121,31 +122,37 @@ void expectBlocks(TBitmap& p, int dx, int dy, const char* what) {
   EXPECT_GE(seen, 2) << what;
 }
 
+// Opens a topmost window of this test over `at` and waits until the screen
+// shows it (Wine maps windows asynchronously): `want` at (x, y) of it. The
+// window, or null when it could not be made.
+HWND openShownWindow(const wchar_t* className, WNDPROC proc, const RECT& at, int x, int y, Rgb want) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = className;
+  RegisterClassW(&wc);
+  HWND w = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, className, className, WS_POPUP, at.left, at.top,
+                           at.right - at.left, at.bottom - at.top, nullptr, nullptr, wc.hInstance, nullptr);
+  if (!w) return nullptr;
+  ShowWindow(w, SW_SHOWNOACTIVATE);
+  UpdateWindow(w);
+  TBitmap probe;
+  probe.SetSize(at.right - at.left, at.bottom - at.top);
+  for (int i = 0; i < 100; ++i) {
+    pumpFor(20);
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    grabScreen(probe, at.left, at.top, false);
+    if (colourMatches(pixelOf(probe, x, y), want, 8)) break;
+  }
+  return w;
+}
+
 class Capture : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = sceneProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.lpszClassName = L"CaptureScene";
-    RegisterClassW(&wc);
-    scene_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"CaptureScene", L"capture scene", WS_POPUP,
-                             kScene.left, kScene.top, kScene.right - kScene.left, kScene.bottom - kScene.top,
-                             nullptr, nullptr, wc.hInstance, nullptr);
-    if (!scene_) return;
-    ShowWindow(scene_, SW_SHOWNOACTIVATE);
-    UpdateWindow(scene_);
-    // Wait until the scene is on the screen (Wine maps windows asynchronously).
-    TBitmap probe;
-    probe.SetSize(kScene.right - kScene.left, kScene.bottom - kScene.top);
-    for (int i = 0; i < 100; ++i) {
-      pumpFor(20);
-      RedrawWindow(scene_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-      grabScreen(probe, kScene.left, kScene.top, false);
-      const Block& b = kBlocks[2];
-      if (colourMatches(pixelOf(probe, b.x + 1, b.y + 1), rgbOf(b.colour), 8)) break;
-    }
+    const Block& b = kBlocks[2];
+    scene_ = openShownWindow(L"CaptureScene", sceneProc, kScene, b.x + 1, b.y + 1, rgbOf(b.colour));
   }
   static void TearDownTestSuite() {
     if (scene_) DestroyWindow(scene_);
@@ -227,6 +234,100 @@ TEST_F(Capture, WindowTargetThatIsNarrowOrGone) {
   EXPECT_EQ(RecorderPlatform::Capture::TargetGone, capture.capture(picture, 0));
   DestroyWindow(narrow);
   EXPECT_EQ(RecorderPlatform::Capture::TargetGone, capture.capture(picture, 0));
+}
+
+// ---- the 32-bit read narrowed by the capture ----------------------------------
+
+// A window showing every value of each colour, so the edges of every 5- and
+// 6-bit step: bands of three rows, red, green, blue, grey, then mixes.
+const RECT kTable = {40, 60, 40 + 256, 60 + 24};
+
+uint32_t tableColour(int x, int y) {  // 0x00RRGGBB
+  const uint32_t v = static_cast<uint32_t>(x);
+  switch (y / 3) {
+    case 0: return v << 16;
+    case 1: return v << 8;
+    case 2: return v;
+    case 3: return v * 0x010101;
+    case 4: return v << 16 | (255 - v) << 8 | (v ^ 0x5A);
+    case 5: return (v ^ 0x81) << 16 | v << 8 | (255 - v);
+    case 6: return (255 - v) << 16 | (v ^ 0x3C) << 8 | v;
+    default: return v << 16 | v << 8 | (v ^ 0xFF);
+  }
+}
+
+LRESULT CALLBACK tableProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    const int tw = kTable.right - kTable.left, th = kTable.bottom - kTable.top;
+    std::vector<uint32_t> px(static_cast<std::size_t>(tw) * th);
+    for (int y = 0; y < th; ++y)
+      for (int x = 0; x < tw; ++x) px[static_cast<std::size_t>(y) * tw + x] = tableColour(x, y);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = tw;
+    bi.bmiHeader.biHeight = -th;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    SetDIBitsToDevice(dc, 0, 0, tw, th, 0, 0, 0, th, px.data(), &bi, DIB_RGB_COLORS);
+    EndPaint(w, &ps);
+    return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+// The capture's pictures, 16- and 32-bit, against GDI's own copy of the same
+// screen area straight into a picture of that depth (its own narrowing to
+// 5-6-5): byte for byte, over the colour table on the full screen and in a
+// region, and in a region reaching past the screen's right edge (black
+// there, where GDI reads nothing).
+TEST_F(Capture, PicturesHoldTheBytesOfGdisOwnCopy) {
+  HWND table = openShownWindow(L"CaptureColourTable", tableProc, kTable, 255, 0, {255, 0, 0});
+  ASSERT_TRUE(table);
+  TBitmap probe;
+  probe.SetSize(kTable.right - kTable.left, kTable.bottom - kTable.top);
+  grabScreen(probe, kTable.left, kTable.top, false);
+  ASSERT_TRUE(colourMatches(pixelOf(probe, 128, 4), {0, 128, 0}, 8)) << "the colour table never showed";
+
+  const int screenW = GetSystemMetrics(SM_CXSCREEN);
+  struct Target {
+    CaptureTargetKind kind;
+    int x, y, w, h;  // the area on the screen
+    int firstRow, rows;  // the rows compared
+    const char* name;
+  } targets[] = {
+      {CaptureTargetKind::FullScreen, 0, 0, screenW, GetSystemMetrics(SM_CYSCREEN), kTable.top,
+       kTable.bottom - kTable.top, "full screen"},
+      {CaptureTargetKind::Region, kTable.left - 3, kTable.top - 2, 263, 29, 0, 29, "region"},
+      {CaptureTargetKind::Region, screenW - 120, kTable.top, 200, 400, 0, 400, "region past the edge"},
+  };
+  for (TPixelFormat pf : {pf16bit, pf32bit}) {
+    for (const Target& t : targets) {
+      CaptureOptions o = options(t.kind, pf);
+      o.regionLeft = t.x;
+      o.regionTop = t.y;
+      o.width = t.w;
+      o.height = t.h;
+      GdiFrameCapture capture(o);
+      RecordedPicture picture;
+      ASSERT_EQ(RecorderPlatform::Capture::Picture, capture.capture(picture, 0)) << t.name;
+      TBitmap gdi;
+      gdi.SetPixelFormat(pf);
+      gdi.SetSize(t.w, t.h);
+      ASSERT_TRUE(grabScreen(gdi, t.x, t.y, false)) << t.name;
+      const std::size_t bytes = static_cast<std::size_t>(t.w) * (pf == pf16bit ? 2 : 4);
+      int differing = 0, first = -1;
+      for (int y = t.firstRow; y < t.firstRow + t.rows; ++y)
+        if (std::memcmp(capture.bitmap().ScanLine(y), gdi.ScanLine(y), bytes) != 0) {
+          ++differing;
+          if (first < 0) first = y;
+        }
+      EXPECT_EQ(0, differing) << t.name << (pf == pf16bit ? ", 16-bit" : ", 32-bit") << ": rows differ from row "
+                              << first;
+    }
+  }
+  DestroyWindow(table);
 }
 
 // ---- cursors ----------------------------------------------------------------

@@ -24,6 +24,11 @@
 // drained, the file closed and written) and the frames in the finished file
 // as the library's reader counts them.
 //
+// The screen read alone: our capture into the 16- and 32-bit pictures
+// against the bare BitBlt of the whole screen into a top-down 32-bit DIB
+// section, the least a GDI capture can cost, with FFmpeg's x11grab of the
+// same X screen beside it when scripts/wine-bench measured it.
+//
 // A further test times the direct EXE's tick with both captions drawn into
 // every picture (the date/time box at the top right, a custom text at the
 // bottom right) against the same tick without them, interleaved in one run.
@@ -396,6 +401,101 @@ TEST(RecordTick, SustainsTheFrameRateAt1024x768) {
   }
   DestroyWindow(scene);
   if (hidden) GTEST_SKIP() << "a window of another Wine program lay over the scene: rows marked hidden measured nothing";
+}
+
+// The least a GDI capture of the screen costs: the bare BitBlt of the whole
+// screen into a top-down 32-bit DIB section of its own.
+class BareScreenRead {
+public:
+  BareScreenRead(int w, int h) : w_(w), h_(h) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    dib_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dc_ = CreateCompatibleDC(nullptr);
+    old_ = SelectObject(dc_, dib_);
+  }
+  ~BareScreenRead() {
+    SelectObject(dc_, old_);
+    DeleteDC(dc_);
+    DeleteObject(dib_);
+  }
+  bool read() {
+    HWND desktop = GetDesktopWindow();
+    HDC screen = GetWindowDC(desktop);
+    const BOOL ok = BitBlt(dc_, 0, 0, w_, h_, screen, 0, 0, SRCCOPY);
+    ReleaseDC(desktop, screen);
+    GdiFlush();
+    return ok != FALSE;
+  }
+
+private:
+  int w_, h_;
+  HBITMAP dib_;
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// Our capture of the whole screen (the cursor taken into its block, as for
+// the .lx and EXE outputs) into the 16- and 32-bit pictures against the bare
+// read of the same screen, interleaved round by round, pinned to one
+// processor as the program runs; medians of 60 rounds. Beside them FFmpeg's
+// x11grab of the same X screen, natively, when scripts/wine-bench measured
+// it (VIDORRA_BENCH_X11GRAB_MS). The capture within 1.1 times the bare read
+// is a verdict printed beside it, not a failure.
+TEST(RecordTick, ScreenReadAgainstTheBareBitBlt) {
+  g_noise = false;
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HWND scene = openScene(L"TickBenchReadScene");
+  ASSERT_TRUE(scene) << "no window: this benchmark needs a display (Xvfb)";
+  PinnedToOneProcessor pin(true);
+  BareScreenRead bare(w, h);
+  GdiFrameCapture capture16(fullScreen(pf16bit, 30)), capture32(fullScreen(pf32bit, 30));
+  const int rounds = 60;
+  std::vector<double> tb, t16, t32;
+  bool shown = true;
+  for (int i = 0; i < rounds + 3; ++i) {  // the first 3: warm-up
+    changeScene(scene);
+    double t0 = nowMs();
+    EXPECT_TRUE(bare.read());
+    const double tBare = nowMs() - t0;
+    RecordedPicture p16, p32;
+    t0 = nowMs();
+    EXPECT_EQ(RecorderPlatform::Capture::Picture, capture16.capture(p16, i));
+    const double t16i = nowMs() - t0;
+    t0 = nowMs();
+    EXPECT_EQ(RecorderPlatform::Capture::Picture, capture32.capture(p32, i));
+    const double t32i = nowMs() - t0;
+    if (!sceneShows(capture16.bitmap()) || !sceneShows(capture32.bitmap())) shown = false;
+    if (i < 3) continue;
+    tb.push_back(tBare);
+    t16.push_back(t16i);
+    t32.push_back(t32i);
+  }
+  DestroyWindow(scene);
+  const char* grab = std::getenv("VIDORRA_BENCH_X11GRAB_MS");
+  const double x11 = grab ? std::atof(grab) : 0;
+  std::printf("screen read at %dx%d, pinned to one processor, median ms of %d interleaved rounds: the bare\n"
+              "BitBlt of the screen into a top-down 32-bit DIB section against our capture (cursor included)\n",
+              w, h, rounds);
+  std::printf("%-7s %10s %10s %7s %14s %7s\n", "picture", "bare read", "capture", "ratio", "x11grab native",
+              "ratio");
+  const double floorMs = median(tb);
+  for (int bits : {16, 32}) {
+    const double ms = median(bits == 16 ? t16 : t32);
+    std::printf("%-7s %10.2f %10.2f %7.2f", bits == 16 ? "16-bit" : "32-bit", floorMs, ms, ms / floorMs);
+    if (x11 > 0)
+      std::printf(" %14.2f %7.2f\n", x11, ms / x11);
+    else
+      std::printf(" %14s\n", "no peer");
+    if (ms > 1.1 * floorMs) std::printf("        ^ more than 1.1 times the bare read\n");
+  }
+  std::fflush(stdout);
+  if (!shown) GTEST_SKIP() << "a window of another Wine program lay over the scene: nothing measured";
 }
 
 // morlek.dll's direct recording entries, as the program binds them, and its
