@@ -18,6 +18,11 @@
 #include "ByteReader.h"
 #include "ByteWriter.h"
 #include "FrameCodecDeflate.h"
+#include "ScreenDeflate.h"  // screenAdler32
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the codec reads and writes little-endian words in place"
@@ -42,6 +47,79 @@ inline bool zeroPairIn(const uint8_t* p) {
   const uint64_t low = 0x7FFF7FFF7FFF7FFFull;
   const uint64_t zero = ~(((q & low) + low) | q) & ~low;
   return (zero & (zero >> 16)) != 0;
+}
+
+// Whether two zero words follow each other starting at any of the eight
+// words at p: words 0..8 are read.
+inline bool zeroPairIn8(const uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i none = _mm_setzero_si128();
+  const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), none);
+  const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2)), none);
+  return _mm_movemask_epi8(_mm_and_si128(a, b)) != 0;
+#else
+  uint64_t q0, q1;
+  std::memcpy(&q0, p, 8);
+  std::memcpy(&q1, p + 8, 8);
+  const uint64_t low = 0x7FFF7FFF7FFF7FFFull;
+  const uint64_t z0 = ~(((q0 & low) + low) | q0) & ~low;  // the top bit of every zero word
+  const uint64_t z1 = ~(((q1 & low) + low) | q1) & ~low;
+  // Pairs inside each half, word 3 with 4, and word 7 with 8.
+  return ((z0 & (z0 >> 16)) | (z1 & (z1 >> 16)) | ((z0 >> 48) & z1)) != 0 ||
+         ((z1 >> 63) != 0 && word(p, 8) == 0);
+#endif
+}
+
+// Decodes the tokens from word i on into out (at most outWords words, from
+// word o on); i and o are left after what was decoded. Word 0 of a stream
+// (always a literal) is the caller's. With `last`, n is the stream's end;
+// otherwise more tokens follow the n words at hand, and only the tokens
+// whose four words are all there are decoded (a token is decided by at most
+// its next four words), so that the next call goes on where this one
+// stopped with the same result as one pass over the whole stream.
+void rleDecodeFrom(const uint8_t* tokens, std::size_t n, bool last, uint16_t* out, std::size_t outWords,
+                   std::size_t& at, std::size_t& written) {
+  // In registers: the copies below may write anywhere as far as the
+  // compiler knows.
+  std::size_t i = at, o = written;
+  const std::size_t stop = last ? n : (n > 3 ? n - 3 : 0);  // where the next token may start
+  while (i < stop && o < outWords) {
+    if (word(tokens, i) == 0 && i + 1 < n && word(tokens, i + 1) == 0) {
+      if (i + 4 <= n && word(tokens, i + 2) != 0) {
+        const std::size_t c = std::min<std::size_t>(word(tokens, i + 2), outWords - o);
+        std::fill_n(out + o, c, word(tokens, i + 3));
+        o += c;
+        i += 4;
+      } else {
+        out[o++] = 0;
+        ++i;
+      }
+      continue;
+    }
+    // Literals: eight words a step while no run can start among them (32-bit
+    // pictures are mostly literals), then three while four words hold no
+    // pair; the fourth word of such a step is stored too and written again
+    // by the next.
+    while (i + 17 <= n && o + 16 <= outWords && !zeroPairIn8(tokens + 2 * i) && !zeroPairIn8(tokens + 2 * i + 16)) {
+      std::memcpy(out + o, tokens + 2 * i, 32);
+      i += 16;
+      o += 16;
+    }
+    while (i + 9 <= n && o + 8 <= outWords && !zeroPairIn8(tokens + 2 * i)) {
+      std::memcpy(out + o, tokens + 2 * i, 16);
+      i += 8;
+      o += 8;
+    }
+    while (i + 4 <= n && o + 4 <= outWords && !zeroPairIn(tokens + 2 * i)) {
+      std::memcpy(out + o, tokens + 2 * i, 8);
+      i += 3;
+      o += 3;
+    }
+    if (i < stop && o < outWords && !(word(tokens, i) == 0 && i + 1 < n && word(tokens, i + 1) == 0))
+      out[o++] = word(tokens, i++);
+  }
+  at = i;
+  written = o;
 }
 
 // zlib never expands by more than this ratio; a stored rleLength beyond it
@@ -82,6 +160,8 @@ bool appendPayload(const uint16_t* tokens, std::size_t count, int kind, DeflateW
 // to touch under Wine than the run-length pass that fills it. Buffers above
 // kKeptTokenBytes are the caller's alone and go when it ends.
 constexpr std::size_t kKeptTokenBytes = 64u << 20;
+// The same for the pictures a thread's decoder keeps between calls.
+constexpr std::size_t kKeptDecodeBytes = 64u << 20;
 
 class TokenRoom {
 public:
@@ -211,6 +291,141 @@ int indexedToBmp(const uint8_t* tokens, std::size_t tokenBytes, std::size_t rawL
   return 1;
 }
 
+// Inflated tokens go through a buffer of this size.
+constexpr std::size_t kTokenSliceBytes = 128u << 10;
+
+// The Adler-32 of inflated tokens, continued from `adler`. With vector
+// registers sixteen bytes a step: their sum (psadbw) and their sum weighted
+// 16 .. 1 (pmaddwd), and the sums of the steps before, which each later step
+// counts 16 times more; the weights are those of adler32's running sum, so
+// the result is zlib's. Without them screenAdler32.
+uint32_t tokenAdler32(uint32_t adler, const uint8_t* p, std::size_t n) {
+#if defined(__SSE2__)
+  constexpr uint64_t kBase = 65521;
+  // Steps a round: every 32-bit lane stays far below 2^32.
+  constexpr std::size_t kSteps = 347;
+  uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i firstWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+  const __m128i lastWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  auto total = [](__m128i v) {
+    uint32_t lane[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), v);
+    return uint64_t(lane[0]) + lane[1] + lane[2] + lane[3];
+  };
+  while (n >= 16) {
+    const std::size_t steps = std::min(n / 16, kSteps);
+    __m128i sum = zero, before = zero, weighted = zero;
+    for (std::size_t k = 0; k < steps; ++k, p += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      before = _mm_add_epi32(before, sum);
+      sum = _mm_add_epi32(sum, _mm_sad_epu8(b, zero));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(b, zero), firstWeights));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(b, zero), lastWeights));
+    }
+    s2 = (s2 + 16 * steps * s1 + 16 * total(before) + total(weighted)) % kBase;
+    s1 = (s1 + total(sum)) % kBase;
+    n -= 16 * steps;
+  }
+  for (; n > 0; --n) {
+    s1 += *p++;
+    s2 += s1;
+  }
+  return uint32_t((s2 % kBase) << 16 | (s1 % kBase));
+#else
+  return screenAdler32(adler, p, n);
+#endif
+}
+
+// The inflate and the token decode of a word-layout picture in one pass
+// (codec types 2 and 3): the stored stream (int32 rleLength, then zlib
+// data) is inflated a slice at a time and each slice's tokens are decoded
+// into the picture while they are still in the cache, the Adler-32 summed
+// on the way (tokenAdler32, several times as fast as zlib's own). It
+// takes only a picture whose buffer already has room for what its headers
+// promise (a run of frames of one size), and accepts exactly what
+// inflateTokens and tokensToBmp accept, with the same bytes. 1 when the
+// picture was decoded; 0 when it was not (bmp in any state): the caller
+// then takes the whole road, which also tells what is damaged.
+int streamTokensToBmp(const uint8_t* data, std::size_t size, std::size_t maxBytes, std::vector<uint8_t>& bmp) {
+  ByteReader r(data, size);
+  int32_t rleLength;
+  if (!r.i32(rleLength) || rleLength <= 0) return 0;
+  const std::size_t packed = r.left();
+  const std::size_t length = static_cast<std::size_t>(rleLength);
+  if (length > kMaxFrameImageBytes || length > packed * kMaxInflateRatio + 64 || packed < 6) return 0;
+  // The zlib header as zlib checks it: deflate with at most a 32 KiB window,
+  // the check bits, no preset dictionary.
+  const uint8_t* z = r.here();
+  if ((z[0] & 15) != 8 || (z[0] >> 4) > 7 || (z[0] * 256 + z[1]) % 31 != 0 || (z[1] & 0x20)) return 0;
+
+  z_stream s{};
+  if (inflateInit2(&s, -15) != Z_OK) return 0;
+  struct Ender {
+    z_stream& s;
+    ~Ender() { inflateEnd(&s); }
+  } ender{s};
+  s.next_in = const_cast<Bytef*>(z + 2);
+  s.avail_in = static_cast<uInt>(packed - 2);
+
+  static thread_local std::unique_ptr<uint8_t[]> keptSlice;
+  if (!keptSlice) keptSlice.reset(new uint8_t[kTokenSliceBytes]);
+  uint8_t* const slice = keptSlice.get();
+  std::size_t have = 0;  // bytes in the slice buffer
+  std::size_t total = 0;
+  uint32_t adler = 1;
+  std::size_t i = 0, o = 0;  // token word in the buffer, word of the picture
+  uint16_t* out = nullptr;
+  std::size_t room = 0, needed = 0;  // words; bytes
+  for (;;) {
+    s.next_out = slice + have;
+    s.avail_out = static_cast<uInt>(kTokenSliceBytes - have);
+    const int rc = inflate(&s, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) return 0;
+    const std::size_t got = kTokenSliceBytes - have - s.avail_out;
+    adler = tokenAdler32(adler, slice + have, got);
+    total += got;
+    have += got;
+    if (total > length) return 0;
+    const bool last = rc == Z_STREAM_END;
+    const std::size_t n = have / 2;
+    if (!out) {
+      // The first slice holds the headers (64 words take at most 64 tokens).
+      if (n == 0) return 0;
+      uint16_t head[64] = {word(slice, 0)};
+      std::size_t hi = 1, ho = 1;
+      rleDecodeFrom(slice, n, last, head, 64, hi, ho);
+      if (ho < 64 && !last) return 0;
+      BmpShape shape;
+      if (!readBmpShape(reinterpret_cast<const uint8_t*>(head), ho * 2, shape)) return 0;
+      room = std::min(shape.needed + 65536, maxBytes) / 2;
+      needed = shape.needed;
+      if (bmp.capacity() < room * 2 + 2) return 0;
+      bmp.resize(std::max(room * 2 + 2, needed));
+      out = reinterpret_cast<uint16_t*>(bmp.data());
+      out[0] = word(slice, 0);
+      i = o = 1;
+    }
+    rleDecodeFrom(slice, n, last, out, room + 1, i, o);
+    if (last) break;
+    if (o > room || got == 0) return 0;
+    // The words of a token not yet whole (and an odd byte) go to the front.
+    have -= 2 * i;
+    std::memmove(slice, slice + 2 * i, have);
+    i = 0;
+  }
+  // The stream's end: its length, then zlib's check value (big-endian).
+  if (total != length || s.avail_in < 4) return 0;
+  const uint8_t* check = s.next_in;
+  if ((uint32_t(check[0]) << 24 | uint32_t(check[1]) << 16 | uint32_t(check[2]) << 8 | check[3]) != adler)
+    return 0;
+  const std::size_t bytes = o * 2;
+  if (o > room || bytes < (needed & ~std::size_t(1))) return 0;
+  bmp.resize(std::max(bytes, needed));
+  if (bytes < bmp.size()) std::memset(bmp.data() + bytes, 0, bmp.size() - bytes);
+  return 1;
+}
+
 // The token payload of a word-layout type or an extended mode to a BMP file
 // image: the tokens as stored (kind 1) or inflated (2, 3) into `inflated`,
 // then the indexed picture or the words of at most maxBytes. 1, -1 for
@@ -219,6 +434,7 @@ int indexedToBmp(const uint8_t* tokens, std::size_t tokenBytes, std::size_t rawL
 // without allocating or clearing anything.
 int payloadToBmp(const uint8_t* payload, std::size_t size, int kind, bool indexed,
                  std::size_t maxBytes, std::vector<uint8_t>& inflated, std::vector<uint8_t>& bmp) {
+  if (kind != 1 && !indexed && streamTokensToBmp(payload, size, maxBytes, bmp) == 1) return 1;
   const uint8_t* tokens = payload;
   std::size_t tokenBytes = size;
   if (kind != 1) {
@@ -226,8 +442,12 @@ int payloadToBmp(const uint8_t* payload, std::size_t size, int kind, bool indexe
     tokens = inflated.data();
     tokenBytes = inflated.size();
   }
-  return indexed ? indexedToBmp(tokens, tokenBytes, maxBytes, bmp)
-                 : tokensToBmp(tokens, tokenBytes, maxBytes, bmp);
+  if (indexed) return indexedToBmp(tokens, tokenBytes, maxBytes, bmp);
+  const int rc = tokensToBmp(tokens, tokenBytes, maxBytes, bmp);
+  // The next picture of this size streams its tokens: their whole buffer is
+  // not needed again.
+  if (kind != 1) std::vector<uint8_t>().swap(inflated);
+  return rc;
 }
 
 // Colour level masks of a 16-bit picture, levels 0..7.
@@ -363,30 +583,9 @@ std::size_t rleDecodedCount(const uint8_t* tokens, std::size_t n) {
 std::size_t rleDecodeWords(const uint8_t* tokens, std::size_t n, uint16_t* out,
                            std::size_t outWords) {
   if (n == 0 || outWords == 0) return 0;
-  std::size_t o = 0, i = 1;
-  out[o++] = word(tokens, 0);
-  while (i < n && o < outWords) {
-    if (word(tokens, i) == 0 && i + 1 < n && word(tokens, i + 1) == 0) {
-      if (i + 4 <= n && word(tokens, i + 2) != 0) {
-        const std::size_t c = std::min<std::size_t>(word(tokens, i + 2), outWords - o);
-        std::fill_n(out + o, c, word(tokens, i + 3));
-        o += c;
-        i += 4;
-      } else {
-        out[o++] = 0;
-        ++i;
-      }
-      continue;
-    }
-    // The fourth word of each step is stored too and written again by the next.
-    while (i + 4 <= n && o + 4 <= outWords && !zeroPairIn(tokens + 2 * i)) {
-      std::memcpy(out + o, tokens + 2 * i, 8);
-      i += 3;
-      o += 3;
-    }
-    if (i < n && o < outWords && !(word(tokens, i) == 0 && i + 1 < n && word(tokens, i + 1) == 0))
-      out[o++] = word(tokens, i++);
-  }
+  out[0] = word(tokens, 0);
+  std::size_t i = 1, o = 1;
+  rleDecodeFrom(tokens, n, true, out, outWords, i, o);
   return o;
 }
 
@@ -591,10 +790,16 @@ int decodeReducedFrameBytes(const uint8_t* payload, std::size_t payloadLength, i
 
 int decodeFrameImageBytes(const uint8_t* data, std::size_t size, int codecType,
                           std::vector<uint8_t>& bmp, FormatsHost& host) {
-  std::vector<uint8_t> tokens, result;
-  if (decodeImageInto(data, size, codecType, tokens, result, host) != 1) return -1;
-  bmp.swap(result);
-  return 1;
+  // The picture is decoded into the buffer the caller handed back the call
+  // before, which the thread keeps: a caller that passes its last picture's
+  // buffer each time decodes pictures of one size without allocating, and
+  // its buffer is only swapped once the picture is whole.
+  static thread_local std::vector<uint8_t> spare;
+  std::vector<uint8_t> tokens;
+  const int rc = decodeImageInto(data, size, codecType, tokens, spare, host);
+  if (rc == 1) bmp.swap(spare);
+  if (spare.capacity() > kKeptDecodeBytes) std::vector<uint8_t>().swap(spare);
+  return rc == 1 ? 1 : -1;
 }
 
 int FrameImageDecoder::decode(const uint8_t* data, std::size_t size, int codecType, FormatsHost& host) {

@@ -76,7 +76,10 @@ int encodeReducedFrameBytes(const uint8_t* header, int headerLength, uint8_t* pi
                             std::vector<uint8_t>& out);
 
 // Decodes the bytes that follow a FrameImage's length (either layout) into a
-// BMP file image. 1, or -1 after "高度无损解压缩出错" / "解压缩1出错".
+// BMP file image; bmp is only replaced once the picture is whole. A caller
+// that passes its last picture's buffer each time decodes a run of pictures
+// of one size without allocating (the thread keeps one buffer in between).
+// 1, or -1 after "高度无损解压缩出错" / "解压缩1出错".
 int decodeFrameImageBytes(const uint8_t* data, std::size_t size, int codecType,
                           std::vector<uint8_t>& bmp, FormatsHost& host);
 // The extended payload alone (after -1, -1, mode, rawLength, payloadLength).

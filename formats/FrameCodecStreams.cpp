@@ -88,6 +88,35 @@ bool loadBmp(TBitmap& picture, const std::vector<uint8_t>& bmp, FormatsHost& hos
   return true;
 }
 
+// What decodeFrameImage keeps of a frame for the next one.
+constexpr std::size_t kKeptFrameBytes = 64u << 20;
+
+// A decoded BMP file image straight into a bitmap of its size and pixel
+// format: its rows copied as they are, which is what loading it would give
+// (a 5-6-5 picture with its masks, 24 or 32 bits uncompressed, bottom-up).
+// False, and the bitmap untouched, for any other image: it is loaded then.
+bool copyPixels(const std::vector<uint8_t>& bmp, TBitmap& picture) {
+  BmpShape shape;
+  if (!readBmpShape(bmp.data(), bmp.size(), shape) || shape.needed > bmp.size()) return false;
+  if (picture.Width() != shape.width || picture.Height() != shape.height) return false;
+  const uint8_t* h = bmp.data();
+  if (getU32(h + 14) != 40 || getU16(h + 26) != 1) return false;  // info header size, planes
+  const uint32_t compression = getU32(h + 30);
+  TPixelFormat format;
+  if (shape.bitCount == 16 && compression == 3 && shape.pixelOffset >= 66 && getU32(h + 54) == 0xF800 &&
+      getU32(h + 58) == 0x07E0 && getU32(h + 62) == 0x001F)
+    format = pf16bit;
+  else if (shape.bitCount == 24 && compression == 0)
+    format = pf24bit;
+  else if (shape.bitCount == 32 && compression == 0)
+    format = pf32bit;
+  else
+    return false;
+  if (picture.PixelFormat() != format || static_cast<uint32_t>(picture.Stride()) != shape.stride) return false;
+  std::memcpy(picture.Bits(), h + shape.pixelOffset, static_cast<std::size_t>(shape.stride) * shape.height);
+  return true;
+}
+
 // Reads exactly length bytes of the stream; false (stream at its end or after
 // what could be read) when the stream is shorter.
 bool readExact(TStream& in, int length, std::vector<uint8_t>& data) {
@@ -132,14 +161,23 @@ int encodeFrameImage(const TBitmap& picture, TStream& out, int codecType, Format
 
 int decodeFrameImage(TBitmap& picture, TStream& in, int imageLength, int codecType,
                      FormatsHost& host) {
-  std::vector<uint8_t> data;
+  // A player decodes one frame after another on its thread: the image and
+  // picture buffers stay for the next frame, up to a size.
+  static thread_local std::vector<uint8_t> data;
+  static thread_local FrameImageDecoder decoder;
+  struct Trim {
+    ~Trim() {
+      if (data.capacity() > kKeptFrameBytes) std::vector<uint8_t>().swap(data);
+      if (decoder.bmp().capacity() > kKeptFrameBytes) std::vector<uint8_t>().swap(decoder.bmp());
+    }
+  } trim;
   if (!readExact(in, imageLength, data)) {
     host.showMessage(kMsgInflate);
     return -1;
   }
-  std::vector<uint8_t> bmp;
-  if (decodeFrameImageBytes(data.data(), data.size(), codecType, bmp, host) != 1) return -1;
-  return loadBmp(picture, bmp, host) ? 1 : -1;
+  if (decoder.decode(data.data(), data.size(), codecType, host) != 1) return -1;
+  if (copyPixels(decoder.bmp(), picture)) return 1;
+  return loadBmp(picture, decoder.bmp(), host) ? 1 : -1;
 }
 
 int decodeLxFrameImage(TBitmap& picture, TStream& in, int imageLength, FormatsHost& host) {

@@ -7,6 +7,10 @@
 #include "Classes.h"
 #include "Jpeg.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // BT.601 studio range in 16.16 fixed point: Y' = 76309 (y - 16), and the
@@ -36,37 +40,87 @@ inline uint32_t channel(int32_t sum) {
 // low sum coming out below Cl.
 constexpr int32_t kLumaOffset = -76309 * 16;
 
-// The chroma terms of a row, each pixel's split into halves; each pair of
-// pixels shares its U and V.
+// The carry is kept as a comparison: Ll + Cl passes 16 bits when Ll is
+// above 65535 - Cl, that is (both sides with the top bit flipped, to compare
+// as signed numbers) when Ll ^ 0x8000 is above Cl ^ 0x7FFF, which is what
+// the row keeps for the low half.
+inline int16_t highOf(int32_t term) { return static_cast<int16_t>(term >> 16); }
+inline int16_t lowOf(int32_t term) { return static_cast<int16_t>((term & 0xFFFF) ^ 0x7FFF); }
+
+#if defined(__SSE2__)
+// 32-bit numbers in eight 16-bit lanes as their halves: high * 65536 + low
+// (the low half unsigned).
+struct Halves {
+  __m128i high, low;
+};
+// The product of d (-128 .. 127) and m * 65536 + c (c a 16-bit signed
+// number): both halves of the 16 x 16 product, the high half plus m d.
+inline Halves product(__m128i d, int m, int16_t c) {
+  const __m128i k = _mm_set1_epi16(c);
+  __m128i high = _mm_mulhi_epi16(d, k);
+  for (int i = 0; i < (m < 0 ? -m : m); ++i) high = m < 0 ? _mm_sub_epi16(high, d) : _mm_add_epi16(high, d);
+  return {high, _mm_mullo_epi16(d, k)};
+}
+// a + b, the low halves' carry taken into the high ones as above (a.low
+// above 65535 - b.low).
+inline Halves add(Halves a, Halves b) {
+  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000)), keep = _mm_set1_epi16(0x7FFF);
+  const __m128i carry = _mm_cmpgt_epi16(_mm_xor_si128(a.low, flip), _mm_xor_si128(b.low, keep));
+  return {_mm_sub_epi16(_mm_add_epi16(a.high, b.high), carry), _mm_add_epi16(a.low, b.low)};
+}
+inline Halves constant(int32_t v) {
+  return {_mm_set1_epi16(highOf(v)), _mm_set1_epi16(static_cast<int16_t>(v & 0xFFFF))};
+}
+#endif
+
+// The chroma terms of a row, one entry for each pair of pixels (which share
+// their U and V), split into halves.
 struct ChromaRow {
   std::vector<int16_t> high[3];  // blue, green, red
-  std::vector<uint16_t> low[3];
+  std::vector<int16_t> low[3];   // the low half ^ 0x7FFF
   explicit ChromaRow(int w) {
-    for (int c = 0; c < 3; ++c) high[c].resize(std::size_t(w)), low[c].resize(std::size_t(w));
+    for (int c = 0; c < 3; ++c) high[c].resize(std::size_t(w) / 2), low[c].resize(std::size_t(w) / 2);
   }
   // From the U and V bytes of `pairs` pairs.
   void set(const uint8_t* __restrict u, const uint8_t* __restrict v, int pairs) {
-    split(u, v, pairs, high[0].data(), low[0].data(), high[1].data(), low[1].data(), high[2].data(), low[2].data());
-  }
-  static void split(const uint8_t* __restrict u, const uint8_t* __restrict v, int pairs, int16_t* __restrict bh,
-                    uint16_t* __restrict bl, int16_t* __restrict gh, uint16_t* __restrict gl, int16_t* __restrict rh,
-                    uint16_t* __restrict rl) {
-    for (int p = 0; p < pairs; ++p) {
+    int16_t *__restrict bh = high[0].data(), *__restrict gh = high[1].data(), *__restrict rh = high[2].data();
+    int16_t *__restrict bl = low[0].data(), *__restrict gl = low[1].data(), *__restrict rl = low[2].data();
+    int p = 0;
+#if defined(__SSE2__)
+    // Eight pairs a step: 132201 = 2 * 65536 + 1129, -25674 = 0 * 65536 -
+    // 25674, -53278 = -65536 + 12258, 104597 = 2 * 65536 - 26475.
+    const __m128i zero = _mm_setzero_si128(), middle = _mm_set1_epi16(128), keep = _mm_set1_epi16(0x7FFF);
+    const Halves offset = constant(32768 + kLumaOffset);
+    auto store = [&](int16_t* high, int16_t* low, Halves t) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(high + p), t.high);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(low + p), _mm_xor_si128(t.low, keep));
+    };
+    for (; p + 8 <= pairs; p += 8) {
+      const __m128i du =
+          _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + p)), zero), middle);
+      const __m128i dv =
+          _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + p)), zero), middle);
+      store(bh, bl, add(product(du, 2, 1129), offset));
+      store(gh, gl, add(add(product(du, 0, -25674), product(dv, -1, 12258)), offset));
+      store(rh, rl, add(product(dv, 2, -26475), offset));
+    }
+#endif
+    for (; p < pairs; ++p) {
       const int32_t b = blueOf(u[p]) + kLumaOffset, g = greenOf(u[p], v[p]) + kLumaOffset,
                     r = redOf(v[p]) + kLumaOffset;
-      bh[2 * p] = bh[2 * p + 1] = static_cast<int16_t>(b >> 16);
-      bl[2 * p] = bl[2 * p + 1] = static_cast<uint16_t>(b & 0xFFFF);
-      gh[2 * p] = gh[2 * p + 1] = static_cast<int16_t>(g >> 16);
-      gl[2 * p] = gl[2 * p + 1] = static_cast<uint16_t>(g & 0xFFFF);
-      rh[2 * p] = rh[2 * p + 1] = static_cast<int16_t>(r >> 16);
-      rl[2 * p] = rl[2 * p + 1] = static_cast<uint16_t>(r & 0xFFFF);
+      bh[p] = highOf(b);
+      bl[p] = lowOf(b);
+      gh[p] = highOf(g);
+      gl[p] = lowOf(g);
+      rh[p] = highOf(r);
+      rl[p] = lowOf(r);
     }
   }
 };
 
-inline int16_t channel16(int16_t lumaHigh, uint16_t lumaLow, int16_t termHigh, uint16_t termLow) {
-  const uint16_t lowSum = static_cast<uint16_t>(lumaLow + termLow);
-  int16_t v = static_cast<int16_t>(lumaHigh + termHigh + (lowSum < termLow ? 1 : 0));
+// lumaLow is the luma's low half ^ 0x8000, termLow the row's kept low half.
+inline int16_t channel16(int16_t lumaHigh, int16_t lumaLow, int16_t termHigh, int16_t termLow) {
+  int16_t v = static_cast<int16_t>(lumaHigh + termHigh + (lumaLow > termLow ? 1 : 0));
   v = v < 0 ? 0 : v;
   return v > 255 ? 255 : v;
 }
@@ -77,15 +131,40 @@ inline int16_t channel16(int16_t lumaHigh, uint16_t lumaLow, int16_t termHigh, u
 void packRow(const uint8_t* __restrict ys, const ChromaRow& c, uint16_t* __restrict out, int w) {
   const int16_t *__restrict bh = c.high[0].data(), *__restrict gh = c.high[1].data(),
                  *__restrict rh = c.high[2].data();
-  const uint16_t *__restrict bl = c.low[0].data(), *__restrict gl = c.low[1].data(), *__restrict rl = c.low[2].data();
-  for (int x = 0; x < w; ++x) {
+  const int16_t *__restrict bl = c.low[0].data(), *__restrict gl = c.low[1].data(), *__restrict rl = c.low[2].data();
+  int x = 0;
+#if defined(__SSE2__)
+  // Eight pixels a step, the sums as above, each pair's terms doubled;
+  // packing to bytes with unsigned saturation is the clamp to 0..255.
+  const __m128i zero = _mm_setzero_si128(), factor = _mm_set1_epi16(10773),
+                flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  for (; x + 8 <= w; x += 8) {
+    const __m128i y = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ys + x)), zero);
+    const __m128i lumaLow = _mm_xor_si128(_mm_mullo_epi16(y, factor), flip);
+    const __m128i lumaHigh = _mm_add_epi16(y, _mm_mulhi_epu16(y, factor));
+    auto pairs = [&](const int16_t* t) {
+      const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + x / 2));
+      return _mm_unpacklo_epi16(four, four);
+    };
+    auto sum = [&](const int16_t* high, const int16_t* low) {
+      return _mm_sub_epi16(_mm_add_epi16(lumaHigh, pairs(high)), _mm_cmpgt_epi16(lumaLow, pairs(low)));
+    };
+    const __m128i br = _mm_packus_epi16(sum(bh, bl), sum(rh, rl));  // 8 blues, 8 reds
+    const __m128i g0 = _mm_packus_epi16(sum(gh, gl), zero);          // 8 greens, 8 zeros
+    const __m128i bg = _mm_unpacklo_epi8(br, g0), r0 = _mm_unpackhi_epi8(br, g0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi16(bg, r0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 8), _mm_unpackhi_epi16(bg, r0));
+  }
+#endif
+  for (; x < w; ++x) {
     const uint16_t y = ys[x];
-    const uint16_t lumaLow = static_cast<uint16_t>(y * 10773u);
+    const int16_t lumaLow = static_cast<int16_t>((y * 10773u & 0xFFFF) ^ 0x8000);
     const int16_t lumaHigh = static_cast<int16_t>(y + static_cast<uint16_t>((uint32_t(y) * 10773u) >> 16));
-    const uint16_t b = static_cast<uint16_t>(channel16(lumaHigh, lumaLow, bh[x], bl[x]));
-    const uint16_t g = static_cast<uint16_t>(channel16(lumaHigh, lumaLow, gh[x], gl[x]));
+    const int p = x / 2;
+    const uint16_t b = static_cast<uint16_t>(channel16(lumaHigh, lumaLow, bh[p], bl[p]));
+    const uint16_t g = static_cast<uint16_t>(channel16(lumaHigh, lumaLow, gh[p], gl[p]));
     out[2 * x] = static_cast<uint16_t>(b | g << 8);
-    out[2 * x + 1] = static_cast<uint16_t>(channel16(lumaHigh, lumaLow, rh[x], rl[x]));
+    out[2 * x + 1] = static_cast<uint16_t>(channel16(lumaHigh, lumaLow, rh[p], rl[p]));
   }
 }
 

@@ -10,7 +10,9 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "FrameCodec.h"
@@ -204,6 +206,96 @@ TEST(CodecSlices, FramesDecodeIdenticallyAcrossSliceCounts) {
   Bytes back;
   ASSERT_EQ(decodeFrameImageBytes(image.data() + 4, image.size() - 4, 1, back, host), 1);
   EXPECT_TRUE(back == s.bmp);
+}
+
+// A desktop screen with black sprinkled over it: zero words alone, in pairs
+// and in runs, so that run tokens (and zero literals that look like their
+// start) fall at every offset, also across the slices the decoder inflates
+// its tokens through.
+Bytes sprinkledBmp(int w, int h, int bits, uint32_t seed) {
+  const Screen& s = screen(w, h, bits);
+  Bytes b = s.bmp;
+  std::mt19937 rng(seed);
+  for (std::size_t at = std::size_t(s.headerLength); at + 8 <= b.size(); at += 2 + 2 * (rng() % 97)) {
+    const std::size_t words = rng() % 4 == 0 ? 1 + rng() % 40 : 1 + rng() % 3;
+    std::memset(b.data() + at, 0, std::min(2 * words, b.size() - at));
+  }
+  return b;
+}
+
+// A decoder whose buffers hold an earlier picture inflates the tokens a
+// slice at a time straight into the picture: the same bytes as a fresh
+// decoder, for pictures larger and smaller than the one before, 16 and 32
+// bits, zlib (codec type 2) and the screen deflate encoder (type 3).
+TEST(CodecSlices, WarmDecoderGivesTheFreshDecodersPicture) {
+  const Bytes pictures[] = {sprinkledBmp(1024, 768, 32, 1), sprinkledBmp(1000, 700, 16, 2),
+                            screenBmp(1024, 768, 32, true),  sprinkledBmp(333, 251, 32, 3),
+                            sprinkledBmp(1024, 768, 16, 4),  sprinkledBmp(1030, 769, 32, 5)};
+  FrameImageDecoder warm;
+  Bytes reused;
+  RecordingHost host;
+  for (int type : {2, 3}) {
+    for (const Bytes& bmp : pictures) {
+      Bytes image;
+      ASSERT_EQ(encodeFrameImageBytes(bmp.data(), bmp.size(), type, image), 1);
+      for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(warm.decode(image.data() + 4, image.size() - 4, type, host), 1);
+        EXPECT_TRUE(warm.bmp() == bmp) << "type " << type << ", " << bmp.size() << " bytes, pass " << pass;
+        ASSERT_EQ(decodeFrameImageBytes(image.data() + 4, image.size() - 4, type, reused, host), 1);
+        EXPECT_TRUE(reused == bmp) << "type " << type << ", " << bmp.size() << " bytes, pass " << pass;
+      }
+    }
+  }
+  EXPECT_TRUE(host.messages.empty());
+}
+
+// Whatever a warm decoder is given, it answers as a fresh one: the same
+// result, message and picture, for a damaged check value, a wrong stored
+// length, a stream cut short or with bytes after it, and bytes changed
+// anywhere in the deflate data.
+TEST(CodecSlices, WarmDecoderRefusesWhatAFreshOneRefuses) {
+  const Bytes bmp = sprinkledBmp(640, 480, 32, 6);
+  Bytes image;
+  ASSERT_EQ(encodeFrameImageBytes(bmp.data(), bmp.size(), 3, image), 1);
+  const Bytes good(image.begin() + 4, image.end());  // rleLength, then the zlib stream
+  const int32_t rleLength = i32at(good, 0);
+  struct Case {
+    std::string name;
+    Bytes image;
+  };
+  std::vector<Case> cases;
+  auto damaged = [&](std::string name, const std::function<void(Bytes&)>& change) {
+    Bytes d = good;
+    change(d);
+    cases.push_back({std::move(name), std::move(d)});
+  };
+  damaged("check value", [](Bytes& d) { d.back() ^= 1; });
+  damaged("check value cut", [](Bytes& d) { d.resize(d.size() - 2); });
+  damaged("bytes after the stream", [](Bytes& d) { d.insert(d.end(), {1, 2, 3}); });
+  for (int delta : {-2, -1, 1, 2})
+    damaged("rleLength " + std::to_string(delta), [&](Bytes& d) { putI32(d.data(), rleLength + delta); });
+  for (std::size_t cut : {std::size_t(6), good.size() / 3, good.size() - 5})
+    damaged("cut at " + std::to_string(cut), [&](Bytes& d) { d.resize(cut); });
+  std::mt19937 rng(9);
+  for (int round = 0; round < 150; ++round)
+    damaged("byte changed, round " + std::to_string(round),
+            [&](Bytes& d) { d[4 + rng() % (d.size() - 4)] ^= uint8_t(1 + rng() % 255); });
+
+  int refused = 0;
+  for (const Case& c : cases) {
+    FrameImageDecoder warm, fresh;
+    RecordingHost quiet, warmHost, freshHost;
+    ASSERT_EQ(warm.decode(good.data(), good.size(), 3, quiet), 1);
+    const int rc = warm.decode(c.image.data(), c.image.size(), 3, warmHost);
+    EXPECT_EQ(rc, fresh.decode(c.image.data(), c.image.size(), 3, freshHost)) << c.name;
+    EXPECT_EQ(warmHost.messages, freshHost.messages) << c.name;
+    if (rc == 1) {
+      EXPECT_TRUE(warm.bmp() == fresh.bmp()) << c.name;
+    } else {
+      ++refused;
+    }
+  }
+  EXPECT_GE(refused, 12) << "the check value, lengths and cuts must be refused";
 }
 
 TEST(CodecSlices, OneThreadAndMoreWriteTheSameSlices) {

@@ -376,6 +376,65 @@ TEST(CodecRoundTrip, FrameworkEntriesKeepStreamPositions) {
   EXPECT_TRUE(host.messages.empty());
 }
 
+// A player decodes each frame into the bitmap of the one before: the same
+// picture as a fresh bitmap gets, for every pixel format and when the size
+// changes, and a damaged frame leaves the bitmap as it was.
+TEST(CodecRoundTrip, FramesIntoTheLastFramesBitmap) {
+  auto frame = [](TPixelFormat pf, int w, int h, int seed) {
+    Bytes image;
+    TBitmap pic;
+    pic.SetPixelFormat(pf);
+    pic.SetSize(w, h);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y)
+      for (int i = 0; i < w * pic.BitsPerPixel() / 8; ++i) pic.ScanLine(y)[i] = rng() % 3 ? uint8_t(y) : uint8_t(rng());
+    TMemoryStream s;
+    RecordingHost host;
+    EXPECT_EQ(encodeFrameImage(pic, s, 3, host), 1);
+    image.assign(s.Memory() + 4, s.Memory() + s.Size());
+    return image;
+  };
+  auto decode = [](TBitmap& into, const Bytes& image) {
+    TMemoryStream s;
+    s.WriteBuffer(image.data(), int(image.size()));
+    s.SetPosition(0);
+    RecordingHost host;
+    return decodeLxFrameImage(into, s, int(image.size()), host);
+  };
+  auto same = [](const TBitmap& a, const TBitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+      if (std::memcmp(a.ScanLine(y), b.ScanLine(y), std::size_t(a.Width() * a.BitsPerPixel() / 8)) != 0) return false;
+    return a.PixelFormat() != pf8bit || a.Palette() == b.Palette();
+  };
+  for (TPixelFormat pf : {pf16bit, pf24bit, pf32bit, pf15bit, pf8bit}) {
+    TBitmap shown;
+    const Bytes frames[] = {frame(pf, 37, 11, 1), frame(pf, 37, 11, 2), frame(pf, 37, 11, 3), frame(pf, 20, 30, 4)};
+    for (const Bytes& f : frames) {
+      TBitmap fresh;
+      ASSERT_EQ(decode(fresh, f), 1);
+      ASSERT_EQ(decode(shown, f), 1);
+      EXPECT_TRUE(same(shown, fresh)) << "format " << int(pf);
+    }
+    TBitmap before;
+    before.Assign(shown);
+    const Bytes& last = frames[3];
+    EXPECT_EQ(decode(shown, Bytes(last.begin(), last.end() - 3)), -1);
+    EXPECT_TRUE(same(shown, before)) << "format " << int(pf);
+  }
+  // A 16-bit picture of other masks is the bitmap class's to load.
+  TBitmap shown;
+  shown.SetPixelFormat(pf16bit);
+  shown.SetSize(2, 1);
+  Bytes bmp = tinyBmp(0x7FFF);
+  putU32(bmp.data() + 54, 0x7C00);
+  putU32(bmp.data() + 58, 0x03E0);
+  Bytes image;
+  ASSERT_EQ(encodeFrameImageBytes(bmp.data(), bmp.size(), 3, image), 1);
+  ASSERT_EQ(decode(shown, Bytes(image.begin() + 4, image.end())), 1);
+  EXPECT_EQ(shown.PixelFormat(), pf15bit);
+}
+
 // ---- damaged images ---------------------------------------------------------
 
 TEST(CodecDamage, RefusesWithTheRightMessage) {

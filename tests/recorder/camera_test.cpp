@@ -140,12 +140,16 @@ void expectPixels(const TBitmap& b, int w, int h, bool i420) {
 
 TEST(CameraConvert, FramesIntoThePicture) {
   TBitmap b;
-  std::vector<uint8_t> f = yuy2Frame(16, 6);
-  ASSERT_TRUE(cameraFrameToPicture(CameraFrameKind::Yuy2, f.data(), f.size(), 16, 6, *picture32(b, 16, 6, 0)));
-  expectPixels(b, 16, 6, false);
-  f = i420Frame(16, 6);
-  ASSERT_TRUE(cameraFrameToPicture(CameraFrameKind::I420, f.data(), f.size(), 16, 6, *picture32(b, 16, 6, 0)));
-  expectPixels(b, 16, 6, true);
+  std::vector<uint8_t> f;
+  // Rows converted eight pixels a step, and rows with four left over.
+  for (int w : {16, 20}) {
+    f = yuy2Frame(w, 6);
+    ASSERT_TRUE(cameraFrameToPicture(CameraFrameKind::Yuy2, f.data(), f.size(), w, 6, *picture32(b, w, 6, 0)));
+    expectPixels(b, w, 6, false);
+    f = i420Frame(w, 6);
+    ASSERT_TRUE(cameraFrameToPicture(CameraFrameKind::I420, f.data(), f.size(), w, 6, *picture32(b, w, 6, 0)));
+    expectPixels(b, w, 6, true);
+  }
 
   // Short frames are dropped, the picture untouched.
   for (CameraFrameKind k : {CameraFrameKind::Yuy2, CameraFrameKind::I420}) {

@@ -21,12 +21,15 @@ namespace {
 constexpr int kPictures = 16;
 
 // What the form's draw does in GDI (a blit of the 5-6-5 frame into the
-// shown 24-bit picture), done here by hand as the native build has no GDI.
+// shown 24-bit picture), done here by hand as the native build has no GDI:
+// a plain conversion loop, as a blit's is (the sizes read once, not a call
+// a pixel).
 void drawInto(TBitmap& shown, const TBitmap& frame) {
-  for (int y = 0; y < frame.Height(); ++y) {
+  const int width = frame.Width(), height = frame.Height();
+  for (int y = 0; y < height; ++y) {
     const uint8_t* src = frame.ScanLine(y);
     uint8_t* dst = shown.ScanLine(y);
-    for (int x = 0; x < frame.Width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       const unsigned v = getU16(src + 2 * x);
       dst[3 * x] = uint8_t((v & 0x1F) << 3);
       dst[3 * x + 1] = uint8_t((v >> 5 & 0x3F) << 2);
