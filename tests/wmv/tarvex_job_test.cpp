@@ -1,12 +1,17 @@
 // tarvex.exe's job loop against a program and an encoder core played here:
 // the pictures and no-change markers of a job with a frame multiplier, each
 // stamped by msPerFrame / multiplier and answered, the file finished with
-// its sound; the job closed, the wait run out and each failure, which leave no
-// output and post positions of the encoder's own (never 38).
+// its sound; the next picture taken while one is encoded; the job closed,
+// the wait run out and each failure, which leave no output and post
+// positions of the encoder's own (never 38).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,8 +54,12 @@ public:
   bool jobClosed() override { return closed; }
   const uint8_t* channel() override { return view.empty() ? nullptr : view.data(); }
   std::size_t channelBytes() override { return view.size(); }
-  void report(int w, int32_t l) override { reports.emplace_back(w, l); }
+  void report(int w, int32_t l) override {
+    reports.emplace_back(w, l);
+    if (onReport) onReport(w);
+  }
 
+  std::function<void(int)> onReport;
   std::deque<Step> steps;
   Bytes view;
   bool closed = false;
@@ -67,6 +76,7 @@ public:
     return failAt != "start";
   }
   bool addPicture(const uint8_t* dib, int64_t time) override {
+    if (onPicture) onPicture(pictures.size());
     pictures.emplace_back(dib, dib + bytes);
     times.push_back(time);
     return failAt != "picture" || pictures.size() < 3;
@@ -77,6 +87,7 @@ public:
   }
   void abandon() override { abandoned = true; }
 
+  std::function<void(std::size_t)> onPicture;  // before picture n is taken in
   std::size_t bytes;
   std::string failAt;
   bool started = false, sound = false, finished = false, abandoned = false;
@@ -118,6 +129,35 @@ TEST(TarvexJob, EncodesEveryPictureAndRepeatsTheLastForTheMarker) {
   want.emplace_back(2, 0);
   EXPECT_EQ(program.reports, want);
   for (int ms : program.waits) EXPECT_EQ(ms, 30000);
+}
+
+TEST(TarvexJob, TakesTheNextPictureWhileOneIsEncoded) {
+  // The encoder holds its first picture until the program has had the
+  // answer to the second: the hand-over goes on beside the encoding (the
+  // bound only ends a job loop that would wait for ever).
+  FakeProgram program(48);
+  program.steps = {{Step::Picture, 1}, {Step::Picture, 2}, {Step::Marker}, {Step::Picture, 3}};
+  FakeEncoder encoder(48);
+  std::mutex mu;
+  std::condition_variable answered;
+  int taken = 0;
+  program.onReport = [&](int w) {
+    std::lock_guard<std::mutex> lock(mu);
+    if (w == 1) ++taken;
+    answered.notify_all();
+  };
+  bool besideTheEncoding = false;
+  encoder.onPicture = [&](std::size_t n) {
+    if (n != 0) return;
+    std::unique_lock<std::mutex> lock(mu);
+    besideTheEncoding = answered.wait_for(lock, std::chrono::seconds(30), [&] { return taken >= 2; });
+  };
+  const tarvex::JobResult r = tarvex::runEncodeJob(job(4, 1), false, program, encoder);
+  EXPECT_TRUE(besideTheEncoding) << "the second picture was taken only after the first was encoded";
+  EXPECT_EQ(r.end, tarvex::JobEnd::Done);
+  const uint8_t fills[] = {1, 2, 2, 3};
+  ASSERT_EQ(encoder.pictures.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(encoder.pictures[k], Bytes(48, fills[k])) << "picture " << k;
 }
 
 TEST(TarvexJob, EndsWithoutOutputWhenClosedFailingOrLeftWaiting) {

@@ -1,10 +1,11 @@
 // The program's side of an EXE-to-WMV export, as the export sets it up
 // around tarvex.exe: the picture mapping and its event, tarvex.exe started
-// hidden from its program folder, a picture put in for every WM_USER+21
-// wParam 1 posted to the progress window, and the job-closed event when the
-// program closes the job. tarvex_wintest plays the program with it, and the
-// WMV benchmark's driver (bench/tarvex_driver.cpp) too. Windows only,
-// header-only: the folder's other .cpp files go into its native tests.
+// hidden from its program folder and waited for until it is idle, a
+// picture put in for every WM_USER+21 wParam 1 posted to the progress
+// window, and the job-closed event when the program closes the job.
+// tarvex_wintest plays the program with it, and the WMV benchmark's driver
+// (bench/tarvex_driver.cpp) too. Windows only, header-only: the folder's
+// other .cpp files go into its native tests.
 #pragma once
 
 #include <windows.h>
@@ -47,7 +48,8 @@ using PictureSource = std::function<void(uint8_t* view, int k)>;
 // Runs tarvex.exe from the folder program (ending in a backslash, with
 // lsasf.set written) for the job s, putting the pictures in from source as
 // it takes them and reading its reports from the progress window's queue
-// (window belongs to this thread). closeAfter > 0: the program closes the
+// (window belongs to this thread) once the encoder is idle, as a program
+// that starts it with WinExec does. closeAfter > 0: the program closes the
 // job after that many pictures were taken. An encoder still running at the
 // deadline is ended.
 inline RunResult runTarvex(const std::wstring& program, const WmvJobSettings& s, HWND window,
@@ -76,6 +78,9 @@ inline RunResult runTarvex(const std::wstring& program, const WmvJobSettings& s,
   std::wstring cmd = program + L"tarvex.exe";
   if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, program.c_str(), &si, &pi)) {
     r.started = true;
+    // As a program that starts it with WinExec: nothing is answered until
+    // the encoder has looked at its message queue (or ended).
+    WaitForInputIdle(pi.hProcess, INFINITE);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     bool ended = false;
     while (!ended && std::chrono::steady_clock::now() < deadline) {

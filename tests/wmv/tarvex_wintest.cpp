@@ -1,5 +1,8 @@
 // tarvex.exe itself: started hidden with no arguments from a program folder
-// of its own, with this test playing the program's part (lsasf.set written
+// of its own and waited for until it is idle, as WinExec waits (an encoder
+// that never looks at its message queue holds such a starter, and with it
+// the answers to its first picture, until it gives up waiting for the
+// second), with this test playing the program's part (lsasf.set written
 // by the program's writer, the mapping and its event, a window captioned
 // "EXE转成ASF" that counts WM_USER+21, 16-bit pictures and no-change
 // markers put in one at a time). A table of jobs: finished files (the host

@@ -1,7 +1,11 @@
 // tarvex.exe's job loop (see EncodeJob.h).
 #include "EncodeJob.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "WmvExportProtocol.h"
@@ -11,6 +15,109 @@ namespace tarvex {
 
 namespace {
 
+bool isMarker(const uint8_t* view, std::size_t bytes) {
+  return bytes >= wmvexport::kNoNewPictureSize &&
+         std::memcmp(view, wmvexport::kNoNewPicture, wmvexport::kNoNewPictureSize) == 0;
+}
+
+// The encoder core on a thread of its own, fed through two picture
+// buffers: while it encodes one picture, the job's thread waits for the
+// next, copies it out of the mapping and answers the program, so that the
+// hand-over and the program's drawing cost the encoding no time. A
+// no-change marker queues the buffer of the last picture again. After a
+// failed picture nothing more is encoded.
+class EncodeWorker {
+public:
+  EncodeWorker(PictureEncoder& encoder, std::size_t bytes) : encoder_(encoder) {
+    for (auto& b : buffers_) b.resize(bytes);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~EncodeWorker() { stop(false); }
+  EncodeWorker(const EncodeWorker&) = delete;
+  EncodeWorker& operator=(const EncodeWorker&) = delete;
+
+  bool hasPicture() const { return last_ >= 0; }
+  // Copies picture into the buffer the last picture is not in, once the
+  // encoder is done with it, and queues it.
+  void add(const uint8_t* picture, int64_t time) {
+    const int b = last_ == 0 ? 1 : 0;
+    std::unique_lock<std::mutex> lock(mu_);
+    changed_.wait(lock, [&] { return uses_[b] == 0; });
+    lock.unlock();
+    std::memcpy(buffers_[b].data(), picture, buffers_[b].size());
+    lock.lock();
+    last_ = b;
+    queue(b, time);
+  }
+  // The last picture again.
+  void repeat(int64_t time) {
+    std::lock_guard<std::mutex> lock(mu_);
+    queue(last_, time);
+  }
+  bool failed() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return failed_;
+  }
+  // Ends the thread: after the queued pictures (drain), or at once with
+  // them dropped. The encoder is the caller's again afterwards.
+  void stop(bool drain) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!drain) items_.clear();
+      ending_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  int64_t encoded() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return encoded_;
+  }
+
+private:
+  struct Item {
+    int buffer;
+    int64_t time;
+  };
+  void queue(int b, int64_t time) {
+    items_.push_back({b, time});
+    ++uses_[b];
+    changed_.notify_all();
+  }
+  void run() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      changed_.wait(lock, [&] { return !items_.empty() || ending_; });
+      if (items_.empty()) return;
+      const Item item = items_.front();
+      items_.pop_front();
+      bool ok = !failed_;
+      if (ok) {
+        lock.unlock();
+        ok = encoder_.addPicture(buffers_[item.buffer].data(), item.time);
+        lock.lock();
+      }
+      --uses_[item.buffer];
+      if (ok)
+        ++encoded_;
+      else
+        failed_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  PictureEncoder& encoder_;
+  std::vector<uint8_t> buffers_[2];
+  int last_ = -1;  // the buffer of the last picture (the job's thread only)
+  std::mutex mu_;
+  std::condition_variable changed_;
+  std::deque<Item> items_;
+  int uses_[2] = {0, 0};  // queued or being encoded
+  int64_t encoded_ = 0;
+  bool failed_ = false, ending_ = false;
+  std::thread thread_;
+};
+
 JobResult failed(EncoderHost& host, PictureEncoder& encoder, int32_t position, int64_t pictures) {
   encoder.abandon();
   host.report(wmvexport::kEncodingFailed, position);
@@ -19,11 +126,6 @@ JobResult failed(EncoderHost& host, PictureEncoder& encoder, int32_t position, i
   r.position = position;
   r.pictures = pictures;
   return r;
-}
-
-bool isMarker(const uint8_t* view, std::size_t bytes) {
-  return bytes >= wmvexport::kNoNewPictureSize &&
-         std::memcmp(view, wmvexport::kNoNewPicture, wmvexport::kNoNewPictureSize) == 0;
 }
 
 }  // namespace
@@ -37,29 +139,36 @@ JobResult runEncodeJob(const WmvJobSettings& job, bool withSound, EncoderHost& h
   std::string why;
   if (!encoder.start(job, withSound, why)) return failed(host, encoder, kEncoderStart, 0);
 
-  // The last picture, for the no-change marker: the program writes the
-  // marker over the picture it put there before.
-  std::vector<uint8_t> picture;
+  EncodeWorker worker(encoder, std::size_t(pictureBytes));
+  auto fail = [&](int32_t position) {
+    worker.stop(false);
+    return failed(host, encoder, position, worker.encoded());
+  };
   const int64_t total = int64_t(job.header.frameCount) * job.frameMultiplier;
   for (int64_t k = 0; k < total; ++k) {
-    if (!host.waitForPicture(kPictureWaitMs)) return failed(host, encoder, kNoPictureInTime, k);
+    if (!host.waitForPicture(kPictureWaitMs)) return fail(kNoPictureInTime);
     if (host.jobClosed()) {
+      worker.stop(false);
       encoder.abandon();
       JobResult r;
       r.end = JobEnd::Closed;
-      r.pictures = k;
+      r.pictures = worker.encoded();
       return r;
     }
+    const int64_t time = wmvPictureTime(k, job.header.msPerFrame, job.frameMultiplier);
+    // The program writes the marker over the picture it put there before.
     if (isMarker(view, host.channelBytes())) {
-      if (picture.empty()) return failed(host, encoder, kNoFirstPicture, k);
+      if (!worker.hasPicture()) return fail(kNoFirstPicture);
+      worker.repeat(time);
     } else {
-      picture.assign(view, view + pictureBytes);
+      worker.add(view, time);
     }
     // Taken: the program may put the next one while this one is encoded.
     host.report(wmvexport::kPictureTaken, 0);
-    if (!encoder.addPicture(picture.data(), wmvPictureTime(k, job.header.msPerFrame, job.frameMultiplier)))
-      return failed(host, encoder, kEncodePicture, k);
+    if (worker.failed()) return fail(kEncodePicture);
   }
+  worker.stop(true);
+  if (worker.failed()) return failed(host, encoder, kEncodePicture, worker.encoded());
   if (!encoder.finish()) return failed(host, encoder, kEncoderFinish, total);
   host.report(wmvexport::kEncodingDone, 0);
   JobResult r;

@@ -1,7 +1,8 @@
 // tarvex.exe's side of an EXE-to-WMV export, without Windows: the program
 // hands over one 16-bit picture at a time (or the no-change marker) and
-// signals; each is encoded, stamped by the encoder's clock, and answered with
-// wParam 1; after frameCount x frameMultiplier pictures the file is finished
+// signals; each is copied out, answered with wParam 1 and encoded, stamped
+// by the encoder's clock, on a thread of its own while the next is handed
+// over; after frameCount x frameMultiplier pictures the file is finished
 // with the sound and wParam 2 posted. The kernel objects and the window
 // are behind EncoderHost, the encoder core behind PictureEncoder, so that
 // both are faked in tests.
@@ -48,7 +49,8 @@ public:
 
 // The encoder core as the job uses it. The pictures are bottom-up 16-bit
 // DIBs (5-5-5, rows padded to 4 bytes) of frameWidth x frameHeight; the
-// encoder scales them to the output size.
+// encoder scales them to the output size. addPicture runs on the job's
+// encoding thread, the others on the caller's, never at the same time.
 class PictureEncoder {
 public:
   virtual ~PictureEncoder() = default;

@@ -135,6 +135,14 @@ private:
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // Idle on the message queue before anything else: a starter that waits
+  // for this program to become idle (WinExec waits up to 30 s for a program
+  // that never waits for input) goes on at once, and with it the program's
+  // answers to our reports. Windows counts a look at the empty queue, Wine
+  // only a wait on it.
+  MSG idle;
+  PeekMessageW(&idle, nullptr, 0, 0, PM_NOREMOVE);
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
   ProgramSide program;
   WmvJobSettings job;
   std::string why;
