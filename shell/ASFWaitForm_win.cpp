@@ -4,7 +4,6 @@
 #include "ASFWaitForm_win.h"
 
 #include <cstring>
-#include <string>
 
 #include "Canvas.h"
 #include "DibHelpers.h"
@@ -19,9 +18,6 @@
 #include "WmvFrameProducer.h"
 
 namespace {
-
-// How long a closed job waits for the encoder to end.
-constexpr DWORD kEncoderEndMs = 5000;
 
 class BoxHost : public FormatsHost {
 public:
@@ -68,7 +64,6 @@ TASFWaitForm::TASFWaitForm(TComponent* Owner) : TForm(Owner) {
 TASFWaitForm::~TASFWaitForm() {
   releaseJob();
   closeEvents();
-  if (encoder_) CloseHandle(encoder_);
 }
 
 void TASFWaitForm::DeclareMembers(TFormBinder& b) {
@@ -228,25 +223,6 @@ bool TASFWaitForm::produceWmvFrame() {
   return true;
 }
 
-bool TASFWaitForm::startEncoder(const AnsiString& folder) {
-  if (encoder_) CloseHandle(encoder_);
-  encoder_ = nullptr;
-  // Not WinExec: it would hold this window up to 30 s, until the encoder
-  // looks at its message queue, while the encoder waits for our answer.
-  const std::wstring dir = Cp936ToWide(folder);
-  std::wstring command = L"\"" + Cp936ToWide(folder + wmvexport::kEncoderProgram) + L"\"";
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESHOWWINDOW;
-  si.wShowWindow = SW_HIDE;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
-    return false;
-  CloseHandle(pi.hThread);
-  encoder_ = pi.hProcess;
-  return true;
-}
-
 void TASFWaitForm::SpeedButton1Click(TObject*) {
   SetFormStyle(fsNormal);
   Close();
@@ -260,14 +236,13 @@ void TASFWaitForm::FormClose(TObject*, TCloseAction&) {
     if (readyEvent_) SetEvent(readyEvent_);
   }
   releaseJob();
-  // The encoder holds the sound open until it ends: its end is waited for,
-  // a while at most (the next export deletes a file still left).
-  if (encoder_) {
-    if (encoding) WaitForSingleObject(encoder_, kEncoderEndMs);
-    CloseHandle(encoder_);
-    encoder_ = nullptr;
+  // The encoder holds the sound open until it ends: a little while for it
+  // (the next export deletes a file still left).
+  const AnsiString sound = soundFilePath();
+  for (int i = 0; i < (encoding ? 15 : 1) && FileExists(sound); ++i) {
+    if (i > 0) Sleep(200);
+    DeleteFile(sound);
   }
-  DeleteFile(soundFilePath());
   hold_.reset();
 }
 

@@ -6,8 +6,7 @@
 // picture into the mapping (the decisions are WmvFrameProducer's; the
 // click mark, the cursor, the following window's caption, the smoothing
 // and the copy are done here with GDI). Closing the window ends the job:
-// the close event tells the encoder to stop, and its end is waited for
-// before the sound it held is deleted. From its show to its close the
+// the close event tells the encoder to stop. From its show to its close the
 // window holds the program's other windows (TWindowHold): nothing there can
 // start another job while the encoder runs. One export at a time: the
 // names of the mapping and the events are fixed. Windows only.
@@ -48,10 +47,6 @@ public:
   // there is no mapping, every frame has been produced, or the recording
   // turned out damaged (told, and the job closed).
   bool produceWmvFrame();
-  // Starts the encoder tarvex.exe hidden from folder (its working folder
-  // too) without waiting for it: the window answers it from its first
-  // request. False when it cannot be started.
-  bool startEncoder(const AnsiString& folder);
   // True from a successful set-up until the window closes.
   bool jobActive() const { return active_; }
   // The recording's sound for the encoder, in the system's temporary folder.
@@ -76,7 +71,6 @@ private:
   void* view_ = nullptr;
   int64_t viewBytes_ = 0;
   HANDLE readyEvent_ = nullptr, closeEvent_ = nullptr;
-  HANDLE encoder_ = nullptr;  // the encoder's process, waited for on close
 };
 
 extern TASFWaitForm* ASFWaitForm;

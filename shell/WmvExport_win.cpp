@@ -1,8 +1,8 @@
 // "EXE转成WMV/ASF" (EXEASF1 to EXEASF3): the selected EXE recording is
 // checked (WmvExportRules), its settings asked in TASFSetForm, the output
-// chosen, and the job handed to TASFWaitForm, which sets it up and starts
-// the encoder tarvex.exe hidden; the progress window answers its requests
-// until it reports the end. Windows only.
+// chosen, and the job handed to TASFWaitForm, which sets it up; then the
+// encoder tarvex.exe is started hidden and the progress window answers its
+// requests until it reports the end. Windows only.
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
 #include "ASFSetForm_win.h"
@@ -107,8 +107,9 @@ void TMainForm::EXEASF1Click(TObject*) {
     return;
   }
   SetCurrentDirectoryW(Cp936ToWide(appDir).c_str());
-  if (!wait.startEncoder(appDir)) {
+  const AnsiString encoder = appDir + wmvexport::kEncoderProgram;
+  if (WinExec(("\"" + encoder + "\"").c_str(), SW_HIDE) <= 31) {
     wait.Close();
-    ShowMessage("不能启动" + appDir + wmvexport::kEncoderProgram + ",WMV文件没有生成");
+    ShowMessage("不能启动" + encoder + ",WMV文件没有生成");
   }
 }
