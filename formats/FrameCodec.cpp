@@ -18,6 +18,11 @@
 #include "ByteReader.h"
 #include "ByteWriter.h"
 #include "FrameCodecDeflate.h"
+#include "ScreenDeflate.h"
+
+#ifdef VIDORRA_SSE2
+#include <emmintrin.h>
+#endif
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the codec reads and writes little-endian words in place"
@@ -248,19 +253,67 @@ void maskWords(uint8_t* pixels, std::size_t bytes, uint32_t mask) {
 
 // ---- word run-length code ----------------------------------------------------
 
-std::size_t rleEncodeWords(const uint8_t* words, std::size_t n, bool firstLiteral, uint16_t* dst) {
-  uint16_t* out = dst;
-  std::size_t i = 0;
-  if (firstLiteral && n > 0) {
-    *out++ = word(words, 0);
-    i = 1;
+namespace {
+
+#ifdef VIDORRA_SSE2
+// Literals eight words a step while none of words i..i+7 equals its
+// successor (i + 7 is not the last word); returns where it stopped.
+VIDORRA_SSE2 std::size_t literalsSse2(const uint8_t* words, std::size_t n, std::size_t i,
+                                      std::size_t until, uint16_t*& out) {
+  while (i + 9 <= n && i + 8 <= until) {
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 2 * i));
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 2 * i + 2));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(q, r))) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), q);
+    out += 8;
+    i += 8;
   }
-  while (i < n) {
+  return i;
+}
+
+VIDORRA_SSE2 bool sameBytesSse2(const uint8_t* a, const uint8_t* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    for (std::size_t k = 16; k < 64; k += 16)
+      eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + k)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k))));
+    if (_mm_movemask_epi8(eq) != 0xFFFF) return false;
+  }
+  return std::memcmp(a + i, b + i, n - i) == 0;
+}
+#endif
+
+// Whether n bytes at a and b agree (the C library's memcmp is a byte loop
+// in some Windows runtimes).
+bool sameBytes(const uint8_t* a, const uint8_t* b, std::size_t n) {
+  if (n == 0) return true;
+#ifdef VIDORRA_SSE2
+  if (cpuHasSse2()) return sameBytesSse2(a, b, n);
+#endif
+  return std::memcmp(a, b, n) == 0;
+}
+
+// The tokens of words[i, n) from word i on (not a forced literal), for as
+// long as the next token starts before `until`; returns where it starts. A
+// run that starts before `until` may end beyond it. Each choice looks only
+// at the words from its own on, so a sequence coded in such pieces gives the
+// tokens of one piece.
+std::size_t rleEncodeSpan(const uint8_t* words, std::size_t n, std::size_t i, std::size_t until,
+                          uint16_t*& out) {
+#ifdef VIDORRA_SSE2
+  const bool sse2 = cpuHasSse2();
+#endif
+  while (i < until) {
+#ifdef VIDORRA_SSE2
+    if (sse2) i = literalsSse2(words, n, i, until, out);
+#endif
     // Stretches where no word equals the next (32-bit pixels, whose two
     // halves differ, and noise) are literals: four words per step while none
     // of words i..i+3 equals its successor (i + 3 is not the last word, which
     // always ends in a run).
-    while (i + 5 <= n) {
+    while (i + 5 <= n && i + 4 <= until) {
       uint64_t q, r;
       std::memcpy(&q, words + 2 * i, 8);
       std::memcpy(&r, words + 2 * i + 2, 8);
@@ -270,7 +323,7 @@ std::size_t rleEncodeWords(const uint8_t* words, std::size_t n, bool firstLitera
       out += 4;
       i += 4;
     }
-    if (i >= n) break;
+    if (i >= until) break;
     const uint16_t v = word(words, i);
     if (i + 1 == n || v == word(words, i + 1)) {
       const std::size_t limit = std::min(n, i + 65535);
@@ -295,40 +348,70 @@ std::size_t rleEncodeWords(const uint8_t* words, std::size_t n, bool firstLitera
       ++i;
     }
   }
+  return i;
+}
+
+}  // namespace
+
+std::size_t rleEncodeWords(const uint8_t* words, std::size_t n, bool firstLiteral, uint16_t* dst) {
+  uint16_t* out = dst;
+  std::size_t i = 0;
+  if (firstLiteral && n > 0) {
+    *out++ = word(words, 0);
+    i = 1;
+  }
+  rleEncodeSpan(words, n, i, n, out);
+  return static_cast<std::size_t>(out - dst);
+}
+
+std::size_t rleEncodeBands(const uint8_t* a, std::size_t na, const uint8_t* b, std::size_t nb,
+                           std::size_t bandWords, uint16_t* dst, std::vector<std::size_t>& cuts) {
+  cuts.clear();
+  if (nb == 0) return rleEncodeWords(a, na, true, dst);
+  uint16_t* out = dst;
+  std::size_t p;  // where in b the next token starts
+  if (na == 0) {
+    *out++ = word(b, 0);
+    p = 1;
+  } else {
+    const std::size_t n = na + nb;
+    auto at = [&](std::size_t i) { return i < na ? word(a, i) : word(b, i - na); };
+    *out++ = at(0);
+    std::size_t i = 1;
+    // The first part word by word; a run that starts there may go on into b.
+    while (i < na) {
+      const uint16_t v = at(i);
+      if (v == at(i + 1)) {
+        const std::size_t limit = std::min(n, i + 65535);
+        std::size_t j = i + 1;
+        while (j < limit && at(j) == v) ++j;
+        out[0] = 0;
+        out[1] = 0;
+        out[2] = static_cast<uint16_t>(j - i);
+        out[3] = v;
+        out += 4;
+        i = j;
+      } else {
+        *out++ = v;
+        ++i;
+      }
+    }
+    p = i - na;
+  }
+  const std::size_t band = std::max<std::size_t>(1, bandWords);
+  for (std::size_t end = band;; end += band) {
+    const std::size_t until = std::min(nb, end);
+    if (p < until) p = rleEncodeSpan(b, nb, p, until, out);
+    if (until >= nb) break;
+    cuts.push_back(static_cast<std::size_t>(out - dst));
+  }
   return static_cast<std::size_t>(out - dst);
 }
 
 std::size_t rleEncodeJoined(const uint8_t* a, std::size_t na, const uint8_t* b, std::size_t nb,
-                           uint16_t* dst) {
-  if (na == 0) return rleEncodeWords(b, nb, true, dst);
-  if (nb == 0) return rleEncodeWords(a, na, true, dst);
-  const std::size_t n = na + nb;
-  auto at = [&](std::size_t i) { return i < na ? word(a, i) : word(b, i - na); };
-  uint16_t* out = dst;
-  *out++ = at(0);
-  std::size_t i = 1;
-  // The first part word by word; a run that starts there may go on into b.
-  while (i < na) {
-    const uint16_t v = at(i);
-    if (v == at(i + 1)) {
-      const std::size_t limit = std::min(n, i + 65535);
-      std::size_t j = i + 1;
-      while (j < limit && at(j) == v) ++j;
-      out[0] = 0;
-      out[1] = 0;
-      out[2] = static_cast<uint16_t>(j - i);
-      out[3] = v;
-      out += 4;
-      i = j;
-    } else {
-      *out++ = v;
-      ++i;
-    }
-  }
-  // Each choice looks only at the words from its own on, so the rest of b
-  // codes as a sequence of its own without a forced literal.
-  if (i < n) out += rleEncodeWords(b + 2 * (i - na), n - i, false, out);
-  return static_cast<std::size_t>(out - dst);
+                            uint16_t* dst) {
+  std::vector<std::size_t> none;
+  return rleEncodeBands(a, na, b, nb, std::max<std::size_t>(nb, 1), dst, none);
 }
 
 // A run token can only start at two zero words in a row; every other word is
@@ -442,6 +525,76 @@ int encodeFrameImageParts(const uint8_t* header, std::size_t headerSize, const u
     return -1;
   }
   return 1;
+}
+
+struct FrameImageEncoder::State {
+  // The tokens of this picture and of the last one; the parts point into
+  // `last` between two pictures.
+  std::unique_ptr<uint16_t[]> now, last;
+  std::size_t nowWords = 0, lastWords = 0;
+  std::vector<std::size_t> cuts;
+  std::vector<ScreenDeflatePart> parts;
+};
+
+FrameImageEncoder::FrameImageEncoder() : state_(new State) {}
+FrameImageEncoder::~FrameImageEncoder() = default;
+
+int FrameImageEncoder::encode(const uint8_t* header, std::size_t headerSize, const uint8_t* pixels,
+                              std::size_t pixelSize, int codecType, std::vector<uint8_t>& out) {
+  kept_ = bands_ = 0;
+  const bool sane = headerSize % 2 == 0 && headerSize + pixelSize >= 30 &&
+                    pixelSize <= kMaxFrameImageBytes - std::min(headerSize, kMaxFrameImageBytes);
+  auto byteAt = [&](std::size_t i) { return i < headerSize ? header[i] : pixels[i - headerSize]; };
+  if (codecType != 3 || !sane || deflateFor(byteAt(28) | byteAt(29) << 8) != DeflateWith::Screen)
+    return encodeFrameImageParts(header, headerSize, pixels, pixelSize, codecType, out);
+
+  State& st = *state_;
+  std::vector<ScreenDeflatePart>& parts = st.parts;
+  const std::size_t nh = headerSize / 2, np = pixelSize / 2;
+  const std::size_t start = out.size();
+  try {
+    const std::size_t need = rleMaxTokens(nh + np);
+    if (st.nowWords < need) {
+      st.now.reset();
+      st.nowWords = 0;
+      st.now.reset(new uint16_t[need]);
+      st.nowWords = need;
+    }
+    const std::size_t count =
+        rleEncodeBands(header, nh, pixels, np, kEncoderBandBytes / 2, st.now.get(), st.cuts);
+    const uint8_t* tokens = reinterpret_cast<const uint8_t*>(st.now.get());
+    const std::size_t before = parts.size(), n = st.cuts.size() + 1;
+    parts.resize(n);
+    int kept = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t from = k ? 2 * st.cuts[k - 1] : 0, to = k + 1 < n ? 2 * st.cuts[k] : 2 * count;
+      ScreenDeflatePart& p = parts[k];
+      // The last part ends the stream: only a part in the same place may be
+      // taken over.
+      const bool same = k < before && (k + 1 == n) == (k + 1 == before) && p.length == to - from &&
+                        sameBytes(p.begin, tokens + from, to - from);
+      p.begin = tokens + from;
+      p.length = to - from;
+      p.redo = !same;
+      kept += same;
+    }
+    ByteWriter w(out);
+    const std::size_t length = w.placeI32();
+    if (!w.length(count * 2).ok() || !screenDeflateParts(parts, out) || !w.patchLength(length)) {
+      out.resize(start);
+      parts.clear();
+      return -1;
+    }
+    std::swap(st.now, st.last);
+    std::swap(st.nowWords, st.lastWords);
+    kept_ = kept;
+    bands_ = static_cast<int>(n);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    out.resize(start);
+    parts.clear();
+    return -1;
+  }
 }
 
 int encodeFrameImageBytes(const uint8_t* bmp, std::size_t size, int codecType,

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "BmpHeader.h"  // buildBmpHeader: the head of a 16-bit frame image
@@ -39,6 +40,12 @@ std::size_t rleEncodeWords(const uint8_t* words, std::size_t n, bool firstLitera
 // they were one buffer: word 0 a literal, runs may cross from a into b.
 std::size_t rleEncodeJoined(const uint8_t* a, std::size_t na, const uint8_t* b, std::size_t nb,
                             uint16_t* dst);
+// The same tokens, noting where the pixel bands begin among them: b is cut
+// into bands of bandWords words, and cuts receives, for each band after the
+// first, the index of the first token that starts in it or after (a run
+// that crosses into a band belongs to the band it starts in).
+std::size_t rleEncodeBands(const uint8_t* a, std::size_t na, const uint8_t* b, std::size_t nb,
+                           std::size_t bandWords, uint16_t* dst, std::vector<std::size_t>& cuts);
 // Worst case: pairs of equal words become 4-word run tokens.
 inline std::size_t rleMaxTokens(std::size_t n) { return 2 * n + 8; }
 // Number of words that n token words decode to.
@@ -95,6 +102,40 @@ public:
 private:
   std::vector<uint8_t> tokens_, bmp_;
 };
+
+// encodeFrameImageParts for the pictures of one recording, one after
+// another (the .lx tick). Codec type 3 of a 24- or 32-bit picture cuts the
+// token stream at bands of kEncoderBandBytes of pixels and deflates each band
+// on its own (ScreenDeflatePart); a band whose tokens are those of the same
+// band of the last picture takes that band's deflate bytes again, so a
+// picture that changed in a few places costs the run-length pass and a
+// comparison, not a deflate of the whole screen. Whatever the pictures
+// before, a picture's image is byte for byte what a fresh encoder writes
+// for it. Other types and depths are encodeFrameImageParts's images.
+// One thread at a time.
+class FrameImageEncoder {
+public:
+  FrameImageEncoder();
+  ~FrameImageEncoder();
+  FrameImageEncoder(const FrameImageEncoder&) = delete;
+  FrameImageEncoder& operator=(const FrameImageEncoder&) = delete;
+
+  // As encodeFrameImageParts (1, or -1 with nothing appended).
+  int encode(const uint8_t* header, std::size_t headerSize, const uint8_t* pixels,
+             std::size_t pixelSize, int codecType, std::vector<uint8_t>& out);
+  // As encodeFrameImage (the bitmap's pixels read where they lie).
+  int encode(const TBitmap& picture, TStream& out, int codecType, FormatsHost& host);
+  // Bands of the last picture taken over from the one before, and all of its
+  // bands (0 and 0 when it went the plain road).
+  int bandsKept() const { return kept_; }
+  int bands() const { return bands_; }
+
+private:
+  struct State;
+  std::unique_ptr<State> state_;
+  int kept_ = 0, bands_ = 0;
+};
+constexpr std::size_t kEncoderBandBytes = 128u << 10;
 
 // Shape of a BMP file image that decoders accept, read from its headers.
 struct BmpShape {

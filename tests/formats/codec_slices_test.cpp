@@ -311,3 +311,120 @@ TEST(CodecBitmapEntry, EncodesTheBmpFileImageTheBitmapSaves) {
 }
 
 }  // namespace
+
+// ---- a recording's encoder keeps the bands that did not change -------------------
+
+// Pictures of one recording in turn, as the .lx tick hands them over: each
+// image inflates with plain zlib to the reference coder's tokens, decodes to
+// its picture and is byte for byte the image a fresh encoder writes for it,
+// on one thread or several; the bands taken over are those where nothing
+// changed. A black picture's runs cross the bands (some bands then start no
+// token at all); pictures of other sizes and a 16-bit one come in between.
+TEST(CodecFrameEncoder, KeepsUnchangedBandsAndWritesWhatAFreshEncoderWrites) {
+  const Screen& s = screen(1920, 1080, 32);
+  auto withPixels = [&](const Bytes& pixels) {
+    Bytes b(s.bmp.begin(), s.bmp.begin() + s.headerLength);
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+  };
+  const Bytes desk = s.bmp, typed = withPixels(s.small), moved = withPixels(s.large);
+  const Bytes black = withPixels(Bytes(s.small.size(), 0));
+  const Bytes small32 = screenBmp(1024, 768, 32), small16 = screenBmp(1024, 768, 16);
+  // Any: bands of another size may hold the same tokens (flat background).
+  enum Kept { All, AllButOneOrTwo, Some, None, Plain, Any };
+  const struct {
+    const char* name;
+    const Bytes& bmp;
+    int threads;
+    Kept kept;
+  } steps[] = {
+      {"desktop", desk, 1, None},          {"the same again", desk, 1, All},
+      {"a few words typed", typed, 1, AllButOneOrTwo}, {"back", desk, 3, AllButOneOrTwo},
+      {"a window moved", moved, 1, Some},  {"black", black, 1, None},
+      {"black again", black, 2, All},      {"desktop after black", desk, 1, None},
+      {"1024x768", small32, 1, Any},       {"16-bit", small16, 1, Plain},
+      {"1024x768 again", small32, 1, All}, {"1920x1080 again", typed, 1, Any},
+  };
+  FrameImageEncoder encoder;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    DeflateThreads threads(step.threads);
+    const Bytes& bmp = step.bmp;
+    const int headerLength = bmp[10];
+    Bytes image{0xAB};  // appended after what the caller had
+    ASSERT_EQ(encoder.encode(bmp.data(), headerLength, bmp.data() + headerLength, bmp.size() - headerLength, 3,
+                             image),
+              1);
+    ASSERT_EQ(image[0], 0xAB);
+    image.erase(image.begin());
+    const int bands = encoder.bands(), kept = encoder.bandsKept();
+    if (step.kept == All) {
+      EXPECT_EQ(kept, bands);
+    } else if (step.kept == AllButOneOrTwo) {
+      EXPECT_GE(kept, bands - 2);
+      EXPECT_LT(kept, bands);
+    } else if (step.kept == Some) {
+      EXPECT_GT(kept, 0);
+      EXPECT_LT(kept, bands - 2);
+    } else if (step.kept == None) {
+      EXPECT_EQ(kept, 0);
+    } else if (step.kept == Plain) {
+      EXPECT_EQ(bands, 0);
+    }
+    if (step.kept != Plain) {
+      EXPECT_EQ(bands, int((bmp.size() - headerLength - 1) / kEncoderBandBytes + 1));
+    }
+
+    FrameImageEncoder fresh;
+    Bytes again;
+    ASSERT_EQ(fresh.encode(bmp.data(), headerLength, bmp.data() + headerLength, bmp.size() - headerLength, 3, again),
+              1);
+    EXPECT_TRUE(image == again) << "the image depends on the bands kept";
+    if (step.kept == Plain) {
+      Bytes plain;
+      ASSERT_EQ(encodeFrameImageBytes(bmp.data(), bmp.size(), 3, plain), 1);
+      EXPECT_TRUE(image == plain);
+    }
+    const Bytes tokens = tokenBytes(bmp);
+    EXPECT_EQ(i32at(image, 0), int32_t(image.size() - 4));
+    EXPECT_EQ(i32at(image, 4), int32_t(tokens.size()));
+    EXPECT_TRUE(inflateWhole(Bytes(image.begin() + 8, image.end()), tokens.size()) == tokens);
+    RecordingHost host;
+    Bytes back;
+    ASSERT_EQ(decodeFrameImageBytes(image.data() + 4, image.size() - 4, 3, back, host), 1);
+    EXPECT_TRUE(back == bmp);
+  }
+}
+
+// The bitmap entry: the pixels where they lie, the image appended at the
+// stream's end; a type the codec does not know writes nothing.
+TEST(CodecFrameEncoder, BitmapEntryWritesTheImageOfTheSavedBitmap) {
+  const Screen& s = screen(1024, 768, 32);
+  TBitmap pic;
+  pic.SetPixelFormat(pf32bit);
+  pic.SetSize(s.width, s.height);
+  std::memcpy(pic.Bits(), s.pixels(), s.bmp.size() - s.headerLength);
+  TMemoryStream saved;
+  pic.SaveToStream(saved);
+  FrameImageEncoder encoder;
+  RecordingHost host;
+  TMemoryStream out;
+  out.WriteBuffer("ab", 2);
+  for (int round = 0; round < 2; ++round) {
+    FrameImageEncoder fresh;
+    Bytes want;
+    const uint8_t* bmp = saved.Memory();
+    const std::size_t headerLength = bmp[10];  // the bands are counted from the pixels
+    ASSERT_EQ(fresh.encode(bmp, headerLength, bmp + headerLength, std::size_t(saved.Size()) - headerLength, 3, want),
+              1);
+    const int64_t at = out.Size();
+    ASSERT_EQ(encoder.encode(pic, out, 3, host), 1);
+    EXPECT_EQ(out.Position(), out.Size());
+    EXPECT_TRUE(Bytes(out.Bytes().begin() + at, out.Bytes().end()) == want);
+    EXPECT_EQ(encoder.bandsKept(), round ? encoder.bands() : 0);
+  }
+  const int64_t size = out.Size();
+  EXPECT_EQ(encoder.encode(pic, out, 4, host), -1);
+  EXPECT_EQ(out.Size(), size);
+  EXPECT_TRUE(host.messages.empty());
+}
