@@ -271,29 +271,7 @@ VIDORRA_SSE2 std::size_t literalsSse2(const uint8_t* words, std::size_t n, std::
   return i;
 }
 
-VIDORRA_SSE2 bool sameBytesSse2(const uint8_t* a, const uint8_t* b, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-    for (std::size_t k = 16; k < 64; k += 16)
-      eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + k)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k))));
-    if (_mm_movemask_epi8(eq) != 0xFFFF) return false;
-  }
-  return std::memcmp(a + i, b + i, n - i) == 0;
-}
 #endif
-
-// Whether n bytes at a and b agree (the C library's memcmp is a byte loop
-// in some Windows runtimes).
-bool sameBytes(const uint8_t* a, const uint8_t* b, std::size_t n) {
-  if (n == 0) return true;
-#ifdef VIDORRA_SSE2
-  if (cpuHasSse2()) return sameBytesSse2(a, b, n);
-#endif
-  return std::memcmp(a, b, n) == 0;
-}
 
 // The tokens of words[i, n) from word i on (not a forced literal), for as
 // long as the next token starts before `until`; returns where it starts. A
@@ -364,54 +342,49 @@ std::size_t rleEncodeWords(const uint8_t* words, std::size_t n, bool firstLitera
   return static_cast<std::size_t>(out - dst);
 }
 
-std::size_t rleEncodeBands(const uint8_t* a, std::size_t na, const uint8_t* b, std::size_t nb,
-                           std::size_t bandWords, uint16_t* dst, std::vector<std::size_t>& cuts) {
-  cuts.clear();
-  if (nb == 0) return rleEncodeWords(a, na, true, dst);
-  uint16_t* out = dst;
-  std::size_t p;  // where in b the next token starts
+namespace {
+
+// The tokens of the sequence a then b as far as a goes (word 0 a literal; a
+// run that starts in a may go on into b); returns where in b the next token
+// starts. b must not be empty.
+std::size_t rleEncodeHead(const uint8_t* a, std::size_t na, const uint8_t* b, std::size_t nb,
+                          uint16_t*& out) {
   if (na == 0) {
     *out++ = word(b, 0);
-    p = 1;
-  } else {
-    const std::size_t n = na + nb;
-    auto at = [&](std::size_t i) { return i < na ? word(a, i) : word(b, i - na); };
-    *out++ = at(0);
-    std::size_t i = 1;
-    // The first part word by word; a run that starts there may go on into b.
-    while (i < na) {
-      const uint16_t v = at(i);
-      if (v == at(i + 1)) {
-        const std::size_t limit = std::min(n, i + 65535);
-        std::size_t j = i + 1;
-        while (j < limit && at(j) == v) ++j;
-        out[0] = 0;
-        out[1] = 0;
-        out[2] = static_cast<uint16_t>(j - i);
-        out[3] = v;
-        out += 4;
-        i = j;
-      } else {
-        *out++ = v;
-        ++i;
-      }
+    return 1;
+  }
+  const std::size_t n = na + nb;
+  auto at = [&](std::size_t i) { return i < na ? word(a, i) : word(b, i - na); };
+  *out++ = at(0);
+  std::size_t i = 1;
+  while (i < na) {
+    const uint16_t v = at(i);
+    if (v == at(i + 1)) {
+      const std::size_t limit = std::min(n, i + 65535);
+      std::size_t j = i + 1;
+      while (j < limit && at(j) == v) ++j;
+      out[0] = 0;
+      out[1] = 0;
+      out[2] = static_cast<uint16_t>(j - i);
+      out[3] = v;
+      out += 4;
+      i = j;
+    } else {
+      *out++ = v;
+      ++i;
     }
-    p = i - na;
   }
-  const std::size_t band = std::max<std::size_t>(1, bandWords);
-  for (std::size_t end = band;; end += band) {
-    const std::size_t until = std::min(nb, end);
-    if (p < until) p = rleEncodeSpan(b, nb, p, until, out);
-    if (until >= nb) break;
-    cuts.push_back(static_cast<std::size_t>(out - dst));
-  }
-  return static_cast<std::size_t>(out - dst);
+  return i - na;
 }
+
+}  // namespace
 
 std::size_t rleEncodeJoined(const uint8_t* a, std::size_t na, const uint8_t* b, std::size_t nb,
                             uint16_t* dst) {
-  std::vector<std::size_t> none;
-  return rleEncodeBands(a, na, b, nb, std::max<std::size_t>(nb, 1), dst, none);
+  if (nb == 0) return rleEncodeWords(a, na, true, dst);
+  uint16_t* out = dst;
+  rleEncodeSpan(b, nb, rleEncodeHead(a, na, b, nb, out), nb, out);
+  return static_cast<std::size_t>(out - dst);
 }
 
 // A run token can only start at two zero words in a row; every other word is
@@ -527,12 +500,57 @@ int encodeFrameImageParts(const uint8_t* header, std::size_t headerSize, const u
   return 1;
 }
 
+namespace {
+
+constexpr std::size_t kNoDifference = ~std::size_t(0);
+
+#ifdef VIDORRA_SSE2
+VIDORRA_SSE2 std::size_t firstDifferenceSse2(const uint8_t* a, const uint8_t* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    for (std::size_t k = 16; k < 64; k += 16)
+      eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + k)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k))));
+    if (_mm_movemask_epi8(eq) != 0xFFFF) break;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return i;
+  return kNoDifference;
+}
+#endif
+
+// The first byte where a and b differ, or kNoDifference. (Some Windows
+// runtimes' memcmp goes byte by byte.)
+std::size_t firstDifference(const uint8_t* a, const uint8_t* b, std::size_t n) {
+#ifdef VIDORRA_SSE2
+  if (cpuHasSse2()) return firstDifferenceSse2(a, b, n);
+#endif
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    if (getU32(a + i) != getU32(b + i)) break;
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return i;
+  return kNoDifference;
+}
+
+}  // namespace
+
+// The bands of the pixel words (kEncoderBandBytes each): band k's part is
+// the tokens that start in it (band 0's begins with the header's), so a run
+// that crosses into the next band belongs to the band it starts in. A part
+// depends on the words from its first token's start up to and with the
+// word where the next part starts: when that start is where it was and
+// none of those words changed since the last picture, the part is the same
+// and its deflate bytes are taken over without coding the band again.
 struct FrameImageEncoder::State {
-  // The tokens of this picture and of the last one; the parts point into
-  // `last` between two pictures.
-  std::unique_ptr<uint16_t[]> now, last;
-  std::size_t nowWords = 0, lastWords = 0;
-  std::vector<std::size_t> cuts;
+  std::unique_ptr<uint16_t[]> tokens;  // of the header and the bands coded again
+  std::size_t tokenWords = 0;
+  std::vector<uint8_t> header, pixels;  // the last picture
+  bool valid = false;
+  std::vector<std::size_t> starts;   // per band, where in the pixel words its first token starts
+  std::vector<std::size_t> changed;  // per band, its first word that changed, or kNoDifference
   std::vector<ScreenDeflatePart> parts;
 };
 
@@ -542,57 +560,85 @@ FrameImageEncoder::~FrameImageEncoder() = default;
 int FrameImageEncoder::encode(const uint8_t* header, std::size_t headerSize, const uint8_t* pixels,
                               std::size_t pixelSize, int codecType, std::vector<uint8_t>& out) {
   kept_ = bands_ = 0;
-  const bool sane = headerSize % 2 == 0 && headerSize + pixelSize >= 30 &&
+  const bool sane = headerSize % 2 == 0 && headerSize + pixelSize >= 30 && pixelSize >= 2 &&
                     pixelSize <= kMaxFrameImageBytes - std::min(headerSize, kMaxFrameImageBytes);
   auto byteAt = [&](std::size_t i) { return i < headerSize ? header[i] : pixels[i - headerSize]; };
   if (codecType != 3 || !sane || deflateFor(byteAt(28) | byteAt(29) << 8) != DeflateWith::Screen)
     return encodeFrameImageParts(header, headerSize, pixels, pixelSize, codecType, out);
 
   State& st = *state_;
-  std::vector<ScreenDeflatePart>& parts = st.parts;
   const std::size_t nh = headerSize / 2, np = pixelSize / 2;
+  const std::size_t band = kEncoderBandBytes / 2, n = (np - 1) / band + 1;
   const std::size_t start = out.size();
   try {
-    const std::size_t need = rleMaxTokens(nh + np);
-    if (st.nowWords < need) {
-      st.now.reset();
-      st.nowWords = 0;
-      st.now.reset(new uint16_t[need]);
-      st.nowWords = need;
+    const bool like = st.valid && st.header.size() == headerSize && st.pixels.size() == pixelSize &&
+                      st.parts.size() == n &&
+                      (headerSize == 0 || std::memcmp(st.header.data(), header, headerSize) == 0);
+    st.changed.resize(n);
+    st.starts.resize(n);
+    st.parts.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t from = k * band, to = std::min(np, from + band);
+      const std::size_t d = like ? firstDifference(st.pixels.data() + 2 * from, pixels + 2 * from, 2 * (to - from))
+                                 : 0;
+      st.changed[k] = d == kNoDifference ? d : from + d / 2;
     }
-    const std::size_t count =
-        rleEncodeBands(header, nh, pixels, np, kEncoderBandBytes / 2, st.now.get(), st.cuts);
-    const uint8_t* tokens = reinterpret_cast<const uint8_t*>(st.now.get());
-    const std::size_t before = parts.size(), n = st.cuts.size() + 1;
-    parts.resize(n);
+    const std::size_t need = rleMaxTokens(nh + np);
+    if (st.tokenWords < need) {
+      st.tokens.reset();
+      st.tokenWords = 0;
+      st.tokens.reset(new uint16_t[need]);
+      st.tokenWords = need;
+    }
+    uint16_t* const tokens = st.tokens.get();
+    uint16_t* at = tokens;
+    std::size_t p = rleEncodeHead(header, nh, pixels, np, at);
+    std::size_t words = 0;
     int kept = 0;
     for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t from = k ? 2 * st.cuts[k - 1] : 0, to = k + 1 < n ? 2 * st.cuts[k] : 2 * count;
-      ScreenDeflatePart& p = parts[k];
-      // The last part ends the stream: only a part in the same place may be
-      // taken over.
-      const bool same = k < before && (k + 1 == n) == (k + 1 == before) && p.length == to - from &&
-                        sameBytes(p.begin, tokens + from, to - from);
-      p.begin = tokens + from;
-      p.length = to - from;
-      p.redo = !same;
-      kept += same;
+      ScreenDeflatePart& part = st.parts[k];
+      const std::size_t next = k + 1 < n ? st.starts[k + 1] : np;
+      const bool same = like && p == st.starts[k] && st.changed[k] == kNoDifference &&
+                        (k + 1 == n || st.changed[k + 1] > next);
+      if (same) {
+        part.redo = false;
+        p = next;
+        ++kept;
+      } else {
+        uint16_t* const first = k == 0 ? tokens : at;
+        st.starts[k] = p;
+        const std::size_t until = std::min(np, (k + 1) * band);
+        if (p < until) p = rleEncodeSpan(pixels, np, p, until, at);
+        part.begin = reinterpret_cast<const uint8_t*>(first);
+        part.length = 2 * static_cast<std::size_t>(at - first);
+        part.redo = true;
+      }
+      words += part.length / 2;
     }
+    st.valid = false;  // until the parts and the pixels they were made of agree again
     ByteWriter w(out);
     const std::size_t length = w.placeI32();
-    if (!w.length(count * 2).ok() || !screenDeflateParts(parts, out) || !w.patchLength(length)) {
+    if (!w.length(words * 2).ok() || !screenDeflateParts(st.parts, out) || !w.patchLength(length)) {
       out.resize(start);
-      parts.clear();
       return -1;
     }
-    std::swap(st.now, st.last);
-    std::swap(st.nowWords, st.lastWords);
+    if (!like) {
+      st.header.assign(header, header + headerSize);
+      st.pixels.assign(pixels, pixels + pixelSize);
+    } else {
+      for (std::size_t k = 0; k < n; ++k) {
+        if (st.changed[k] == kNoDifference) continue;
+        const std::size_t from = 2 * k * band, to = k + 1 < n ? from + 2 * band : pixelSize;
+        std::memcpy(st.pixels.data() + from, pixels + from, to - from);
+      }
+    }
+    st.valid = true;
     kept_ = kept;
     bands_ = static_cast<int>(n);
     return 1;
   } catch (const std::bad_alloc&) {
     out.resize(start);
-    parts.clear();
+    st.valid = false;
     return -1;
   }
 }

@@ -40,12 +40,6 @@ std::size_t rleEncodeWords(const uint8_t* words, std::size_t n, bool firstLitera
 // they were one buffer: word 0 a literal, runs may cross from a into b.
 std::size_t rleEncodeJoined(const uint8_t* a, std::size_t na, const uint8_t* b, std::size_t nb,
                             uint16_t* dst);
-// The same tokens, noting where the pixel bands begin among them: b is cut
-// into bands of bandWords words, and cuts receives, for each band after the
-// first, the index of the first token that starts in it or after (a run
-// that crosses into a band belongs to the band it starts in).
-std::size_t rleEncodeBands(const uint8_t* a, std::size_t na, const uint8_t* b, std::size_t nb,
-                           std::size_t bandWords, uint16_t* dst, std::vector<std::size_t>& cuts);
 // Worst case: pairs of equal words become 4-word run tokens.
 inline std::size_t rleMaxTokens(std::size_t n) { return 2 * n + 8; }
 // Number of words that n token words decode to.
@@ -104,15 +98,17 @@ private:
 };
 
 // encodeFrameImageParts for the pictures of one recording, one after
-// another (the .lx tick). Codec type 3 of a 24- or 32-bit picture cuts the
-// token stream at bands of kEncoderBandBytes of pixels and deflates each band
-// on its own (ScreenDeflatePart); a band whose tokens are those of the same
-// band of the last picture takes that band's deflate bytes again, so a
-// picture that changed in a few places costs the run-length pass and a
-// comparison, not a deflate of the whole screen. Whatever the pictures
-// before, a picture's image is byte for byte what a fresh encoder writes
-// for it. Other types and depths are encodeFrameImageParts's images.
-// One thread at a time.
+// another (the .lx tick). For codec type 3 of a 24- or 32-bit picture the
+// pixel words are cut into bands of kEncoderBandBytes; the tokens that start
+// in a band (a run crossing into the next band belongs to the band it starts
+// in) are deflated on their own (ScreenDeflatePart). A band whose pixels,
+// first token and the words its last token reads into the next band are
+// those of the last picture has the same tokens, and takes the last
+// picture's deflate bytes for them without being coded again: a picture that
+// changed in a few places costs a comparison with the last one and the
+// changed bands. Whatever the pictures before, a picture's image is byte for
+// byte what a fresh encoder writes for it. Other types and depths are
+// encodeFrameImageParts's images. One thread at a time.
 class FrameImageEncoder {
 public:
   FrameImageEncoder();
