@@ -90,6 +90,13 @@ Bytes screenBmp(int w, int h, int bits, bool moved = false) {
   return b;
 }
 
+// A 32-bit screen's pixels in a bitmap.
+void fillBitmap(TBitmap& pic, const Screen& s) {
+  pic.SetPixelFormat(pf32bit);
+  pic.SetSize(s.width, s.height);
+  std::memcpy(pic.Bits(), s.pixels(), s.bmp.size() - s.headerLength);
+}
+
 TEST(CodecRle, FastPathsFollowTheTokenRules) {
   std::mt19937 rng(7);
   for (int repeatEvery : {0, 2, 5, 40}) {   // how often a word equals the one before
@@ -294,9 +301,7 @@ TEST(CodecBitmapEntry, EncodesTheBmpFileImageTheBitmapSaves) {
   // A full 32-bit screen: the sliced deflate through the bitmap entry.
   const Screen& s = screen(1024, 768, 32);
   TBitmap pic;
-  pic.SetPixelFormat(pf32bit);
-  pic.SetSize(s.width, s.height);
-  std::memcpy(pic.Bits(), s.pixels(), s.bmp.size() - s.headerLength);
+  fillBitmap(pic, s);
   TMemoryStream out;
   RecordingHost host;
   ASSERT_EQ(encodeFrameImage(pic, out, 3, host), 1);
@@ -401,9 +406,7 @@ TEST(CodecFrameEncoder, KeepsUnchangedBandsAndWritesWhatAFreshEncoderWrites) {
 TEST(CodecFrameEncoder, BitmapEntryWritesTheImageOfTheSavedBitmap) {
   const Screen& s = screen(1024, 768, 32);
   TBitmap pic;
-  pic.SetPixelFormat(pf32bit);
-  pic.SetSize(s.width, s.height);
-  std::memcpy(pic.Bits(), s.pixels(), s.bmp.size() - s.headerLength);
+  fillBitmap(pic, s);
   TMemoryStream saved;
   pic.SaveToStream(saved);
   FrameImageEncoder encoder;
