@@ -521,8 +521,8 @@ VIDORRA_SSE2 std::size_t firstDifferenceSse2(const uint8_t* a, const uint8_t* b,
 }
 #endif
 
-// The first byte where a and b differ, or kNoDifference. (Some Windows
-// runtimes' memcmp goes byte by byte.)
+// The first byte where a and b differ, or kNoDifference (memcmp does not
+// say where).
 std::size_t firstDifference(const uint8_t* a, const uint8_t* b, std::size_t n) {
 #ifdef VIDORRA_SSE2
   if (cpuHasSse2()) return firstDifferenceSse2(a, b, n);

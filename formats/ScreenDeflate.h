@@ -34,8 +34,8 @@ std::size_t screenDeflateBound(std::size_t n);
 
 // The Adler-32 checksum of a zlib stream (adler32 as zlib computes it,
 // continued from `adler`; 1 starts one), with SSE2 where the processor has
-// it (several times zlib's speed, which matters most in the 32-bit Windows
-// build, compiled for processors without it), by zlib's adler32 where not.
+// it (the 32-bit Windows build is compiled for processors without it and
+// asks), by zlib's adler32 where not.
 uint32_t screenAdler32(uint32_t adler, const uint8_t* p, std::size_t n);
 
 // Whether the processor has SSE2: always on x86-64; the 32-bit build asks
