@@ -401,6 +401,54 @@ TEST(CodecFrameEncoder, KeepsUnchangedBandsAndWritesWhatAFreshEncoderWrites) {
   }
 }
 
+// Changes at a band's edge, where the last token of one band reads into the
+// next: a word that comes to equal the one before it across the cut (a
+// literal becomes a run), a run across the cut that grows or shrinks, a
+// change inside the words such a run covers, runs that start elsewhere in
+// bands that did not change. Each picture, after the one
+// before it, is written as a fresh encoder writes it and decodes to itself.
+TEST(CodecFrameEncoder, ChangesAtTheCutBetweenBands) {
+  const std::size_t cut = kEncoderBandBytes;  // byte offset of band 1 in the pixels
+  Bytes base = screenBmp(256, 512, 32);       // four bands of flat colour, gradient and text
+  const std::size_t header = base[10];
+  auto at = [&](Bytes b, std::size_t from, std::size_t n, uint8_t v) {
+    std::fill(b.begin() + header + from, b.begin() + header + from + n, v);
+    return b;
+  };
+  Bytes equalAcross = base;  // the first word of band 1 equals the last of band 0
+  equalAcross[header + cut] = base[header + cut - 2];
+  equalAcross[header + cut + 1] = base[header + cut - 1];
+  const Bytes runAcross = at(base, cut - 40, 80, 0x11);
+  const Bytes longerRun = at(runAcross, cut + 40, 20, 0x11);
+  const Bytes brokenRun = at(runAcross, cut + 10, 2, 0x22);
+  const Bytes runFromBand0 = at(base, cut - 6, 6, 0x33);
+  // Black: runs of 65535 words, each crossing into the next band; one word
+  // set early moves where every later run, and band, starts.
+  const Bytes black = at(base, 0, base.size() - header, 0);
+  const Bytes shifted = at(black, 100, 2, 0x44);
+  const struct {
+    const char* name;
+    const Bytes& bmp;
+  } steps[] = {{"base", base},           {"equal across the cut", equalAcross}, {"base again", base},
+               {"a run across", runAcross}, {"the run longer", longerRun},      {"the run broken", brokenRun},
+               {"the run whole", runAcross}, {"a run up to the cut", runFromBand0}, {"base at last", base},
+               {"black", black},             {"black, its runs moved", shifted},   {"black again", black}};
+  FrameImageEncoder encoder;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const Bytes& bmp = step.bmp;
+    Bytes image, fresh;
+    ASSERT_EQ(encoder.encode(bmp.data(), header, bmp.data() + header, bmp.size() - header, 3, image), 1);
+    FrameImageEncoder other;
+    ASSERT_EQ(other.encode(bmp.data(), header, bmp.data() + header, bmp.size() - header, 3, fresh), 1);
+    EXPECT_TRUE(image == fresh);
+    RecordingHost host;
+    Bytes back;
+    ASSERT_EQ(decodeFrameImageBytes(image.data() + 4, image.size() - 4, 3, back, host), 1);
+    EXPECT_TRUE(back == bmp);
+  }
+}
+
 // The bitmap entry: the pixels where they lie, the image appended at the
 // stream's end; a type the codec does not know writes nothing.
 TEST(CodecFrameEncoder, BitmapEntryWritesTheImageOfTheSavedBitmap) {
