@@ -18,9 +18,9 @@
 #include "ByteReader.h"
 #include "ByteWriter.h"
 #include "FrameCodecDeflate.h"
-#include "ScreenDeflate.h"  // screenAdler32
+#include "ScreenDeflate.h"  // screenAdler32, VIDORRA_SSE2
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(VIDORRA_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -468,19 +468,45 @@ void maskWords(uint8_t* pixels, std::size_t bytes, uint32_t mask) {
 
 // ---- word run-length code ----------------------------------------------------
 
-std::size_t rleEncodeWords(const uint8_t* words, std::size_t n, bool firstLiteral, uint16_t* dst) {
-  uint16_t* out = dst;
-  std::size_t i = 0;
-  if (firstLiteral && n > 0) {
-    *out++ = word(words, 0);
-    i = 1;
+namespace {
+
+#ifdef VIDORRA_SSE2
+// Literals eight words a step while none of words i..i+7 equals its
+// successor (i + 7 is not the last word); returns where it stopped.
+VIDORRA_SSE2 std::size_t literalsSse2(const uint8_t* words, std::size_t n, std::size_t i,
+                                      std::size_t until, uint16_t*& out) {
+  while (i + 9 <= n && i + 8 <= until) {
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 2 * i));
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 2 * i + 2));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(q, r))) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), q);
+    out += 8;
+    i += 8;
   }
-  while (i < n) {
+  return i;
+}
+
+#endif
+
+// The tokens of words[i, n) from word i on (not a forced literal), for as
+// long as the next token starts before `until`; returns where it starts. A
+// run that starts before `until` may end beyond it. Each choice looks only
+// at the words from its own on, so a sequence coded in such pieces gives the
+// tokens of one piece.
+std::size_t rleEncodeSpan(const uint8_t* words, std::size_t n, std::size_t i, std::size_t until,
+                          uint16_t*& out) {
+#ifdef VIDORRA_SSE2
+  const bool sse2 = cpuHasSse2();
+#endif
+  while (i < until) {
+#ifdef VIDORRA_SSE2
+    if (sse2) i = literalsSse2(words, n, i, until, out);
+#endif
     // Stretches where no word equals the next (32-bit pixels, whose two
     // halves differ, and noise) are literals: four words per step while none
     // of words i..i+3 equals its successor (i + 3 is not the last word, which
     // always ends in a run).
-    while (i + 5 <= n) {
+    while (i + 5 <= n && i + 4 <= until) {
       uint64_t q, r;
       std::memcpy(&q, words + 2 * i, 8);
       std::memcpy(&r, words + 2 * i + 2, 8);
@@ -490,7 +516,7 @@ std::size_t rleEncodeWords(const uint8_t* words, std::size_t n, bool firstLitera
       out += 4;
       i += 4;
     }
-    if (i >= n) break;
+    if (i >= until) break;
     const uint16_t v = word(words, i);
     if (i + 1 == n || v == word(words, i + 1)) {
       const std::size_t limit = std::min(n, i + 65535);
@@ -515,19 +541,37 @@ std::size_t rleEncodeWords(const uint8_t* words, std::size_t n, bool firstLitera
       ++i;
     }
   }
+  return i;
+}
+
+}  // namespace
+
+std::size_t rleEncodeWords(const uint8_t* words, std::size_t n, bool firstLiteral, uint16_t* dst) {
+  uint16_t* out = dst;
+  std::size_t i = 0;
+  if (firstLiteral && n > 0) {
+    *out++ = word(words, 0);
+    i = 1;
+  }
+  rleEncodeSpan(words, n, i, n, out);
   return static_cast<std::size_t>(out - dst);
 }
 
-std::size_t rleEncodeJoined(const uint8_t* a, std::size_t na, const uint8_t* b, std::size_t nb,
-                           uint16_t* dst) {
-  if (na == 0) return rleEncodeWords(b, nb, true, dst);
-  if (nb == 0) return rleEncodeWords(a, na, true, dst);
+namespace {
+
+// The tokens of the sequence a then b as far as a goes (word 0 a literal; a
+// run that starts in a may go on into b); returns where in b the next token
+// starts. b must not be empty.
+std::size_t rleEncodeHead(const uint8_t* a, std::size_t na, const uint8_t* b, std::size_t nb,
+                          uint16_t*& out) {
+  if (na == 0) {
+    *out++ = word(b, 0);
+    return 1;
+  }
   const std::size_t n = na + nb;
   auto at = [&](std::size_t i) { return i < na ? word(a, i) : word(b, i - na); };
-  uint16_t* out = dst;
   *out++ = at(0);
   std::size_t i = 1;
-  // The first part word by word; a run that starts there may go on into b.
   while (i < na) {
     const uint16_t v = at(i);
     if (v == at(i + 1)) {
@@ -545,9 +589,16 @@ std::size_t rleEncodeJoined(const uint8_t* a, std::size_t na, const uint8_t* b, 
       ++i;
     }
   }
-  // Each choice looks only at the words from its own on, so the rest of b
-  // codes as a sequence of its own without a forced literal.
-  if (i < n) out += rleEncodeWords(b + 2 * (i - na), n - i, false, out);
+  return i - na;
+}
+
+}  // namespace
+
+std::size_t rleEncodeJoined(const uint8_t* a, std::size_t na, const uint8_t* b, std::size_t nb,
+                            uint16_t* dst) {
+  if (nb == 0) return rleEncodeWords(a, na, true, dst);
+  uint16_t* out = dst;
+  rleEncodeSpan(b, nb, rleEncodeHead(a, na, b, nb, out), nb, out);
   return static_cast<std::size_t>(out - dst);
 }
 
@@ -641,6 +692,149 @@ int encodeFrameImageParts(const uint8_t* header, std::size_t headerSize, const u
     return -1;
   }
   return 1;
+}
+
+namespace {
+
+constexpr std::size_t kNoDifference = ~std::size_t(0);
+
+#ifdef VIDORRA_SSE2
+VIDORRA_SSE2 std::size_t firstDifferenceSse2(const uint8_t* a, const uint8_t* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    for (std::size_t k = 16; k < 64; k += 16)
+      eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + k)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k))));
+    if (_mm_movemask_epi8(eq) != 0xFFFF) break;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return i;
+  return kNoDifference;
+}
+#endif
+
+// The first byte where a and b differ, or kNoDifference (memcmp does not
+// say where).
+std::size_t firstDifference(const uint8_t* a, const uint8_t* b, std::size_t n) {
+#ifdef VIDORRA_SSE2
+  if (cpuHasSse2()) return firstDifferenceSse2(a, b, n);
+#endif
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    if (getU32(a + i) != getU32(b + i)) break;
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return i;
+  return kNoDifference;
+}
+
+}  // namespace
+
+// The bands of the pixel words (kEncoderBandBytes each): band k's part is
+// the tokens that start in it (band 0's begins with the header's), so a run
+// that crosses into the next band belongs to the band it starts in. A part
+// depends on the words from its first token's start up to and with the
+// word where the next part starts: when that start is where it was and
+// none of those words changed since the last picture, the part is the same
+// and its deflate bytes are taken over without coding the band again.
+struct FrameImageEncoder::State {
+  std::unique_ptr<uint16_t[]> tokens;  // of the header and the bands coded again
+  std::size_t tokenWords = 0;
+  std::vector<uint8_t> header, pixels;  // the last picture
+  bool valid = false;
+  std::vector<std::size_t> starts;   // per band, where in the pixel words its first token starts
+  std::vector<std::size_t> changed;  // per band, its first word that changed, or kNoDifference
+  std::vector<ScreenDeflatePart> parts;
+};
+
+FrameImageEncoder::FrameImageEncoder() : state_(new State) {}
+FrameImageEncoder::~FrameImageEncoder() = default;
+
+int FrameImageEncoder::encode(const uint8_t* header, std::size_t headerSize, const uint8_t* pixels,
+                              std::size_t pixelSize, int codecType, std::vector<uint8_t>& out) {
+  kept_ = bands_ = 0;
+  const bool sane = headerSize % 2 == 0 && headerSize + pixelSize >= 30 && pixelSize >= 2 &&
+                    pixelSize <= kMaxFrameImageBytes - std::min(headerSize, kMaxFrameImageBytes);
+  auto byteAt = [&](std::size_t i) { return i < headerSize ? header[i] : pixels[i - headerSize]; };
+  if (codecType != 3 || !sane || deflateFor(byteAt(28) | byteAt(29) << 8) != DeflateWith::Screen)
+    return encodeFrameImageParts(header, headerSize, pixels, pixelSize, codecType, out);
+
+  State& st = *state_;
+  const std::size_t nh = headerSize / 2, np = pixelSize / 2;
+  const std::size_t band = kEncoderBandBytes / 2, n = (np - 1) / band + 1;
+  const std::size_t start = out.size();
+  try {
+    const bool like = st.valid && st.header.size() == headerSize && st.pixels.size() == pixelSize &&
+                      st.parts.size() == n &&
+                      (headerSize == 0 || std::memcmp(st.header.data(), header, headerSize) == 0);
+    st.changed.resize(n);
+    st.starts.resize(n);
+    st.parts.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t from = k * band, to = std::min(np, from + band);
+      const std::size_t d = like ? firstDifference(st.pixels.data() + 2 * from, pixels + 2 * from, 2 * (to - from))
+                                 : 0;
+      st.changed[k] = d == kNoDifference ? d : from + d / 2;
+    }
+    const std::size_t need = rleMaxTokens(nh + np);
+    if (st.tokenWords < need) {
+      st.tokens.reset();
+      st.tokenWords = 0;
+      st.tokens.reset(new uint16_t[need]);
+      st.tokenWords = need;
+    }
+    uint16_t* const tokens = st.tokens.get();
+    uint16_t* at = tokens;
+    std::size_t p = rleEncodeHead(header, nh, pixels, np, at);
+    std::size_t words = 0;
+    int kept = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      ScreenDeflatePart& part = st.parts[k];
+      const std::size_t next = k + 1 < n ? st.starts[k + 1] : np;
+      const bool same = like && p == st.starts[k] && st.changed[k] == kNoDifference &&
+                        (k + 1 == n || st.changed[k + 1] > next);
+      if (same) {
+        part.redo = false;
+        p = next;
+        ++kept;
+      } else {
+        uint16_t* const first = k == 0 ? tokens : at;
+        st.starts[k] = p;
+        const std::size_t until = std::min(np, (k + 1) * band);
+        if (p < until) p = rleEncodeSpan(pixels, np, p, until, at);
+        part.begin = reinterpret_cast<const uint8_t*>(first);
+        part.length = 2 * static_cast<std::size_t>(at - first);
+        part.redo = true;
+      }
+      words += part.length / 2;
+    }
+    st.valid = false;  // until the parts and the pixels they were made of agree again
+    ByteWriter w(out);
+    const std::size_t length = w.placeI32();
+    if (!w.length(words * 2).ok() || !screenDeflateParts(st.parts, out) || !w.patchLength(length)) {
+      out.resize(start);
+      return -1;
+    }
+    if (!like) {
+      st.header.assign(header, header + headerSize);
+      st.pixels.assign(pixels, pixels + pixelSize);
+    } else {
+      for (std::size_t k = 0; k < n; ++k) {
+        if (st.changed[k] == kNoDifference) continue;
+        const std::size_t from = 2 * k * band, to = k + 1 < n ? from + 2 * band : pixelSize;
+        std::memcpy(st.pixels.data() + from, pixels + from, to - from);
+      }
+    }
+    st.valid = true;
+    kept_ = kept;
+    bands_ = static_cast<int>(n);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    out.resize(start);
+    st.valid = false;
+    return -1;
+  }
 }
 
 int encodeFrameImageBytes(const uint8_t* bmp, std::size_t size, int codecType,

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "BmpHeader.h"  // buildBmpHeader: the head of a 16-bit frame image
@@ -98,6 +99,42 @@ public:
 private:
   std::vector<uint8_t> tokens_, bmp_;
 };
+
+// encodeFrameImageParts for the pictures of one recording, one after
+// another (the .lx tick). For codec type 3 of a 24- or 32-bit picture the
+// pixel words are cut into bands of kEncoderBandBytes; the tokens that start
+// in a band (a run crossing into the next band belongs to the band it starts
+// in) are deflated on their own (ScreenDeflatePart). A band whose pixels,
+// first token and the words its last token reads into the next band are
+// those of the last picture has the same tokens, and takes the last
+// picture's deflate bytes for them without being coded again: a picture that
+// changed in a few places costs a comparison with the last one and the
+// changed bands. Whatever the pictures before, a picture's image is byte for
+// byte what a fresh encoder writes for it. Other types and depths are
+// encodeFrameImageParts's images. One thread at a time.
+class FrameImageEncoder {
+public:
+  FrameImageEncoder();
+  ~FrameImageEncoder();
+  FrameImageEncoder(const FrameImageEncoder&) = delete;
+  FrameImageEncoder& operator=(const FrameImageEncoder&) = delete;
+
+  // As encodeFrameImageParts (1, or -1 with nothing appended).
+  int encode(const uint8_t* header, std::size_t headerSize, const uint8_t* pixels,
+             std::size_t pixelSize, int codecType, std::vector<uint8_t>& out);
+  // As encodeFrameImage (the bitmap's pixels read where they lie).
+  int encode(const TBitmap& picture, TStream& out, int codecType, FormatsHost& host);
+  // Bands of the last picture taken over from the one before, and all of its
+  // bands (0 and 0 when it went the plain road).
+  int bandsKept() const { return kept_; }
+  int bands() const { return bands_; }
+
+private:
+  struct State;
+  std::unique_ptr<State> state_;
+  int kept_ = 0, bands_ = 0;
+};
+constexpr std::size_t kEncoderBandBytes = 128u << 10;
 
 // Shape of a BMP file image that decoders accept, read from its headers.
 struct BmpShape {

@@ -275,6 +275,43 @@ bool screenDeflateToZlib(const uint8_t* src, std::size_t n, int slices, std::vec
   return true;
 }
 
+bool screenDeflateParts(std::vector<ScreenDeflatePart>& parts, std::vector<uint8_t>& out) {
+  if (parts.empty()) return false;
+  std::vector<int> redo;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    if (parts[i].redo) redo.push_back(static_cast<int>(i));
+  std::atomic<bool> ok{true};
+  crew().run(static_cast<int>(redo.size()), deflateWorkers(), [&](int k) {
+    const std::size_t i = static_cast<std::size_t>(redo[static_cast<std::size_t>(k)]);
+    ScreenDeflatePart& p = parts[i];
+    try {
+      p.bytes.clear();
+      // The part alone: its own start is where matches may reach back to.
+      if (!screenDeflateSpan(p.begin, 0, p.length, i + 1 == parts.size(), p.bytes)) ok = false;
+      p.adler = screenAdler32(1, p.begin, p.length);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  });
+  if (!ok) return false;
+  std::size_t total = 6;
+  for (const ScreenDeflatePart& p : parts) total += p.bytes.size();
+  const std::size_t start = out.size();
+  try {
+    out.reserve(start + total);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  appendZlibHeader(out, kScreenDeflateLevel);
+  uLong adler = 1;
+  for (const ScreenDeflatePart& p : parts) {
+    out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+    adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(p.length));
+  }
+  appendBigEndian32(out, static_cast<uint32_t>(adler));
+  return true;
+}
+
 bool deflateToZlibSlices(const uint8_t* src, std::size_t n, int level, int slices,
                          std::vector<uint8_t>& out) {
   if (level < 1 || level > 9 || slices < 1 || n > 0x7FFFFFFFu) return false;

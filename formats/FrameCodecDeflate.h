@@ -54,6 +54,25 @@ bool deflateToZlibSlices(const uint8_t* src, std::size_t n, int level, int slice
 // runs out or slices is below 1.
 bool screenDeflateToZlib(const uint8_t* src, std::size_t n, int slices, std::vector<uint8_t>& out);
 
+// A zlib stream (the level 5 header) of parts that the screen deflate
+// encoder deflates each on its own: no match reaches out of its part, so a
+// part's deflate bytes depend only on its input and on whether it ends the
+// stream, and a caller that keeps them may take them again for a later
+// stream with the same part. Parts that are not `redo` are taken as they
+// are: their bytes and checksum must be what deflating them would give.
+struct ScreenDeflatePart {
+  const uint8_t* begin = nullptr;
+  std::size_t length = 0;
+  bool redo = true;
+  std::vector<uint8_t> bytes;  // its deflate blocks, ending on a byte boundary
+  uint32_t adler = 1;          // Adler-32 of its input alone
+};
+// Deflates the parts to redo (on the deflate workers) and appends the whole
+// stream to out: the header, the parts in order (the last one ends the
+// deflate data), the Adler-32 of all of them. False (out unchanged, the
+// parts to redo in any state) when memory runs out.
+bool screenDeflateParts(std::vector<ScreenDeflatePart>& parts, std::vector<uint8_t>& out);
+
 // Threads that deflate slices: the processors this process may run on, at
 // most 4 (the machine is shared with the rest of the desktop). 0 sets it back
 // to that; benchmarks set 1 to measure the pinned program.

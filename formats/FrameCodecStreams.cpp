@@ -135,7 +135,13 @@ bool readExact(TStream& in, int length, std::vector<uint8_t>& data) {
 
 }  // namespace
 
-int encodeFrameImage(const TBitmap& picture, TStream& out, int codecType, FormatsHost& host) {
+namespace {
+
+// The bitmap's BMP file image through an encoder of parts (header, pixels),
+// appended to out.
+template <class EncodeParts>
+int encodeBitmap(const TBitmap& picture, TStream& out, int codecType, FormatsHost& host,
+                 EncodeParts encodeParts) {
   if (codecType < 1 || codecType > 3) return -1;
   std::vector<uint8_t> image;
   int rc;
@@ -143,13 +149,13 @@ int encodeFrameImage(const TBitmap& picture, TStream& out, int codecType, Format
   // SaveToStream also settles pending drawing (GDI) before the pixels are read.
   picture.SaveToStream(tap);
   if (tap.usable()) {
-    rc = encodeFrameImageParts(tap.header().data(), tap.header().size(), tap.pixels(),
-                               tap.pixelBytes(), codecType, image);
+    rc = encodeParts(tap.header().data(), tap.header().size(), tap.pixels(), tap.pixelBytes(),
+                     codecType, image);
   } else {
     TMemoryStream bmp;
     saveBmp(picture, bmp);
-    rc = encodeFrameImageBytes(bmp.Memory(), static_cast<std::size_t>(bmp.Size()), codecType,
-                               image);
+    rc = encodeParts(nullptr, 0, bmp.Memory(), static_cast<std::size_t>(bmp.Size()), codecType,
+                     image);
   }
   if (rc != 1) {
     host.showMessage("高度无损压缩出错，已停止录制");
@@ -157,6 +163,20 @@ int encodeFrameImage(const TBitmap& picture, TStream& out, int codecType, Format
   }
   writeImage(out, image);
   return 1;
+}
+
+}  // namespace
+
+int encodeFrameImage(const TBitmap& picture, TStream& out, int codecType, FormatsHost& host) {
+  return encodeBitmap(picture, out, codecType, host, encodeFrameImageParts);
+}
+
+int FrameImageEncoder::encode(const TBitmap& picture, TStream& out, int codecType, FormatsHost& host) {
+  return encodeBitmap(picture, out, codecType, host,
+                      [this](const uint8_t* header, std::size_t headerSize, const uint8_t* pixels,
+                             std::size_t pixelSize, int type, std::vector<uint8_t>& image) {
+                        return encode(header, headerSize, pixels, pixelSize, type, image);
+                      });
 }
 
 int decodeFrameImage(TBitmap& picture, TStream& in, int imageLength, int codecType,

@@ -11,6 +11,11 @@
 #include <memory>
 #include <new>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kWindow = 32768;
@@ -528,10 +533,74 @@ bool screenDeflateSpan(const uint8_t* src, std::size_t from, std::size_t to, boo
   return true;
 }
 
+#if defined(__i386__) || defined(__x86_64__)
+
+bool cpuHasSse2() {
+#if defined(__SSE2__)
+  return true;
+#else
+  static const bool has = [] {
+    unsigned a, b, c, d;
+    return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2) != 0;
+  }();
+  return has;
+#endif
+}
+
+namespace {
+
+// Over a stretch of 16-byte blocks, byte u of block t adds its value to s1
+// and (16 (T - t) - u) times its value to s2 (T blocks): the block sums
+// (psadbw), their running total once a block, and the bytes weighted by u.
+VIDORRA_SSE2 uint32_t adler32Sse2(uint32_t adler, const uint8_t* p, std::size_t n) {
+  constexpr uint32_t kBase = 65521;
+  constexpr std::size_t kBlocks = 4096;  // a stretch: the weighted sums stay below 2^32 a lane
+  uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lowWeights = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m128i highWeights = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
+  while (n >= 16) {
+    const std::size_t blocks = std::min(n / 16, kBlocks);
+    __m128i sums = zero, running = zero, weighted = zero;
+    for (std::size_t t = 0; t < blocks; ++t, p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
+      running = _mm_add_epi64(running, sums);
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), lowWeights));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), highWeights));
+    }
+    uint64_t a[2], r[2];
+    uint32_t w[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a), sums);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r), running);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), weighted);
+    const uint64_t bytes = blocks * 16;
+    // The running totals count each block's sum once for itself and every
+    // block after it: 16 times that is each byte's weight from its block on.
+    s2 = (s2 + bytes * s1 + 16 * (r[0] + r[1]) - (uint64_t(w[0]) + w[1] + w[2] + w[3])) % kBase;
+    s1 = (s1 + a[0] + a[1]) % kBase;
+    n -= bytes;
+  }
+  for (; n > 0; --n) {
+    s1 += *p++;
+    s2 += s1;
+  }
+  return uint32_t((s2 % kBase) << 16 | (s1 % kBase));
+}
+
+}  // namespace
+
+#else
+
+bool cpuHasSse2() { return false; }
+
+#endif
+
 uint32_t screenAdler32(uint32_t adler, const uint8_t* p, std::size_t n) {
-#if defined(__i386__) && !defined(__SSE2__)
-  // Without vector registers (the 32-bit Windows build) the lanes live in
-  // memory, and zlib's own sum, kept in registers, takes half their time.
+#if defined(__i386__) || defined(__x86_64__)
+  if (cpuHasSse2()) return adler32Sse2(adler, p, n);
+#endif
+  // zlib's own sum where the processor has no vector registers.
   uLong sum = adler;
   while (n > 0) {
     const uInt part = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
@@ -540,37 +609,4 @@ uint32_t screenAdler32(uint32_t adler, const uint8_t* p, std::size_t n) {
     n -= part;
   }
   return static_cast<uint32_t>(sum);
-#else
-  constexpr uint32_t kBase = 65521;
-  constexpr std::size_t kLanes = 16;
-  // Chunks a round: a lane's running sum stays below 2^32 (255 * c (c + 1) / 2).
-  constexpr std::size_t kChunks = 4096;
-  uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
-  // Lane j sums the bytes j, j + 16, ... (v1) and, chunk by chunk, the running
-  // sums (v2); a byte's weight in s2 is the count of bytes from it to the end.
-  while (n >= kLanes) {
-    const std::size_t chunks = std::min(n / kLanes, kChunks);
-    uint32_t v1[kLanes] = {}, v2[kLanes] = {};
-    for (std::size_t c = 0; c < chunks; ++c, p += kLanes)
-      for (std::size_t j = 0; j < kLanes; ++j) {
-        v1[j] += p[j];
-        v2[j] += v1[j];
-      }
-    uint64_t sum1 = 0, sum2 = 0, lanes = 0;
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      sum1 += v1[j];
-      sum2 += v2[j];
-      lanes += uint64_t(j) * v1[j];
-    }
-    const uint64_t bytes = chunks * kLanes;
-    s2 = (s2 + bytes * s1 + kLanes * sum2 - lanes) % kBase;
-    s1 = (s1 + sum1) % kBase;
-    n -= bytes;
-  }
-  for (; n > 0; --n) {
-    s1 += *p++;
-    s2 += s1;
-  }
-  return uint32_t((s2 % kBase) << 16 | (s1 % kBase));
-#endif
 }

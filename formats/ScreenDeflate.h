@@ -33,7 +33,15 @@ bool screenDeflateSpan(const uint8_t* src, std::size_t from, std::size_t to, boo
 std::size_t screenDeflateBound(std::size_t n);
 
 // The Adler-32 checksum of a zlib stream (adler32 as zlib computes it,
-// continued from `adler`; 1 starts one), summed in sixteen lanes where the
-// compiler has vector registers for them (four times zlib's speed on
-// x86-64), by zlib's adler32 where it has not.
+// continued from `adler`; 1 starts one), with SSE2 where the processor has
+// it (the 32-bit Windows build is compiled for processors without it and
+// asks), by zlib's adler32 where not.
 uint32_t screenAdler32(uint32_t adler, const uint8_t* p, std::size_t n);
+
+// Whether the processor has SSE2: always on x86-64; the 32-bit build asks
+// the processor once and takes its SSE2 paths (functions marked
+// VIDORRA_SSE2) only when it has.
+bool cpuHasSse2();
+#if defined(__i386__) || defined(__x86_64__)
+#define VIDORRA_SSE2 __attribute__((target("sse2")))
+#endif

@@ -25,7 +25,10 @@ void writeBytes(TStream& s, const std::vector<uint8_t>& b) {
 }  // namespace
 
 LxOutput::LxOutput(const AnsiString& path, FormatsHost* host, TStreamOpener open)
-    : path_(path), host_(host), open_(open ? std::move(open) : TStreamOpener(OpenFileStream)) {}
+    : path_(path),
+      host_(host),
+      open_(open ? std::move(open) : TStreamOpener(OpenFileStream)),
+      encoder_(new FrameImageEncoder) {}
 
 LxOutput::~LxOutput() = default;  // an output dropped unfinished stays unfinished
 
@@ -106,7 +109,7 @@ bool LxOutput::writePicture(const RecordedPicture& picture, int framesInTime) {
       if (!picture.bitmap) return false;
       TMemoryStream encoded;
       SilentHost silent;
-      if (encodeFrameImage(*picture.bitmap, encoded, 3, host_ ? *host_ : silent) != 1) return false;
+      if (encoder_->encode(*picture.bitmap, encoded, 3, host_ ? *host_ : silent) != 1) return false;
       record.insert(record.end(), encoded.Bytes().begin(), encoded.Bytes().end());
     }
     file_->Seek(end_, soFromBeginning);

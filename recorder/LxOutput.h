@@ -23,6 +23,8 @@
 #include "Host.h"
 #include "RecordingOutput.h"
 
+class FrameImageEncoder;
+
 class LxOutput : public RecordingOutput {
 public:
   // host receives the frame encoder's message when a picture is given only
@@ -67,6 +69,9 @@ private:
   FormatsHost* host_;
   TStreamOpener open_;
   std::unique_ptr<TStream> file_;
+  // Pictures given as bitmaps, one after another: bands that did not change
+  // since the last picture keep their deflate bytes.
+  std::unique_ptr<FrameImageEncoder> encoder_;
   TStringList index_;
   TStringList clicks_;
   int64_t end_ = 0;

@@ -5,7 +5,8 @@
 // same BMP bytes for the codec's encoders, and zlib uncompress of that
 // stream back to the same BMP bytes for its decoder. The codec's encoders run
 // with the deflate threads this process may use, and once more on one thread
-// (the program pins itself to one processor).
+// (the program pins itself to one processor), and the encoder a recording
+// keeps on pictures that change in a few places from one to the next.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -96,6 +97,33 @@ void BM_EncodeType3OneThread(benchmark::State& st) {
   setDeflateWorkers(0);
 }
 
+// A recording's pictures through the encoder LxOutput keeps, on one thread
+// as the program runs: the desktop and a variant of it in turn, so that each
+// picture differs from the last where the variant differs (a few words
+// typed, or a window moved).
+void encoderFrames(benchmark::State& st, bool moved) {
+  setDeflateWorkers(1);
+  Screen& s = screen(int(st.range(0)), int(st.range(1)), int(st.range(2)));
+  const std::vector<uint8_t>& variant = moved ? s.large : s.small;
+  FrameImageEncoder encoder;
+  std::vector<uint8_t> out;
+  std::size_t bytes = 0, kept = 0, bands = 0, frames = 0;
+  for (auto _ : st) {
+    out.clear();
+    const bool odd = frames++ % 2;
+    encoder.encode(s.bmp.data(), s.headerLength, odd ? variant.data() : s.pixels(), variant.size(), 3, out);
+    bytes += out.size();
+    kept += std::size_t(encoder.bandsKept());
+    bands += std::size_t(encoder.bands());
+  }
+  setDeflateWorkers(0);
+  st.counters["ratio"] = double(s.bmp.size()) * double(frames) / double(bytes);
+  st.counters["kept"] = bands ? double(kept) / double(bands) : 0;
+  setLabel(st, s);
+}
+void BM_EncoderTypingOneThread(benchmark::State& st) { encoderFrames(st, false); }
+void BM_EncoderWindowMovedOneThread(benchmark::State& st) { encoderFrames(st, true); }
+
 void BM_EncodeReduced3(benchmark::State& st) {
   Screen& s = screen(int(st.range(0)), int(st.range(1)), int(st.range(2)));
   std::vector<uint8_t> out;
@@ -137,6 +165,8 @@ BENCHMARK(BM_ChangedRegionsLarge)->Apply(sizes);
 BENCHMARK(BM_Zlib5)->Apply(sizes);
 BENCHMARK(BM_EncodeType3)->Apply(sizes);
 BENCHMARK(BM_EncodeType3OneThread)->Apply(sizes);
+BENCHMARK(BM_EncoderTypingOneThread)->Apply(sizes);
+BENCHMARK(BM_EncoderWindowMovedOneThread)->Apply(sizes);
 BENCHMARK(BM_EncodeReduced3)->Apply(sizes);
 BENCHMARK(BM_Uncompress5)->Apply(sizes);
 BENCHMARK(BM_DecodeType3)->Apply(sizes);

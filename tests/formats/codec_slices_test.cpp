@@ -92,6 +92,13 @@ Bytes screenBmp(int w, int h, int bits, bool moved = false) {
   return b;
 }
 
+// A 32-bit screen's pixels in a bitmap.
+void fillBitmap(TBitmap& pic, const Screen& s) {
+  pic.SetPixelFormat(pf32bit);
+  pic.SetSize(s.width, s.height);
+  std::memcpy(pic.Bits(), s.pixels(), s.bmp.size() - s.headerLength);
+}
+
 TEST(CodecRle, FastPathsFollowTheTokenRules) {
   std::mt19937 rng(7);
   for (int repeatEvery : {0, 2, 5, 40}) {   // how often a word equals the one before
@@ -386,9 +393,7 @@ TEST(CodecBitmapEntry, EncodesTheBmpFileImageTheBitmapSaves) {
   // A full 32-bit screen: the sliced deflate through the bitmap entry.
   const Screen& s = screen(1024, 768, 32);
   TBitmap pic;
-  pic.SetPixelFormat(pf32bit);
-  pic.SetSize(s.width, s.height);
-  std::memcpy(pic.Bits(), s.pixels(), s.bmp.size() - s.headerLength);
+  fillBitmap(pic, s);
   TMemoryStream out;
   RecordingHost host;
   ASSERT_EQ(encodeFrameImage(pic, out, 3, host), 1);
@@ -403,3 +408,166 @@ TEST(CodecBitmapEntry, EncodesTheBmpFileImageTheBitmapSaves) {
 }
 
 }  // namespace
+
+// ---- a recording's encoder keeps the bands that did not change -------------------
+
+// Pictures of one recording in turn, as the .lx tick hands them over: each
+// image inflates with plain zlib to the reference coder's tokens, decodes to
+// its picture and is byte for byte the image a fresh encoder writes for it,
+// on one thread or several; the bands taken over are those where nothing
+// changed. A black picture's runs cross the bands (some bands then start no
+// token at all); pictures of other sizes and a 16-bit one come in between.
+TEST(CodecFrameEncoder, KeepsUnchangedBandsAndWritesWhatAFreshEncoderWrites) {
+  const Screen& s = screen(1920, 1080, 32);
+  auto withPixels = [&](const Bytes& pixels) {
+    Bytes b(s.bmp.begin(), s.bmp.begin() + s.headerLength);
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+  };
+  const Bytes desk = s.bmp, typed = withPixels(s.small), moved = withPixels(s.large);
+  const Bytes black = withPixels(Bytes(s.small.size(), 0));
+  const Bytes small32 = screenBmp(1024, 768, 32), small16 = screenBmp(1024, 768, 16);
+  // Any: bands of another size may hold the same tokens (flat background).
+  enum Kept { All, AllButOneOrTwo, Some, None, Plain, Any };
+  const struct {
+    const char* name;
+    const Bytes& bmp;
+    int threads;
+    Kept kept;
+  } steps[] = {
+      {"desktop", desk, 1, None},          {"the same again", desk, 1, All},
+      {"a few words typed", typed, 1, AllButOneOrTwo}, {"back", desk, 3, AllButOneOrTwo},
+      {"a window moved", moved, 1, Some},  {"black", black, 1, None},
+      {"black again", black, 2, All},      {"desktop after black", desk, 1, None},
+      {"1024x768", small32, 1, Any},       {"16-bit", small16, 1, Plain},
+      {"1024x768 again", small32, 1, All}, {"1920x1080 again", typed, 1, Any},
+  };
+  FrameImageEncoder encoder;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    DeflateThreads threads(step.threads);
+    const Bytes& bmp = step.bmp;
+    const int headerLength = bmp[10];
+    Bytes image{0xAB};  // appended after what the caller had
+    ASSERT_EQ(encoder.encode(bmp.data(), headerLength, bmp.data() + headerLength, bmp.size() - headerLength, 3,
+                             image),
+              1);
+    ASSERT_EQ(image[0], 0xAB);
+    image.erase(image.begin());
+    const int bands = encoder.bands(), kept = encoder.bandsKept();
+    if (step.kept == All) {
+      EXPECT_EQ(kept, bands);
+    } else if (step.kept == AllButOneOrTwo) {
+      EXPECT_GE(kept, bands - 2);
+      EXPECT_LT(kept, bands);
+    } else if (step.kept == Some) {
+      EXPECT_GT(kept, 0);
+      EXPECT_LT(kept, bands - 2);
+    } else if (step.kept == None) {
+      EXPECT_EQ(kept, 0);
+    } else if (step.kept == Plain) {
+      EXPECT_EQ(bands, 0);
+    }
+    if (step.kept != Plain) {
+      EXPECT_EQ(bands, int((bmp.size() - headerLength - 1) / kEncoderBandBytes + 1));
+    }
+
+    FrameImageEncoder fresh;
+    Bytes again;
+    ASSERT_EQ(fresh.encode(bmp.data(), headerLength, bmp.data() + headerLength, bmp.size() - headerLength, 3, again),
+              1);
+    EXPECT_TRUE(image == again) << "the image depends on the bands kept";
+    if (step.kept == Plain) {
+      Bytes plain;
+      ASSERT_EQ(encodeFrameImageBytes(bmp.data(), bmp.size(), 3, plain), 1);
+      EXPECT_TRUE(image == plain);
+    }
+    const Bytes tokens = tokenBytes(bmp);
+    EXPECT_EQ(i32at(image, 0), int32_t(image.size() - 4));
+    EXPECT_EQ(i32at(image, 4), int32_t(tokens.size()));
+    EXPECT_TRUE(inflateWhole(Bytes(image.begin() + 8, image.end()), tokens.size()) == tokens);
+    RecordingHost host;
+    Bytes back;
+    ASSERT_EQ(decodeFrameImageBytes(image.data() + 4, image.size() - 4, 3, back, host), 1);
+    EXPECT_TRUE(back == bmp);
+  }
+}
+
+// Changes at a band's edge, where the last token of one band reads into the
+// next: a word that comes to equal the one before it across the cut (a
+// literal becomes a run), a run across the cut that grows or shrinks, a
+// change inside the words such a run covers, runs that start elsewhere in
+// bands that did not change. Each picture, after the one
+// before it, is written as a fresh encoder writes it and decodes to itself.
+TEST(CodecFrameEncoder, ChangesAtTheCutBetweenBands) {
+  const std::size_t cut = kEncoderBandBytes;  // byte offset of band 1 in the pixels
+  Bytes base = screenBmp(256, 512, 32);       // four bands of flat colour, gradient and text
+  const std::size_t header = base[10];
+  auto at = [&](Bytes b, std::size_t from, std::size_t n, uint8_t v) {
+    std::fill(b.begin() + header + from, b.begin() + header + from + n, v);
+    return b;
+  };
+  Bytes equalAcross = base;  // the first word of band 1 equals the last of band 0
+  equalAcross[header + cut] = base[header + cut - 2];
+  equalAcross[header + cut + 1] = base[header + cut - 1];
+  const Bytes runAcross = at(base, cut - 40, 80, 0x11);
+  const Bytes longerRun = at(runAcross, cut + 40, 20, 0x11);
+  const Bytes brokenRun = at(runAcross, cut + 10, 2, 0x22);
+  const Bytes runFromBand0 = at(base, cut - 6, 6, 0x33);
+  // Black: runs of 65535 words, each crossing into the next band; one word
+  // set early moves where every later run, and band, starts.
+  const Bytes black = at(base, 0, base.size() - header, 0);
+  const Bytes shifted = at(black, 100, 2, 0x44);
+  const struct {
+    const char* name;
+    const Bytes& bmp;
+  } steps[] = {{"base", base},           {"equal across the cut", equalAcross}, {"base again", base},
+               {"a run across", runAcross}, {"the run longer", longerRun},      {"the run broken", brokenRun},
+               {"the run whole", runAcross}, {"a run up to the cut", runFromBand0}, {"base at last", base},
+               {"black", black},             {"black, its runs moved", shifted},   {"black again", black}};
+  FrameImageEncoder encoder;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const Bytes& bmp = step.bmp;
+    Bytes image, fresh;
+    ASSERT_EQ(encoder.encode(bmp.data(), header, bmp.data() + header, bmp.size() - header, 3, image), 1);
+    FrameImageEncoder other;
+    ASSERT_EQ(other.encode(bmp.data(), header, bmp.data() + header, bmp.size() - header, 3, fresh), 1);
+    EXPECT_TRUE(image == fresh);
+    RecordingHost host;
+    Bytes back;
+    ASSERT_EQ(decodeFrameImageBytes(image.data() + 4, image.size() - 4, 3, back, host), 1);
+    EXPECT_TRUE(back == bmp);
+  }
+}
+
+// The bitmap entry: the pixels where they lie, the image appended at the
+// stream's end; a type the codec does not know writes nothing.
+TEST(CodecFrameEncoder, BitmapEntryWritesTheImageOfTheSavedBitmap) {
+  const Screen& s = screen(1024, 768, 32);
+  TBitmap pic;
+  fillBitmap(pic, s);
+  TMemoryStream saved;
+  pic.SaveToStream(saved);
+  FrameImageEncoder encoder;
+  RecordingHost host;
+  TMemoryStream out;
+  out.WriteBuffer("ab", 2);
+  for (int round = 0; round < 2; ++round) {
+    FrameImageEncoder fresh;
+    Bytes want;
+    const uint8_t* bmp = saved.Memory();
+    const std::size_t headerLength = bmp[10];  // the bands are counted from the pixels
+    ASSERT_EQ(fresh.encode(bmp, headerLength, bmp + headerLength, std::size_t(saved.Size()) - headerLength, 3, want),
+              1);
+    const int64_t at = out.Size();
+    ASSERT_EQ(encoder.encode(pic, out, 3, host), 1);
+    EXPECT_EQ(out.Position(), out.Size());
+    EXPECT_TRUE(Bytes(out.Bytes().begin() + at, out.Bytes().end()) == want);
+    EXPECT_EQ(encoder.bandsKept(), round ? encoder.bands() : 0);
+  }
+  const int64_t size = out.Size();
+  EXPECT_EQ(encoder.encode(pic, out, 4, host), -1);
+  EXPECT_EQ(out.Size(), size);
+  EXPECT_TRUE(host.messages.empty());
+}

@@ -2,7 +2,9 @@
 // runs it on a 1024 x 768 and on a 1920 x 1080 screen), for 16- and 32-bit
 // pictures, through the two outputs that store pictures with the frame codec:
 //   .lx          cursor and screen grab, the whole frame encoded with codec
-//                type 3, the record written through LxOutput;
+//                type 3 by the encoder LxOutput keeps for a recording (the
+//                bands that did not change since the last tick keep their
+//                deflate bytes), the record written through LxOutput;
 //   direct EXE   the same grab, then ExeOutput: changed regions against the
 //                previous picture, the changed rectangles encoded with codec
 //                type 3, the frame record written.
@@ -302,6 +304,8 @@ Figures runTicks(HWND scene, TPixelFormat pf, Path path, int ticks, bool caption
   }
   EXPECT_TRUE(out->open(headerFor(w, h, pf)));
 
+  // What LxOutput encodes a bitmap with: one encoder for the recording.
+  FrameImageEncoder encoder;
   std::vector<double> tc, te, to, tt;
   bool shown = true;
   for (int i = 0; i < ticks; ++i) {
@@ -315,7 +319,7 @@ Figures runTicks(HWND scene, TPixelFormat pf, Path path, int ticks, bool caption
     if (path == Path::Lx) {
       // What LxOutput does with a bitmap, timed apart from the write.
       TMemoryStream image;
-      EXPECT_EQ(1, encodeFrameImage(*picture.bitmap, image, 3, host));
+      EXPECT_EQ(1, encoder.encode(*picture.bitmap, image, 3, host));
       picture.image = image.Bytes();
       t2 = nowMs();
     }

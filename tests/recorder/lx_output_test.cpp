@@ -150,6 +150,55 @@ TEST(LxOutput, EncodesABitmapPictureItself) {
     for (int x = 0; x < 3; ++x) EXPECT_EQ(getU16(back.ScanLine(y) + 2 * x), px[y][x]) << x << "," << y;
 }
 
+// 32-bit bitmaps one after another, as the tick hands them over: a picture
+// that changed in one place, the same picture again and one changed all
+// over each read back as it was, though most bands of the second and third
+// keep the deflate bytes of the picture before.
+TEST(LxOutput, BitmapsThatChangeInPlacesReadBackAsTheyWere) {
+  TempDir dir;
+  const int w = 640, h = 480;
+  TBitmap bmp;
+  bmp.SetPixelFormat(pf32bit);
+  bmp.SetSize(w, h);
+  auto paint = [&](uint32_t seed, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)  // flat blocks with a few stripes: screen-like
+        putU32(bmp.ScanLine(y) + 4 * x, (x / 64 + y / 48 + seed) % 5 == 0 ? 0 : 0x3A6EA5 + seed * ((x ^ y) & 8));
+  };
+  LxOutput out(dir.path("c.lx"));
+  ASSERT_TRUE(out.open(header()));
+  std::vector<std::vector<uint32_t>> written;
+  const struct {
+    uint32_t seed;
+    int x0, y0, x1, y1;
+  } steps[] = {{1, 0, 0, w, h}, {2, 100, 200, 140, 212}, {2, 0, 0, 0, 0}, {3, 0, 0, w, h}};
+  for (const auto& s : steps) {
+    paint(s.seed, s.x0, s.y0, s.x1, s.y1);
+    written.emplace_back();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) written.back().push_back(getU32(bmp.ScanLine(y) + 4 * x));
+    RecordedPicture pic;
+    pic.bitmap = &bmp;
+    ASSERT_TRUE(out.writePicture(pic, 1));
+  }
+  TStringList index;
+  for (int i = 0; i < out.frameIndex().Count(); ++i) index.Add(out.frameIndex()[i]);
+  ASSERT_TRUE(out.finish(true));
+
+  TFileStream in(dir.path("c.lx"), fmOpenRead);
+  SilentHost host;
+  for (int f = 0; f < int(written.size()); ++f) {
+    TBitmap back;
+    ASSERT_EQ(readLxFrameImage(in, index, f, back, host), 1);
+    ASSERT_EQ(back.Width(), w);
+    ASSERT_EQ(back.Height(), h);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) wrong += getU32(back.ScanLine(y) + 4 * x) != written[f][std::size_t(y) * w + x];
+    EXPECT_EQ(wrong, 0) << "frame " << f;
+  }
+}
+
 TEST(LxOutput, RefusesBadInputWithoutDamagingTheFile) {
   TempDir dir;
   // A folder that does not exist: nothing is created.
