@@ -294,54 +294,11 @@ int indexedToBmp(const uint8_t* tokens, std::size_t tokenBytes, std::size_t rawL
 // Inflated tokens go through a buffer of this size.
 constexpr std::size_t kTokenSliceBytes = 128u << 10;
 
-// The Adler-32 of inflated tokens, continued from `adler`. With vector
-// registers sixteen bytes a step: their sum (psadbw) and their sum weighted
-// 16 .. 1 (pmaddwd), and the sums of the steps before, which each later step
-// counts 16 times more; the weights are those of adler32's running sum, so
-// the result is zlib's. Without them screenAdler32.
-uint32_t tokenAdler32(uint32_t adler, const uint8_t* p, std::size_t n) {
-#if defined(__SSE2__)
-  constexpr uint64_t kBase = 65521;
-  // Steps a round: every 32-bit lane stays far below 2^32.
-  constexpr std::size_t kSteps = 347;
-  uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i firstWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
-  const __m128i lastWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
-  auto total = [](__m128i v) {
-    uint32_t lane[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), v);
-    return uint64_t(lane[0]) + lane[1] + lane[2] + lane[3];
-  };
-  while (n >= 16) {
-    const std::size_t steps = std::min(n / 16, kSteps);
-    __m128i sum = zero, before = zero, weighted = zero;
-    for (std::size_t k = 0; k < steps; ++k, p += 16) {
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      before = _mm_add_epi32(before, sum);
-      sum = _mm_add_epi32(sum, _mm_sad_epu8(b, zero));
-      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(b, zero), firstWeights));
-      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(b, zero), lastWeights));
-    }
-    s2 = (s2 + 16 * steps * s1 + 16 * total(before) + total(weighted)) % kBase;
-    s1 = (s1 + total(sum)) % kBase;
-    n -= 16 * steps;
-  }
-  for (; n > 0; --n) {
-    s1 += *p++;
-    s2 += s1;
-  }
-  return uint32_t((s2 % kBase) << 16 | (s1 % kBase));
-#else
-  return screenAdler32(adler, p, n);
-#endif
-}
-
 // The inflate and the token decode of a word-layout picture in one pass
 // (codec types 2 and 3): the stored stream (int32 rleLength, then zlib
 // data) is inflated a slice at a time and each slice's tokens are decoded
 // into the picture while they are still in the cache, the Adler-32 summed
-// on the way (tokenAdler32, several times as fast as zlib's own). It
+// on the way (screenAdler32). It
 // takes only a picture whose buffer already has room for what its headers
 // promise (a run of frames of one size), and accepts exactly what
 // inflateTokens and tokensToBmp accept, with the same bytes. 1 when the
@@ -383,7 +340,7 @@ int streamTokensToBmp(const uint8_t* data, std::size_t size, std::size_t maxByte
     const int rc = inflate(&s, Z_NO_FLUSH);
     if (rc != Z_OK && rc != Z_STREAM_END) return 0;
     const std::size_t got = kTokenSliceBytes - have - s.avail_out;
-    adler = tokenAdler32(adler, slice + have, got);
+    adler = screenAdler32(adler, slice + have, got);
     total += got;
     have += got;
     if (total > length) return 0;
