@@ -2,6 +2,7 @@
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
 #include "ASFWaitForm_win.h"
+#include "WaitForm_win.h"
 
 #include <cstring>
 
@@ -58,6 +59,7 @@ TASFWaitForm::TASFWaitForm(TComponent* Owner) : TForm(Owner) {
   // Before the window shows: the hold takes the windows shown until now.
   OnShow = [this](TObject*) {
     if (!hold_) hold_.reset(new TWindowHold(Handle()));
+    logProgressText(Caption());
   };
 }
 

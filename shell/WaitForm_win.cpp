@@ -32,6 +32,12 @@ void logLabel(const AnsiString& text) {
   CloseHandle(f);
 }
 
+}  // namespace
+
+void logProgressText(const AnsiString& text) { logLabel(text); }
+
+namespace {
+
 FlashJobHooks g_flashHooks;
 
 WaitFormProgressWindow g_progressWindow;

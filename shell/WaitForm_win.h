@@ -72,6 +72,9 @@ void showWaitForm(const AnsiString& text, int maximum, const AnsiString& caption
 // each text (CP936) and CRLF to it, so that a test of the whole program can
 // read which stages a job showed and in what order.
 void setWaitFormLabel(const AnsiString& text);
+// Appends text to the same log (nothing without VIDORRA_WAITFORM_LOG): the
+// other progress windows log their caption as they show.
+void logProgressText(const AnsiString& text);
 // One pass of a job's loop: pumps the queue; false once the window is no
 // longer shown (the job stops and cleans up as for a cancel), else the bar
 // moves to position and the window is repainted.

@@ -277,7 +277,8 @@ struct FormCommand {
 // Drives commands whose settings form has the title formTitle and whose
 // progress window has the title progressTitle, in the program run's main
 // window: file dialogs, boxes (confirmed) and the once-only tip are answered
-// here; other handles the test's own windows first (LetBe for the rest).
+// here; other is offered every window first and handles the test's own
+// (LetBe for the rest).
 struct FormCommandDriver {
   ProgramRun& run;
   HWND main;
@@ -305,7 +306,8 @@ struct FormCommandDriver {
     const bool sent = AnswerUntilQuiet(
         pid(), main, send,
         [&](HWND w, const std::wstring& cls, const std::wstring& title) {
-          if (cls == L"#32770" && FileNameBox(w)) {
+          if (other && other(w, cls, title, c) == Handled::Answered) {
+          } else if (cls == L"#32770" && FileNameBox(w)) {
             AnswerFileDialog(w, c.files);
             ++c.fileDialogs;
           } else if (cls == L"#32770") {
@@ -313,7 +315,6 @@ struct FormCommandDriver {
             AnswerBox(w, false);
           } else if (VisibleOnceTip(pid()) == w) {
             if (!AnswerTip(pid(), w)) return Handled::LetBe;
-          } else if (other && other(w, cls, title, c) == Handled::Answered) {
           } else if (title == progressTitle) {
             c.progressSeen = true;
             return Handled::LetBe;

@@ -9,9 +9,10 @@
 // photographed (build/screenshots/wmv-settings.png) and cancelled. Then a
 // table of exports: multiplier 3 with speech-coded sound, "1/2" of a
 // recording with sound, and a following window larger than the recording
-// with a typed constant bit rate; during the first, the main window is held
-// (another tool from the menu and the start hot key do nothing). Each
-// writes lsasf.set, read here against
+// with a typed constant bit rate; at the end of the first, the main window
+// is held (another tool from the menu and the start hot key do nothing).
+// Each shows the progress window (read from the log VIDORRA_WAITFORM_LOG
+// names) and writes lsasf.set, read here against
 // its layout table; the progress window goes, and the sound unpacked for
 // the encoder is gone. Without the encoder built, the export tells that it
 // could not start it; with it, each runs to "转换成功" and the host check
@@ -191,8 +192,12 @@ TEST(WmvExport, FromTheMenuToTheEncoder) {
   }
   for (const Movie& m : movies) WriteBytes(work + m.exe, scene::build(m.recipe));
 
+  const std::wstring stageLog = folder.dir() + L"waitform.log";
+  SetEnvironmentVariableW(L"VIDORRA_WAITFORM_LOG", stageLog.c_str());
   ProgramRun run;
-  ASSERT_TRUE(run.Start(folder));
+  const bool up = run.Start(folder);
+  SetEnvironmentVariableW(L"VIDORRA_WAITFORM_LOG", nullptr);
+  ASSERT_TRUE(up);
   ASSERT_NE(run.mainForm, nullptr) << "exited " << run.exited << " with " << run.exitCode << "; "
                                    << (run.boxes.empty() ? "" : run.boxes.back());
   run.Pump(2000, [] { return false; });
@@ -324,8 +329,9 @@ TEST(WmvExport, FromTheMenuToTheEncoder) {
       Press(form, L"Button1");
     };
     s.waitFor = [&] { return s.boxes.empty(); };
-    // During the first export, another tool from the menu and the start hot
-    // key: the program's windows are held while the encoder runs.
+    // At the end of the first export, while "转换成功" shows over the
+    // progress window: another tool from the menu and the start hot key.
+    // The program's windows are held until the progress window closes.
     bool pressed = false, held = false, otherOpened = false;
     LRESULT recorder = 0;
     if (encoder && &m == &movies[0])
@@ -335,9 +341,9 @@ TEST(WmvExport, FromTheMenuToTheEncoder) {
           PostMessageW(ControlNamed(w, L"Button2"), BM_CLICK, 0, 0);
           return Handled::Answered;
         }
-        if (title != L"EXE转成ASF" || pressed) return Handled::LetBe;
+        if (cls != L"#32770" || pressed || !VisibleWindowTitled(d.pid(), L"EXE转成ASF")) return Handled::LetBe;
         pressed = true;
-        held = !IsWindowEnabled(d.main) && IsWindowVisible(w);
+        held = !IsWindowEnabled(d.main);
         ChooseMenu(d.main, L"编辑/EXE转成FLASH");
         PostMessageW(d.main, WM_HOTKEY, 0, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_F5));
         Sleep(1000);
@@ -345,18 +351,19 @@ TEST(WmvExport, FromTheMenuToTheEncoder) {
         return Handled::LetBe;
       };
     d.Select(m.exe);
+    DeleteFileW(stageLog.c_str());
     d.Export(s);
     d.other = nullptr;
-    if (pressed) {
+    if (encoder && &m == &movies[0]) {
+      EXPECT_TRUE(pressed) << "no box over the progress window at the export's end";
       EXPECT_TRUE(held) << "the main window took input during the export";
       EXPECT_FALSE(otherOpened) << "another tool opened during the export";
       EXPECT_EQ(recorder, 1) << "the start hot key started a recording during the export";
     }
+    // A small export's progress window can come and go between two looks
+    // at the program's windows: its show is read from the log.
+    EXPECT_EQ(WaitFormStages(stageLog), std::vector<std::string>{u8"EXE转成ASF"}) << "no progress window";
     EXPECT_TRUE(s.formSeen);
-    // Without the encoder the window shows only while the job is set up.
-    if (encoder) {
-      EXPECT_TRUE(s.progressSeen);
-    }
     ASSERT_EQ(s.boxes.size(), 1u);
     if (encoder) {
       EXPECT_EQ(s.boxes[0], u8"转换成功");
