@@ -58,8 +58,8 @@ bool screenDeflateToZlib(const uint8_t* src, std::size_t n, int slices, std::vec
 // encoder deflates each on its own: no match reaches out of its part, so a
 // part's deflate bytes depend only on its input and on whether it ends the
 // stream, and a caller that keeps them may take them again for a later
-// stream with the same part. Parts that are not `redo` are taken as they
-// are: their bytes and checksum must be what deflating them would give.
+// stream with the same part. A part not marked `redo` is taken as it
+// is: its bytes and checksum must be what deflating it would give.
 struct ScreenDeflatePart {
   const uint8_t* begin = nullptr;
   std::size_t length = 0;
