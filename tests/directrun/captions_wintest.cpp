@@ -376,7 +376,7 @@ TEST(CaptionsProgram, DialogsFolderChooserAndCaptionsOnRecordedFrames) {
     ShowPage(run, form, 6);
     Click(form, L"SpeedButton24");
     HWND atime = WaitForm(run, L"显示时间 设置");
-    ASSERT_NE(atime, nullptr) << "no date/time dialog";
+    ASSERT_NE(atime, nullptr) << "no date/time dialog" << (run.boxes.empty() ? "" : "; the last box: " + run.boxes.back());
     Click(atime, (L"RadioButton" + std::to_wstring(position)).c_str());
     if (transparent != Checked(atime, L"CheckBox1")) Click(atime, L"CheckBox1");
     if (position == 5) {
@@ -394,6 +394,7 @@ TEST(CaptionsProgram, DialogsFolderChooserAndCaptionsOnRecordedFrames) {
     ASSERT_EQ(program::RecorderState(form), 2) << "the recording did not start";
     sceneWindow.RecordingStarted();
     run.Pump(2500, [] { return false; });
+    const std::size_t answered = run.tips.size() + run.boxes.size();
     PostMessageW(form, WM_HOTKEY, 0, 0);
     std::wstring made;
     // A loaded (emulated) machine takes minutes to finish an AVI with its sound.
@@ -402,6 +403,10 @@ TEST(CaptionsProgram, DialogsFolderChooserAndCaptionsOnRecordedFrames) {
       return !made.empty() && program::RecorderState(form) == 1;
     });
     ASSERT_FALSE(made.empty()) << "no finished recording";
+    // The stop's advice comes after the recording is shown in the list, and
+    // while it is up the main window takes no clicks: it is answered before
+    // the next position is set.
+    run.Pump(60000, [&] { return run.tips.size() + run.boxes.size() > answered; });
     if (position == 1) firstExe = made;
 
     std::vector<Picture> frames;
