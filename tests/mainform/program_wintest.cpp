@@ -415,9 +415,11 @@ const char* const kCombinationKeysTip936 = "由于考虑要兼容旧版本的操
 const char* const kVistaTip936 = "在VISTA/WIN7下运行本软件时,屏幕配色方案会自动暂时更改为Windows7 Basic,软件关闭时会自动恢复原来设置,这是为了减小录像的大小,不是软件兼容性问题,请不用担心。";
 
 // Chooses a record-mode option page as a click on its tab would, and answers
-// what comes up.
-void ChooseOptionPage(ProgramRun& run, int index) {
+// what comes up: when the page brings a tip, until the tips answered are
+// tipsBy (a slow machine shows it late).
+void ChooseOptionPage(ProgramRun& run, int index, std::size_t tipsBy = 0) {
   PostMessageW(ControlNamed(run.mainForm, L"PageControl2"), TCM_SETCURFOCUS, static_cast<WPARAM>(index), 0);
+  if (tipsBy) run.Pump(60000, [&] { return run.tips.size() >= tipsBy; });
   PumpFor(run, 800);
 }
 
@@ -442,19 +444,19 @@ TEST(Program, OnceOnlyTipsComeUntilTheUserDismissesThem) {
     ASSERT_NE(run.mainForm, nullptr) << (run.boxes.empty() ? "" : run.boxes.back());
     ASSERT_EQ(run.tips, std::vector<std::string>{kVistaTip});
     const std::size_t boxesAtStart = run.boxes.size();
-    ChooseOptionPage(run, 3);
+    ChooseOptionPage(run, 3, 2);
     ASSERT_EQ(run.tips.size(), 2u);
     EXPECT_EQ(run.tips[1], kCombinationKeysTip);
     // "确定" without the box: it comes again.
     ChooseOptionPage(run, 0);
-    ChooseOptionPage(run, 3);
+    ChooseOptionPage(run, 3, 3);
     ASSERT_EQ(run.tips.size(), 3u);
     EXPECT_EQ(run.tips[2], kCombinationKeysTip);
     EXPECT_EQ(GetFileAttributesW(tishin.c_str()), INVALID_FILE_ATTRIBUTES);
     // With the box ticked it is gone for good.
     ChooseOptionPage(run, 0);
     run.dismissTips = true;
-    ChooseOptionPage(run, 3);
+    ChooseOptionPage(run, 3, 4);
     ASSERT_EQ(run.tips.size(), 4u);
     ChooseOptionPage(run, 0);
     ChooseOptionPage(run, 3);
