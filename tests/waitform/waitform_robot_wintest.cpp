@@ -72,10 +72,11 @@ TEST_F(WaitFormRobot, ClosingTheProgressWindowCancelsTheJob) {
     Result main = MainText();
     EXPECT_TRUE(Contains(main, u8"任务结果: -2")) << main.out;
   }
-  // Left alone, the job ends by itself and reports success.
+  // Left alone, the job ends by itself and reports success. Its 800 steps
+  // take 20 s at native speed and minutes on an emulated machine.
   ASSERT_EQ(Robot({"click", pid_, u8"假任务"}).code, 0u);
   ASSERT_EQ(Robot({"wait-window", pid_, kWait, "30000"}).code, 0u);
-  EXPECT_EQ(Robot({"wait-gone", pid_, kWait, "60000"}).code, 0u);
+  EXPECT_EQ(Robot({"wait-gone", pid_, kWait, "300000"}).code, 0u);
   EXPECT_TRUE(Contains(MainText(), u8"任务结果: 1"));
 }
 
