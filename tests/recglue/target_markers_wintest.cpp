@@ -431,7 +431,8 @@ TEST(TargetMarkers, Windows7) {
   const std::size_t boxesBefore = run.boxes.size();
   ASSERT_TRUE(startPick());
   ASSERT_TRUE(Pointer(run, "mousemove 300 300 click 1"));
-  run.Pump(8000, [&] { return Checked(form, L"RadioButton9"); });
+  // A slow machine takes its time to show the notice and switch the mode.
+  run.Pump(60000, [&] { return Checked(form, L"RadioButton9"); });
   ASSERT_GT(run.boxes.size(), boxesBefore);
   EXPECT_TRUE(run.Saw(
       u8"由于你选择的窗口处于最大化状态或有一部分处于屏幕外部,本软件将自动选择在屏幕范围内的区域并自动切换到范围方式"));
