@@ -52,8 +52,18 @@ private_wine_prefix() {
   return $rc
 }
 
+# A compiler cache, where setup installed one: a machine that built these
+# sources before, in this folder or in another clone (a CI run's), compiles
+# only what changed. Paths under the source tree are hashed relative to it.
+cache_compilers=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_DIR=${CCACHE_DIR:-$cache/ccache} CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=1
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-6G}
+  cache_compilers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 configure_win32() {
-  cmake -S "$here" -B "$build/win32" -G Ninja -Wno-dev \
+  cmake -S "$here" -B "$build/win32" -G Ninja -Wno-dev "${cache_compilers[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-i686.cmake" \
     -DVIDORRA_CACHE="$cache" >/dev/null
 }
