@@ -196,6 +196,12 @@ TEST(DirectWmvProgram, RecordsTheSceneAtFullAndHalfSizeAndTheSettingsRoundTrip) 
         DWORD_PTR ignored = 0;
         SendMessageTimeoutW(ControlNamed(form, name), WM_SETTEXT, 0, LPARAM(text), SMTO_ABORTIFHUNG, 2000, &ignored);
       };
+      // The stop before sets the next free name once it has shown its
+      // recording, which a slow machine does after the file is finished: a
+      // name typed before that would be overwritten, or not taken at all.
+      const auto nameStepDone = [&] { return Text(form, L"Edit1") == L"录像2"; };
+      run.Pump(60000, nameStepDone);
+      ASSERT_TRUE(nameStepDone()) << "the stop did not name the next recording";
       setText(L"Edit1", L"录像9");
       setText(L"Edit3", L"0");
       setText(L"Edit4", L"0");
@@ -217,6 +223,8 @@ TEST(DirectWmvProgram, RecordsTheSceneAtFullAndHalfSizeAndTheSettingsRoundTrip) 
       ASSERT_TRUE(CopyFileW(wmv.c_str(), OutPath(L"wmv_odd.wmv").c_str(), FALSE));
       Click(form, L"RadioButton7");
       run.Pump(20000, [&] { return Checked(form, L"RadioButton7"); });
+      // Numbers 1 and 9 are taken: this stop names the next one 录像2 too.
+      run.Pump(60000, nameStepDone);
       setText(L"Edit1", L"录像2");
     };
     // Both recordings in one run: the second must get its ticks even when

@@ -267,8 +267,11 @@ TEST_F(GuideAndAbout, GuideGoesAwayWhileRecordingAndComesBack) {
   PostMessageW(form, WM_HOTKEY, 0, 0);
   ASSERT_TRUE(WaitFor([&] { return RecorderState(form) == 2; }, 120000))
       << (run_->boxes.size() > boxesBefore ? run_->boxes.back() : "no recording");
-  EXPECT_FALSE(IsWindowVisible(guide)) << "the guide is on the screen while recording";
-  EXPECT_FALSE(IsWindowVisible(form));
+  // The start is in the recording state before it hides the windows, and a
+  // slow machine can answer the query in between; they go before the first
+  // picture is taken.
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(guide); })) << "the guide is on the screen while recording";
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(form); })) << "the main window is on the screen while recording";
   // More than a second of pictures, or the stop is refused.
   const DWORD started = GetTickCount();
   WaitFor([&] { return GetTickCount() - started > 3000; }, 5000);
