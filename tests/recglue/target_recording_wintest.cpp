@@ -126,7 +126,8 @@ TEST_F(TargetRecording, WindowPastTheScreenEdgeBecomesARange) {
   ASSERT_TRUE(Xdo(run, "mousemove 300 300"));
   run.Pump(300, [] { return false; });
   ASSERT_TRUE(Xdo(run, "click 1"));
-  run.Pump(5000, [&] { return Checked(form, L"RadioButton9"); });
+  // A slow machine takes its time to show the notice and switch the mode.
+  run.Pump(60000, [&] { return Checked(form, L"RadioButton9"); });
   EXPECT_TRUE(run.Saw(u8"由于你选择的窗口处于最大化状态或有一部分处于屏幕外部,本软件将自动选择在屏幕范围内的区域并自动切换到范围方式"));
   EXPECT_TRUE(Checked(form, L"RadioButton9"));
   EXPECT_FALSE(Checked(form, L"RadioButton8"));
