@@ -388,7 +388,8 @@ TEST(Program, ARealKeyPressOfTheStartStopKeyReachesTheHotKeyHandler) {
   EXPECT_EQ(RecorderState(form), 2) << "the start key did not arrive";
   // Closing while recording is refused with its message; the recording goes on.
   PostMessageW(form, WM_CLOSE, 0, 0);
-  PumpFor(run, 1500);
+  run.Pump(60000, [&] { return run.boxes.size() > boxesBefore; });
+  PumpFor(run, 500);
   EXPECT_TRUE(run.Saw(u8"正在录制动画,如果要关闭软件请先停止录制"));
   EXPECT_FALSE(run.exited);
   EXPECT_EQ(RecorderState(form), 2);
