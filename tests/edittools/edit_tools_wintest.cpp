@@ -63,7 +63,7 @@ namespace {
 
 using namespace program;
 
-const DWORD kJobMs = 120000;  // one editor's job on the emulated machine, at most
+const DWORD kJobMs = 300000;  // one editor's job on a loaded emulated machine, at most
 
 void WriteBytes(const std::wstring& path, const Bytes& b) {
   std::ofstream f(path.c_str(), std::ios::binary);

@@ -59,7 +59,9 @@ inline std::wstring ClassOf(HWND w) {
 inline std::wstring TextOf(HWND w) {
   wchar_t t[1024] = {};
   DWORD_PTR got = 0;
-  SendMessageTimeoutW(w, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(t), SMTO_ABORTIFHUNG, 2000, &got);
+  // A loaded machine can keep the program's thread busy for seconds (a form
+  // drawing itself after its show): the read waits for it.
+  SendMessageTimeoutW(w, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(t), SMTO_ABORTIFHUNG, 10000, &got);
   return t;
 }
 
@@ -484,13 +486,8 @@ struct ProgramRun {
     // Seen once in CI under Wine: three minutes without the main window, no
     // box, no end. What the process shows then is printed, and it is started
     // once more; a start that hangs twice fails the test.
+    if (!mainForm && !exited) PrintWhatShows();
     if (!mainForm && !exited && boxes.empty() && tips.empty() && fileDialogs == 0) {
-      std::printf("no main window 180 s after the start; the process's windows:\n");
-      FirstWindowOf(pi.dwProcessId, [](HWND w) {
-        std::printf("  %s \"%s\"%s\n", Utf8(ClassOf(w)).c_str(), Utf8(TextOf(w)).c_str(),
-                    IsWindowVisible(w) ? " (visible)" : "");
-        return false;
-      });
       TerminateProcess(pi.hProcess, 9);
       WaitForSingleObject(pi.hProcess, 10000);
       CloseHandle(pi.hProcess);
@@ -501,8 +498,22 @@ struct ProgramRun {
       if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder.dir().c_str(), &si, &pi))
         return false;
       Pump(180000, [&] { return mainForm != nullptr; });
+      if (!mainForm && !exited) PrintWhatShows();
     }
     return true;
+  }
+  // What a start that brought no main window left: what was answered, and
+  // the process's windows.
+  void PrintWhatShows() {
+    std::printf("no main window 180 s after the start (%zu boxes, %zu tips, %d file dialogs answered); "
+                "the process's windows:\n",
+                boxes.size(), tips.size(), fileDialogs);
+    FirstWindowOf(pi.dwProcessId, [](HWND w) {
+      std::printf("  %s \"%s\"%s\n", Utf8(ClassOf(w)).c_str(), Utf8(TextOf(w)).c_str(),
+                  IsWindowVisible(w) ? " (visible)" : "");
+      return false;
+    });
+    std::fflush(stdout);
   }
   // Answers every box with its first button, and every once-only tip with
   // "确定" (its check box ticked when dismissTips), until done() holds, the
