@@ -1,6 +1,6 @@
 // The pictures of an AVI made from a single-section self-playing EXE
 // recording (TEXE2AVIForm), apart from the AVIFile calls
-// (shell/ExeToAvi_win.cpp): the stream's scale and rate, which samples
+// (shell/tools/ExeToAvi_win.cpp): the stream's scale and rate, which samples
 // there are, where the cursor stands in each, every sample as a
 // device-independent bitmap, and how a compressor that refuses them is
 // told. Portable.

@@ -2,7 +2,7 @@
 // AVIFile: which files a merge takes and with what sound, how much silence
 // follows a PCM track shorter than its picture, and the frame rate that
 // makes a converted AVI's picture end with its MP3 sound. The forms
-// (shell/AviToolForms_win) gather the streams' facts and do the writing.
+// (shell/tools/AviToolForms_win) gather the streams' facts and do the writing.
 // Portable.
 #pragma once
 

@@ -3,8 +3,8 @@
 // the source's sound in pieces of about a second, and the conversion of
 // those pieces through an open ACM stream, its output handed on in whole
 // blocks of the chosen format. The platform's save cannot compress sound
-// under Wine (shell/AviChangeForm_win writes the streams itself). Portable:
-// the ACM is reached through AcmApi.
+// under Wine (shell/tools/AviChangeForm_win writes the streams itself).
+// Portable: the ACM is reached through AcmApi.
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,9 @@
 // forms: the WMV helper library decodes, cuts and joins, and these units
 // keep what the forms decide around it.
 //
-//   WmvHelper      the library as the tools call it (shell/WmvLibrary_win
-//                  binds the real one; tests fake it);
+//   WmvHelper      the library as the tools call it
+//                  (shell/devices/WmvLibrary_win binds the real one; tests
+//                  fake it);
 //   WmvCutEditor   the open file's reader info, the cut-range bar and the
 //                  frame shown: stepping frame by frame and key frame by key
 //                  frame, "定位" (any frame of the file, the last one too),

@@ -1,6 +1,6 @@
 // The arithmetic of writing an AVI from an .lx recording, apart from the
-// AVIFile calls (shell/LxToAvi_win.cpp): how many video samples and at what
-// rate, where the cursor stands in the in-between samples of frame
+// AVIFile calls (shell/browser/LxToAvi_win.cpp): how many video samples and
+// at what rate, where the cursor stands in the in-between samples of frame
 // expansion, and how the sound side file is copied in 100,000-byte blocks.
 // Portable; nothing here touches a file or the platform.
 //

@@ -5,9 +5,9 @@
 // there, narrows each copy to the rows and columns whose pixels really
 // differ from the picture before, and keeps a copy of the whole current
 // picture. The driver and the screen are reached through MirrorPort: the
-// driver's escapes and BitBlt on Windows (shell/MirrorDriver_win), a memory
-// screen in tests and benchmarks. Pixel buffers are bottom-up rows at the
-// surface's depth (16-bit: 5-6-5), each row padded to 4 bytes. Portable.
+// driver's escapes and BitBlt on Windows (shell/devices/MirrorDriver_win), a
+// memory screen in tests and benchmarks. Pixel buffers are bottom-up rows at
+// the surface's depth (16-bit: 5-6-5), each row padded to 4 bytes. Portable.
 #pragma once
 
 #include <cstddef>

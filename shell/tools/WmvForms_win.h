@@ -16,6 +16,7 @@
 
 #include "Classes.h"
 #include "CommonControls.h"
+#include "CutEditor_win.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "StdControls.h"
@@ -66,20 +67,15 @@ protected:
   void HelpRequested(TMessage& m) override;
 
 private:
-  void showNothing();
-  void enableFrameButtons(bool on);
   void showShownFrame();
   void moveBy(WmvMove m);
-  void frameChanged();
-  void updateTimeLabel();
   void startPlaying(bool fast);
-  void stopPlaying();
 
   class Host;
   std::unique_ptr<Host> host_;
   std::unique_ptr<WmvCutEditor> editor_;
+  std::unique_ptr<CutEditor> cut_;
   bool fast_ = false;     // the running play is "快放"
-  AnsiString timeText_;
 };
 
 class TWMVhcForm : public TForm {
@@ -109,9 +105,8 @@ protected:
   void HelpRequested(TMessage& m) override;
 
 private:
-  // "上移" / "下移" of the selected file, in the library first.
-  void moveSelected(bool up);
-
+  class Join;  // the list and the join (JoinList_win.h), in the library first
   std::unique_ptr<FormatsHost> host_;
   std::unique_ptr<WmvMergeList> mergeJob_;  // for the time the form is shown
+  std::unique_ptr<Join> join_;
 };

@@ -18,12 +18,10 @@
 #include "AviToolForms_win.h"
 #include "AviStreamWriter_win.h"
 #include "EditFormParts_win.h"
-#include "EditLists.h"
+#include "JoinList_win.h"
 #include "NewOutput.h"
 #include "SysUtils.h"
 #include "WaitForm_win.h"
-
-void swapListLines(TListBox& list, int a, int b);  // LxEditForms_win.cpp
 
 namespace {
 
@@ -87,112 +85,83 @@ void mergeAvis(const std::vector<AnsiString>& paths, const AnsiString& outPath) 
 
 }  // namespace
 
-TAvihcForm::TAvihcForm(TComponent* Owner) : TForm(Owner) { LoadLayout("TAvihcForm"); }
+// AVIs whose codecs are the first one's (shown in Label4 and Label3 while
+// the list has files); the output may not be an input.
+class TAvihcForm::Join : public JoinListTool {
+public:
+  explicit Join(TAvihcForm& form) : list(form, {"avi", "*.avi|*.avi"}, *this), form_(form) {}
+  JoinList list;
+
+  bool admit(const AnsiString& path, int listed) override {
+    AnsiString video, audio;
+    aviCodecNames(path, video, audio);
+    if (listed == 0) {
+      form_.Label4->SetCaption(video);
+      form_.Label3->SetCaption(audio);
+      return true;
+    }
+    const std::vector<AnsiString> refusals =
+        aviMergeAddRefusals(form_.Label4->Caption(), form_.Label3->Caption(), video, audio);
+    for (const AnsiString& r : refusals) ShowMessage(r);
+    return refusals.empty();
+  }
+  void removed(int, int left) override {
+    if (left == 0) list.clear();
+  }
+  void cleared() override {
+    form_.Label4->SetCaption("");
+    form_.Label3->SetCaption("");
+  }
+  bool joinable(const std::vector<AnsiString>& inputs) override {
+    return !form_.merging_ && JoinListTool::joinable(inputs);
+  }
+  AnsiString countRefusal(int count) override { return aviMergeCountRefusal(count); }
+  JoinEnd join(const std::vector<AnsiString>& inputs, const AnsiString& target) override {
+    const bool cleared = replaceOutputFile(target, inputs);
+    refreshMainFileList();
+    if (!cleared) {
+      ShowMessage(AnsiString("无法覆盖 ") + target);
+      return JoinEnd::NotStarted;
+    }
+    form_.merging_ = true;
+    AVIFileInit();
+    mergeAvis(inputs, target);
+    AVIFileExit();
+    form_.merging_ = false;
+    return JoinEnd::Ended;
+  }
+
+private:
+  TAvihcForm& form_;
+};
+
+TAvihcForm::TAvihcForm(TComponent* Owner) : TForm(Owner) {
+  LoadLayout("TAvihcForm");
+  join_.reset(new Join(*this));
+}
+
+TAvihcForm::~TAvihcForm() = default;
 
 void TAvihcForm::DeclareMembers(TFormBinder& b) {
-  LAYOUT_COMPONENT(b, ListBox1);
+  declareJoinFormMembers(b, *this);
   LAYOUT_COMPONENT(b, Label3);
   LAYOUT_COMPONENT(b, Label4);
-  LAYOUT_COMPONENT(b, Button1);
-  LAYOUT_COMPONENT(b, Button2);
-  LAYOUT_COMPONENT(b, Button3);
-  LAYOUT_COMPONENT(b, Button4);
-  LAYOUT_COMPONENT(b, Button5);
-  LAYOUT_COMPONENT(b, Button6);
-  LAYOUT_COMPONENT(b, Button7);
-  LAYOUT_COMPONENT(b, SpeedButton14);
-  LAYOUT_COMPONENT(b, OpenDialog1);
-  LAYOUT_COMPONENT(b, SaveDialog1);
-  LAYOUT_HANDLER(b, FormShow);
-  LAYOUT_HANDLER(b, FormClose);
-  LAYOUT_HANDLER(b, Button1Click);
-  LAYOUT_HANDLER(b, Button2Click);
-  LAYOUT_HANDLER(b, Button3Click);
-  LAYOUT_HANDLER(b, Button4Click);
-  LAYOUT_HANDLER(b, Button5Click);
-  LAYOUT_HANDLER(b, Button6Click);
-  LAYOUT_HANDLER(b, Button7Click);
-  LAYOUT_HANDLER(b, SpeedButton14Click);
 }
 
 void TAvihcForm::FormShow(TObject*) {
-  OpenDialog1->InitialDir = editWorkingFolder();
-  SaveDialog1->InitialDir = editWorkingFolder();
+  join_->list.show();
   if (ListBox1->Items()->Count() == 0) {
     Label4->SetCaption("");
     Label3->SetCaption("");
   }
 }
 
-void TAvihcForm::Button1Click(TObject*) {
-  const AnsiString path = askFile(*OpenDialog1, "avi", "*.avi|*.avi");
-  if (path.IsEmpty()) return;
-  AnsiString video, audio;
-  aviCodecNames(path, video, audio);
-  if (ListBox1->Items()->Count() == 0) {
-    ListBox1->Items()->Add(path);
-    Label4->SetCaption(video);
-    Label3->SetCaption(audio);
-    return;
-  }
-  const std::vector<AnsiString> refusals = aviMergeAddRefusals(Label4->Caption(), Label3->Caption(), video, audio);
-  for (const AnsiString& r : refusals) ShowMessage(r);
-  if (refusals.empty()) ListBox1->Items()->Add(path);
-}
-
-void TAvihcForm::Button2Click(TObject*) {
-  ListBox1->Items()->Clear();
-  Label4->SetCaption("");
-  Label3->SetCaption("");
-}
-
-void TAvihcForm::Button7Click(TObject*) {
-  const int i = ListBox1->ItemIndex();
-  if (i < 0 || i >= ListBox1->Items()->Count()) return;
-  ListBox1->Items()->Delete(i);
-  if (ListBox1->Items()->Count() == 0) Button2Click(this);
-}
-
-namespace {
-void moveAviLine(TListBox& list, bool up) {
-  const ListMove m = moveListEntry(list.Items()->Count(), list.ItemIndex(), up);
-  if (!m.refusal.IsEmpty()) {
-    ShowMessage(m.refusal);
-    return;
-  }
-  swapListLines(list, list.ItemIndex(), m.swapWith);
-  list.SetItemIndex(m.swapWith);
-}
-}  // namespace
-
-void TAvihcForm::Button5Click(TObject*) { moveAviLine(*ListBox1, true); }
-void TAvihcForm::Button6Click(TObject*) { moveAviLine(*ListBox1, false); }
-
-void TAvihcForm::Button4Click(TObject*) {
-  if (merging_) return;
-  std::vector<AnsiString> paths;
-  for (int i = 0; i < ListBox1->Items()->Count(); ++i) paths.push_back(ListBox1->Items()->Strings(i));
-  const AnsiString refusal = aviMergeCountRefusal(int(paths.size()));
-  if (!refusal.IsEmpty()) {
-    ShowMessage(refusal);
-    return;
-  }
-  const AnsiString out = askFile(*SaveDialog1, "avi", "*.avi|*.avi");
-  if (out.IsEmpty()) return;
-  const bool cleared = replaceOutputFile(out, paths);
-  refreshMainFileList();
-  if (!cleared) {
-    ShowMessage(AnsiString("无法覆盖 ") + out);
-    return;
-  }
-  merging_ = true;
-  AVIFileInit();
-  mergeAvis(paths, out);
-  AVIFileExit();
-  merging_ = false;
-  renewWaitForm();
-  refreshMainFileList();
-}
+void TAvihcForm::Button1Click(TObject*) { join_->list.add(); }
+void TAvihcForm::Button2Click(TObject*) { join_->list.clear(); }
+void TAvihcForm::Button7Click(TObject*) { join_->list.remove(); }
+void TAvihcForm::Button5Click(TObject*) { join_->list.move(true); }
+void TAvihcForm::Button6Click(TObject*) { join_->list.move(false); }
+void TAvihcForm::Button4Click(TObject*) { join_->list.join(); }
 
 bool refuseCloseWhileBusy(TMessage& m, bool busy, const char* refusal) {
   const bool closing = m.Msg == WM_CLOSE || (m.Msg == WM_SYSCOMMAND && (m.WParam & 0xFFF0) == SC_CLOSE);

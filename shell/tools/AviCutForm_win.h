@@ -16,6 +16,7 @@
 #include "AviCutWriter_win.h"
 #include "Classes.h"
 #include "CommonControls.h"
+#include "CutEditor_win.h"
 #include "CutRangeBar.h"
 #include "Dialogs.h"
 #include "Forms.h"
@@ -81,15 +82,9 @@ protected:
 private:
   void closeFile();
   void showNothing();
-  void enableEditing(bool on);
-  void enablePlayingControls(bool on);
   void showFrame();
-  void frameChanged();
-  void updateTimeLabel();
-  void stopPlaying();
   double rate() const;
 
-  std::unique_ptr<CutRangeBar> bar_;
-  AnsiString timeText_;
+  std::unique_ptr<CutEditor> cut_;
   bool aviInitialised_ = false;
 };

@@ -28,10 +28,31 @@ const char kKeyFrameQuestion2[] =
     "如果不清楚区别可以两个都试一下看效果。";
 }  // namespace
 
-TAVIjqForm::TAVIjqForm(TComponent* Owner) : TForm(Owner) { LoadLayout("TAVIjqForm"); }
+TAVIjqForm::TAVIjqForm(TComponent* Owner) : TForm(Owner) {
+  LoadLayout("TAVIjqForm");
+  CutEditorControls c{.title = kAviCutTitle, .helpTopic = "(工具)AVI截取.htm", .picture = Image1, .pictureBox = ScrollBox1,
+                      .frameBox = Edit1, .playButton = Button8, .barImage = Image2, .barPanel = Panel1, .timeLabel = Label3};
+  c.fileControls = {Button1, Button2, Button3, Button5, Button6, Button7, Button8, Button11, Button12, Button13};
+  c.playLocked = {Button1, Button2, Button3, Button5, Button6, Button7, Button9, Button10, Button11, Button12};
+  c.alwaysOn = {Button10};
+  CutSource source;
+  source.timeText = [this](int frame) { return AnsiString(aviCutTimeText(frame, videoInfo.dwLength, rate()).c_str()); };
+  source.showFrameAt = [this](int frame, CutMove) {
+    cut_->bar()->currentFrame = frame;
+    showFrame();
+    return true;
+  };
+  source.barReleased = [this] { showFrame(); };
+  source.playTick = [this] {
+    CutRangeBar& bar = *cut_->bar();
+    if (bar.currentFrame < bar.lastFrame) cut_->goTo(bar.currentFrame + 1, CutMove::Forward);
+    else cut_->stopPlaying();
+  };
+  cut_.reset(new CutEditor(*this, playing, std::move(c), std::move(source)));
+}
 
 TAVIjqForm::~TAVIjqForm() {
-  stopPlaying();
+  cut_->stopPlaying();
   closeFile();
   if (aviInitialised_) AVIFileExit();
 }
@@ -87,34 +108,23 @@ double TAVIjqForm::rate() const {
   return videoInfo.dwScale ? double(videoInfo.dwRate) / videoInfo.dwScale : 0.0;
 }
 
-void TAVIjqForm::enableEditing(bool on) {
-  for (TControl* c : std::initializer_list<TControl*>{Button1, Button2, Button3, Button5, Button6, Button7, Button8,
-                                                      Button11, Button12, Button13})
-    c->SetEnabled(on);
-  Button10->SetEnabled(true);
-  if (bar_) bar_->enabled = on ? 1 : 0;
-}
-
 void TAVIjqForm::showNothing() {
-  clearEditImage(*Image1);
-  bar_.reset(new CutRangeBar(Image2->Width(), Image2->Height(), 1, Panel1->Color()));
-  drawCutBar(*bar_, *Image2);
-  enableEditing(false);
-  SetCaption(kAviCutTitle);
+  cut_->newBar(1);
+  cut_->drawBar();
+  cut_->showNothing();
 }
 
 void TAVIjqForm::FormShow(TObject*) {
   keyFrames.frames.clear();
-  bar_.reset(new CutRangeBar(Image2->Width(), Image2->Height(), 1, Panel1->Color()));
+  cut_->newBar(1);
   if (!aviInitialised_) {
     AVIFileInit();
     aviInitialised_ = true;
   }
   closeFile();
   playing = 0;
-  timeText_ = AnsiString();
-  Label3->SetCaption("00:00:00/00:00:00");
-  drawCutBar(*bar_, *Image2);
+  cut_->resetTimeLabel("00:00:00/00:00:00");
+  cut_->drawBar();
   if (!fileName.IsEmpty()) {
     Button9Click(this);
     return;
@@ -138,12 +148,7 @@ void TAVIjqForm::buildKeyFrameList() {
 }
 
 void TAVIjqForm::Button9Click(TObject*) {
-  if (Caption() != kAviCutTitle || fileName.IsEmpty()) {
-    if (!MainForm) return;
-    const AnsiString chosen = askFile(*MainForm->OpenDialog1, "avi", "*.avi|*.avi");
-    if (chosen.IsEmpty()) return;
-    fileName = chosen;
-  }
+  if (!cut_->chooseFile(fileName, MainForm ? MainForm->OpenDialog1 : nullptr, "avi", "*.avi|*.avi")) return;
   closeFile();
   auto refuse = [&](const char* what) {
     ShowMessage(fileName + what);
@@ -181,40 +186,36 @@ void TAVIjqForm::Button9Click(TObject*) {
   }
   framesPerSecond = int(videoInfo.dwRate / videoInfo.dwScale);
   const int w = videoInfo.rcFrame.right - videoInfo.rcFrame.left, h = videoInfo.rcFrame.bottom - videoInfo.rcFrame.top;
-  Image1->SetBounds(Image1->Left(), Image1->Top(), w > 0 ? w : 1, h > 0 ? h : 1);
-  Image1->Picture()->Bitmap()->SetSize(w > 0 ? w : 1, h > 0 ? h : 1);
-  ScrollBox1->UpdateScrollRange();
-  bar_.reset(new CutRangeBar(Image2->Width(), Image2->Height(), int(videoInfo.dwLength), Panel1->Color()));
-  bar_->headFrame = bar_->tailFrame = 0;
-  bar_->currentFrame = 0;
-  bar_->lastFrame = int(videoInfo.dwLength) - 1;
+  cut_->fitPicture(w > 0 ? w : 1, h > 0 ? h : 1, true);
+  CutRangeBar& bar = cut_->newBar(int(videoInfo.dwLength));
+  bar.headFrame = bar.tailFrame = 0;
+  bar.currentFrame = 0;
+  bar.lastFrame = int(videoInfo.dwLength) - 1;
   showFrame();
-  frameChanged();
-  enableEditing(true);
-  SetCaption(AnsiString(kAviCutTitle) + " " + fileName);
+  cut_->frameChanged();
+  cut_->showOpened(fileName);
   Label1->SetCaption("总帧数:" + IntToStr(int(videoInfo.dwLength)));
 }
 
-// The cut reads the file, its streams and the decompressor while it pumps
-// messages: the progress window holds this form meanwhile, so neither this
-// nor "打开" releases them under it.
+// The cut reads the file, its streams and the decompressor: the job's hold
+// (CutEditor::runJob) keeps this and "打开" from releasing them under it.
 void TAVIjqForm::FormClose(TObject*, TCloseAction&) {
-  stopPlaying();
+  cut_->stopPlaying();
   closeFile();
-  SetCaption(kAviCutTitle);
-  refreshMainFileList();
+  cut_->closed();
   keyFrames.frames.clear();
 }
 
 // ---- frames ------------------------------------------------------------------------
 
-// The frame currentFrame drawn 1:1 into Image1's bitmap; nothing when it
-// does not decompress, is damaged or is twice the screen in either way.
+// The current frame drawn 1:1 into Image1's bitmap; nothing when it does
+// not decompress, is damaged or is twice the screen in either way.
 void TAVIjqForm::showFrame() {
-  Edit1->SetText(IntToStr(bar_->currentFrame + 1));
+  const int current = cut_->bar()->currentFrame;
+  Edit1->SetText(IntToStr(current + 1));
   if (!frameReader) return;
   const LONG base = aviFirstFramePosition(videoStream, videoInfo);
-  auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(frameReader, base + bar_->currentFrame));
+  auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(frameReader, base + current));
   if (!dib) return;
   const int64_t at = dibPixelOffset(dib, SIZE_MAX / 2);
   if (at < 0) return;
@@ -229,100 +230,37 @@ void TAVIjqForm::showFrame() {
   Image1->Invalidate();
 }
 
-void TAVIjqForm::frameChanged() {
-  Edit1->SetText(IntToStr(bar_->currentFrame + 1));
-  drawCutBar(*bar_, *Image2);
-  updateTimeLabel();
-}
-
-void TAVIjqForm::updateTimeLabel() {
-  const int frame = bar_->dragFrame >= 0 ? bar_->dragFrame : bar_->currentFrame;
-  const AnsiString text = aviCutTimeText(frame, videoInfo.dwLength, rate()).c_str();
-  if (text == timeText_) return;
-  timeText_ = text;
-  Label3->SetCaption(text);
-}
-
-void TAVIjqForm::Button5Click(TObject*) {
-  if (bar_->currentFrame <= 0) return;
-  --bar_->currentFrame;
-  showFrame();
-  frameChanged();
-}
-
-void TAVIjqForm::Button6Click(TObject*) {
-  if (bar_->currentFrame >= bar_->lastFrame) return;
-  ++bar_->currentFrame;
-  showFrame();
-  frameChanged();
-}
+void TAVIjqForm::Button5Click(TObject*) { cut_->previousFrame(); }
+void TAVIjqForm::Button6Click(TObject*) { cut_->nextFrame(); }
 
 void TAVIjqForm::Button11Click(TObject*) {
-  if (bar_->currentFrame <= 0) return;
-  const int32_t k = prevKeyFrame(bar_->currentFrame - 1);
-  if (k < 0) return;
-  bar_->currentFrame = k;
-  showFrame();
-  frameChanged();
+  const int current = cut_->bar()->currentFrame;
+  const int32_t k = current > 0 ? prevKeyFrame(current - 1) : -1;
+  if (k >= 0) cut_->goTo(k, CutMove::Jump);
 }
 
 void TAVIjqForm::Button12Click(TObject*) {
-  if (bar_->currentFrame + 1 >= bar_->lastFrame) return;
-  const int32_t k = nextKeyFrame(bar_->currentFrame + 1);
-  if (k < 0) return;
-  bar_->currentFrame = k;
-  showFrame();
-  frameChanged();
+  const CutRangeBar& bar = *cut_->bar();
+  const int32_t k = bar.currentFrame + 1 < bar.lastFrame ? nextKeyFrame(bar.currentFrame + 1) : -1;
+  if (k >= 0) cut_->goTo(k, CutMove::Jump);
 }
 
 void TAVIjqForm::Button10Click(TObject*) {
-  const int32_t n = aviTypedFrame(Edit1->Text().c_str(), videoStream ? int32_t(videoInfo.dwLength) : 0);
-  if (n < 0) {
-    ShowMessage("输入的数据有误");
-    Edit1->SetFocus();
-    return;
-  }
-  bar_->currentFrame = n;
-  showFrame();
-  frameChanged();
+  cut_->locate(aviTypedFrame(Edit1->Text().c_str(), videoStream ? int32_t(videoInfo.dwLength) : 0));
 }
 
-void TAVIjqForm::Button1Click(TObject*) {
-  bar_->headFrame = bar_->currentFrame;
-  drawCutBar(*bar_, *Image2);
-}
+void TAVIjqForm::Button1Click(TObject*) { cut_->defineHead(); }
+void TAVIjqForm::Button2Click(TObject*) { cut_->defineTail(); }
 
-void TAVIjqForm::Button2Click(TObject*) {
-  bar_->tailFrame = bar_->currentFrame;
-  drawCutBar(*bar_, *Image2);
-}
-
-void TAVIjqForm::Image2MouseDown(TObject*, TMouseButton, TShiftState, int X, int) {
-  if (cutBarMouseDown(bar_.get(), X, *Image2, *Edit1)) updateTimeLabel();
-}
-
-void TAVIjqForm::Image2MouseMove(TObject*, TShiftState, int X, int) {
-  if (cutBarMouseMove(bar_.get(), X, *Image2, *Edit1)) updateTimeLabel();
-}
-
-void TAVIjqForm::Image2MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-  if (!bar_ || !bar_->mouseUp()) return;
-  showFrame();
-  frameChanged();
-}
+void TAVIjqForm::Image2MouseDown(TObject*, TMouseButton, TShiftState, int X, int) { cut_->mouseDown(X); }
+void TAVIjqForm::Image2MouseMove(TObject*, TShiftState, int X, int) { cut_->mouseMove(X); }
+void TAVIjqForm::Image2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { cut_->mouseUp(); }
 
 // ---- playback ----------------------------------------------------------------------
 
-void TAVIjqForm::enablePlayingControls(bool on) {
-  for (TControl* c : std::initializer_list<TControl*>{Button1, Button2, Button3, Button5, Button6, Button7, Button9,
-                                                      Button10, Button11, Button12})
-    c->SetEnabled(on);
-  if (bar_) bar_->enabled = on ? 1 : 0;
-}
-
 void TAVIjqForm::Button8Click(TObject*) {
   if (playing == 1) {
-    stopPlaying();
+    cut_->stopPlaying();
     return;
   }
   if (!videoStream) return;
@@ -330,51 +268,21 @@ void TAVIjqForm::Button8Click(TObject*) {
   const double r = rate();
   const int period = framesPerSecond > 0 ? 1000 / framesPerSecond
                                          : (r > 0 ? int(std::min(60000.0, std::floor(1000.0 / r))) : 0);
-  if (period < 1 || !EditPreviewTimer::start(Handle(), period)) {
-    ShowMessage("设置定时器失败");
-    return;
-  }
-  playing = 1;
-  Button8->SetCaption("停止");
-  enablePlayingControls(false);
+  cut_->startPlaying(period, Button8);
 }
 
-void TAVIjqForm::stopPlaying() {
-  if (playing != 1) return;
-  playing = 0;
-  EditPreviewTimer::stop();
-  Button8->SetCaption("播放");
-  enablePlayingControls(true);
-}
-
-void TAVIjqForm::Image1Click(TObject*) { stopPlaying(); }
+void TAVIjqForm::Image1Click(TObject*) { cut_->stopPlaying(); }
 
 void TAVIjqForm::Dispatch(TMessage& Message) {
-  if (Message.Msg == kEditPreviewTick) {
-    // The timer posts the next tick only once this one is handled.
-    if (EditPreviewTimer::isLiveTick(Message) && playing == 1) {
-      if (bar_->currentFrame < bar_->lastFrame) {
-        ++bar_->currentFrame;
-        showFrame();
-        frameChanged();
-      } else {
-        stopPlaying();
-      }
-      EditPreviewTimer::tickDone();
-    }
-    Message.Result = 0;
-    return;
-  }
+  if (cut_ && cut_->dispatch(Message)) return;
   TForm::Dispatch(Message);
 }
 
 // ---- preview, picture, cut ----------------------------------------------------------
 
 void TAVIjqForm::Button7Click(TObject*) {
-  if (bar_->headFrame >= bar_->tailFrame) {
-    ShowMessage(kCutRangeMessage);
-    return;
-  }
+  const CutRangeBar& bar = *cut_->bar();
+  if (!cut_->rangeChosen(bar.headFrame, bar.tailFrame)) return;
   const std::wstring element = Cp936ToWide(fileName);
   MCI_OPEN_PARMSW open{};
   open.lpstrDeviceType = L"avivideo";
@@ -387,14 +295,14 @@ void TAVIjqForm::Button7Click(TObject*) {
     return;
   }
   MCI_PLAY_PARMS play{};
-  play.dwFrom = DWORD(bar_->headFrame);
-  play.dwTo = DWORD(bar_->tailFrame);
+  play.dwFrom = DWORD(bar.headFrame);
+  play.dwTo = DWORD(bar.tailFrame);
   if (mciSendCommandA(open.wDeviceID, MCI_PLAY, MCI_FROM | MCI_TO | MCI_WAIT, DWORD_PTR(&play)) != 0)
     ShowMessage("试放失败");
   MciDevice::close(open.wDeviceID);
 }
 
-void TAVIjqForm::Button13Click(TObject*) { saveEditImagePicture(*Image1); }
+void TAVIjqForm::Button13Click(TObject*) { cut_->savePicture(); }
 
 bool TAVIjqForm::writeCut(const AnsiString& path, int32_t first, int32_t last, bool startAtKeyFrame) {
   AviCutSource s;
@@ -407,19 +315,16 @@ bool TAVIjqForm::writeCut(const AnsiString& path, int32_t first, int32_t last, b
 }
 
 void TAVIjqForm::Button3Click(TObject*) {
-  if (bar_->headFrame >= bar_->tailFrame) {
-    ShowMessage(kCutRangeMessage);
-    return;
-  }
+  const int head = cut_->bar()->headFrame, tail = cut_->bar()->tailFrame;
+  if (!cut_->rangeChosen(head, tail)) return;
   bool atKey = false;
-  const int32_t k = prevKeyFrame(bar_->headFrame);
-  if (k >= 0 && k != bar_->headFrame) {
-    const AnsiString question = AnsiString(kKeyFrameQuestion1) +
-                                IntToStr(aviCutQuestionSeconds(bar_->headFrame, k, rate())) + kKeyFrameQuestion2;
+  const int32_t k = prevKeyFrame(head);
+  if (k >= 0 && k != head) {
+    const AnsiString question =
+        AnsiString(kKeyFrameQuestion1) + IntToStr(aviCutQuestionSeconds(head, k, rate())) + kKeyFrameQuestion2;
     atKey = Application->MessageBox(question, "Vidorra", MB_YESNO) == IDYES;
   }
-  if (!MainForm) return;
-  const AnsiString target = askFile(*MainForm->SaveDialog1, "avi", "*.avi|*.avi");
+  const AnsiString target = cut_->askTarget(MainForm ? MainForm->SaveDialog1 : nullptr, "avi", "*.avi|*.avi");
   if (target.IsEmpty()) return;
   if (FileExists(target) && !DeleteFile(target)) {
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -430,16 +335,15 @@ void TAVIjqForm::Button3Click(TObject*) {
     ShowMessage("无法覆盖 " + target);
     return;
   }
-  showWaitForm("开始保存", 100);
-  const bool done = writeCut(target, bar_->headFrame, bar_->tailFrame, atKey);
-  renewWaitForm();
-  ShowMessage(done ? "截取完成" : "保存AVI文件失败");
-  refreshMainFileList();
+  cut_->runJob([&] {
+    showWaitForm("开始保存", 100);
+    return AnsiString(writeCut(target, head, tail, atKey) ? "截取完成" : "保存AVI文件失败");
+  });
 }
 
 void TAVIjqForm::Button4Click(TObject*) { Close(); }
 
-void TAVIjqForm::SpeedButton14Click(TObject*) { openEditHelp("(工具)AVI截取.htm"); }
+void TAVIjqForm::SpeedButton14Click(TObject*) { cut_->help(); }
 
 void TAVIjqForm::HelpRequested(TMessage& m) {
   SpeedButton14Click(this);

@@ -19,9 +19,32 @@ const char kExeCutTitle[] = "EXE截取";
 constexpr uint32_t kProgressYellow = 0x00FFFF;  // clYellow
 }  // namespace
 
-TEXEjqForm::TEXEjqForm(TComponent* Owner) : TForm(Owner) { LoadLayout("TEXEjqForm"); }
+TEXEjqForm::TEXEjqForm(TComponent* Owner) : TForm(Owner) {
+  LoadLayout("TEXEjqForm");
+  CutEditorControls c{.title = kExeCutTitle, .helpTopic = "(工具)EXE截取.htm", .picture = Image1, .pictureBox = ScrollBox1,
+                      .frameBox = Edit1, .playButton = Button8, .barImage = Image2, .barPanel = Panel1, .timeLabel = Label3};
+  c.fileControls = {Button1, Button2, Button3, Button5, Button6, Button7, Button8, Button10, Button13};
+  c.playLocked = {Button1, Button2, Button3, Button5, Button6, Button7, Button9, Button10};
+  CutSource source;
+  source.timeText = [this](int frame) {
+    if (!viewer_) return AnsiString();
+    const LxHeader& h = viewer_->recording().header;
+    return AnsiString(cutTimeText(frame, h.frameCount, h.msPerFrame).c_str());
+  };
+  // A step forward draws on the frame shown; any other move rebuilds from a key frame.
+  source.showFrameAt = [this](int frame, CutMove how) {
+    return how == CutMove::Forward ? stepFrame(frame) : showFrame(frame, true, true);
+  };
+  source.barReleased = [this] {
+    CutRangeBar& bar = *cut_->bar();
+    if (viewer_ && viewer_->shownFrame() != bar.currentFrame && !showFrame(bar.currentFrame, true, true))
+      bar.currentFrame = viewer_->shownFrame() < 0 ? 0 : viewer_->shownFrame();
+  };
+  source.playTick = [this] { playTick(); };
+  cut_.reset(new CutEditor(*this, playing, std::move(c), std::move(source)));
+}
 
-TEXEjqForm::~TEXEjqForm() { stopPlaying(); }
+TEXEjqForm::~TEXEjqForm() { cut_->stopPlaying(); }
 
 void TEXEjqForm::DeclareMembers(TFormBinder& b) {
   LAYOUT_COMPONENT(b, ScrollBox1);
@@ -67,33 +90,19 @@ void TEXEjqForm::DeclareMembers(TFormBinder& b) {
 
 // ---- opening and closing -----------------------------------------------------------------
 
-void TEXEjqForm::enableEditing(bool on) {
-  for (TControl* c : std::initializer_list<TControl*>{Button1, Button2, Button3, Button5, Button6, Button7, Button8,
-                                                      Button10, Button13})
-    c->SetEnabled(on);
-  if (bar_) bar_->enabled = on ? 1 : 0;
-}
-
-void TEXEjqForm::showNothing() {
-  clearEditImage(*Image1);
-  enableEditing(false);
-  SetCaption(kExeCutTitle);
-}
-
 void TEXEjqForm::FormShow(TObject*) {
   playing = 0;
-  bar_.reset(new CutRangeBar(Image2->Width(), Image2->Height(), 1, Panel1->Color()));
+  cut_->newBar(1);
   OpenDialog1->InitialDir = editWorkingFolder();
   SaveDialog1->InitialDir = editWorkingFolder();
   Edit1->SetText("1");
-  timeText_ = AnsiString();
-  Label3->SetCaption("00:00:00/00:00:00");
-  drawCutBar(*bar_, *Image2);
+  cut_->resetTimeLabel("00:00:00/00:00:00");
+  cut_->drawBar();
   if (!fileName.IsEmpty()) {
     Button9Click(this);
     return;
   }
-  showNothing();
+  cut_->showNothing();
 }
 
 void TEXEjqForm::closeRecording() {
@@ -107,20 +116,16 @@ void TEXEjqForm::closeRecording() {
 }
 
 void TEXEjqForm::Button9Click(TObject*) {
-  if (Caption() != kExeCutTitle || fileName.IsEmpty()) {
-    const AnsiString chosen = askFile(*OpenDialog1, "exe", "*.exe|*.exe");
-    if (chosen.IsEmpty()) return;
-    fileName = chosen;
-  }
+  if (!cut_->chooseFile(fileName, OpenDialog1, "exe", "*.exe|*.exe")) return;
   closeRecording();
   FileExeProbes probes(fileName, host_);
   const AnsiString refusal = exeEditRefusal(probes);
   auto refuse = [&](const AnsiString& text) {
     ShowMessage(text);
     closeRecording();
-    bar_.reset(new CutRangeBar(Image2->Width(), Image2->Height(), 1, Panel1->Color()));
-    drawCutBar(*bar_, *Image2);
-    showNothing();
+    cut_->newBar(1);
+    cut_->drawBar();
+    cut_->showNothing();
   };
   if (!refusal.IsEmpty()) {
     refuse(refusal);
@@ -141,17 +146,15 @@ void TEXEjqForm::Button9Click(TObject*) {
   }
   const LxHeader& h = viewer_->recording().header;
   Label1->SetCaption("总帧数:" + IntToStr(h.frameCount) + " 关键帧数:" + IntToStr(viewer_->keyCount()));
-  Image1->SetBounds(Image1->Left(), Image1->Top(), h.width, h.height);
-  ScrollBox1->UpdateScrollRange();
+  cut_->fitPicture(h.width, h.height, false);
   framesPerSecond = 1000 / h.msPerFrame;
-  bar_.reset(new CutRangeBar(Image2->Width(), Image2->Height(), h.frameCount, Panel1->Color()));
-  bar_->headFrame = bar_->tailFrame = 0;
+  CutRangeBar& bar = cut_->newBar(h.frameCount);
+  bar.headFrame = bar.tailFrame = 0;
   if (!showKeyFrame(0, true)) {
     refuse(exeDamagedEditText(fileName));
     return;
   }
-  enableEditing(true);
-  SetCaption(AnsiString(kExeCutTitle) + " " + fileName);
+  cut_->showOpened(fileName);
 
   // The sound, unpacked once for the preview and the cut.
   if (viewer_->recording().soundStart >= 0) {
@@ -167,10 +170,10 @@ void TEXEjqForm::Button9Click(TObject*) {
 }
 
 void TEXEjqForm::FormClose(TObject*, TCloseAction&) {
-  stopPlaying();
+  cut_->stopPlaying();
   closeRecording();
-  refreshMainFileList();
-  bar_.reset();
+  cut_->closed();
+  cut_->dropBar();
 }
 
 // ---- frames ------------------------------------------------------------------------------
@@ -188,17 +191,11 @@ void TEXEjqForm::paintFrame(bool drawCursor) {
   Image1->Invalidate();
 }
 
-void TEXEjqForm::frameChanged() {
-  Edit1->SetText(IntToStr(bar_->currentFrame + 1));
-  drawCutBar(*bar_, *Image2);
-  updateTimeLabel();
-}
-
 bool TEXEjqForm::showKeyFrame(int key, bool drawCursor) {
   if (!viewer_ || !viewer_->showKeyFrame(key)) return false;
   paintFrame(drawCursor);
-  bar_->currentFrame = viewer_->shownFrame();
-  frameChanged();
+  cut_->bar()->currentFrame = viewer_->shownFrame();
+  cut_->frameChanged();
   return true;
 }
 
@@ -220,7 +217,7 @@ bool TEXEjqForm::showFrame(int n, bool drawCursor, bool showProgress) {
     return false;
   }
   paintFrame(drawCursor);
-  if (showProgress) drawCutBar(*bar_, *Image2);
+  if (showProgress) cut_->drawBar();
   return true;
 }
 
@@ -230,138 +227,61 @@ bool TEXEjqForm::stepFrame(int n) {
   return true;
 }
 
-void TEXEjqForm::updateTimeLabel() {
-  if (!viewer_) return;
-  const LxHeader& h = viewer_->recording().header;
-  const int frame = bar_->dragFrame >= 0 ? bar_->dragFrame : bar_->currentFrame;
-  const AnsiString text = cutTimeText(frame, h.frameCount, h.msPerFrame);
-  if (text == timeText_) return;
-  timeText_ = text;
-  Label3->SetCaption(text);
-}
-
-void TEXEjqForm::Button5Click(TObject*) {
-  if (bar_->currentFrame > 0 && showFrame(bar_->currentFrame - 1, true, true)) {
-    --bar_->currentFrame;
-    frameChanged();
-  }
-}
-
-void TEXEjqForm::Button6Click(TObject*) {
-  if (bar_->currentFrame < bar_->lastFrame && stepFrame(bar_->currentFrame + 1)) {
-    ++bar_->currentFrame;
-    frameChanged();
-  }
-}
+void TEXEjqForm::Button5Click(TObject*) { cut_->previousFrame(); }
+void TEXEjqForm::Button6Click(TObject*) { cut_->nextFrame(); }
 
 void TEXEjqForm::Button10Click(TObject*) {
   const int n = StrToIntDef(Trim(Edit1->Text()), 0);
-  if (!viewer_ || n < 1 || n > viewer_->frameCount()) {
-    ShowMessage("输入的数据有误");
-    Edit1->SetFocus();
-    return;
-  }
-  if (showFrame(n - 1, true, true)) {
-    bar_->currentFrame = n - 1;
-    frameChanged();
-  }
+  cut_->locate(viewer_ && n >= 1 && n <= viewer_->frameCount() ? n - 1 : -1);
 }
 
-void TEXEjqForm::Button1Click(TObject*) {
-  bar_->headFrame = bar_->currentFrame;
-  drawCutBar(*bar_, *Image2);
-}
+void TEXEjqForm::Button1Click(TObject*) { cut_->defineHead(); }
+void TEXEjqForm::Button2Click(TObject*) { cut_->defineTail(); }
 
-void TEXEjqForm::Button2Click(TObject*) {
-  bar_->tailFrame = bar_->currentFrame;
-  drawCutBar(*bar_, *Image2);
-}
-
-void TEXEjqForm::Image2MouseDown(TObject*, TMouseButton, TShiftState, int X, int) {
-  if (cutBarMouseDown(bar_.get(), X, *Image2, *Edit1)) updateTimeLabel();
-}
-
-void TEXEjqForm::Image2MouseMove(TObject*, TShiftState, int X, int) {
-  if (cutBarMouseMove(bar_.get(), X, *Image2, *Edit1)) updateTimeLabel();
-}
-
-void TEXEjqForm::Image2MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-  if (!bar_ || !bar_->mouseUp()) return;
-  if (viewer_ && viewer_->shownFrame() != bar_->currentFrame && !showFrame(bar_->currentFrame, true, true))
-    bar_->currentFrame = viewer_->shownFrame() < 0 ? 0 : viewer_->shownFrame();
-  frameChanged();
-}
+void TEXEjqForm::Image2MouseDown(TObject*, TMouseButton, TShiftState, int X, int) { cut_->mouseDown(X); }
+void TEXEjqForm::Image2MouseMove(TObject*, TShiftState, int X, int) { cut_->mouseMove(X); }
+void TEXEjqForm::Image2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { cut_->mouseUp(); }
 
 // ---- preview --------------------------------------------------------------------------
 
 void TEXEjqForm::Button8Click(TObject*) {
   if (playing == 1) {
-    stopPlaying();
+    cut_->stopPlaying();
     return;
   }
-  if (!viewer_ || bar_->currentFrame >= bar_->lastFrame - 1) return;
-  if (framesPerSecond < 1 || !EditPreviewTimer::start(Handle(), 1000 / framesPerSecond)) {
-    ShowMessage("设置定时器失败");
-    return;
-  }
-  playing = 1;
-  Button8->SetCaption("停止");
-  bar_->enabled = 0;
-  for (TControl* c : std::initializer_list<TControl*>{Button1, Button2, Button3, Button5, Button6, Button7, Button9,
-                                                      Button10})
-    c->SetEnabled(false);
-  showFrame(bar_->currentFrame, true, true);
-  if (!soundFile.IsEmpty() &&
-      !sound_.play(soundFile, DWORD(int64_t(bar_->currentFrame) * viewer_->recording().header.msPerFrame)))
-    ShowMessage("打开声音设备失败");
+  const int current = cut_->bar()->currentFrame;
+  if (!viewer_ || current >= cut_->bar()->lastFrame - 1) return;
+  if (!cut_->startPlaying(framesPerSecond >= 1 ? 1000 / framesPerSecond : 0, Button8)) return;
+  showFrame(current, true, true);
+  cut_->playSound(soundFile, DWORD(int64_t(current) * viewer_->recording().header.msPerFrame));
 }
 
 void TEXEjqForm::playTick() {
-  if (bar_->currentFrame < bar_->lastFrame - 1 && stepFrame(bar_->currentFrame + 1)) {
-    ++bar_->currentFrame;
-    frameChanged();
+  CutRangeBar& bar = *cut_->bar();
+  if (bar.currentFrame < bar.lastFrame - 1 && stepFrame(bar.currentFrame + 1)) {
+    ++bar.currentFrame;
+    cut_->frameChanged();
     return;
   }
-  stopPlaying();
+  cut_->stopPlaying();
 }
 
-void TEXEjqForm::stopPlaying() {
-  if (playing != 1) return;
-  sound_.close();
-  playing = 0;
-  EditPreviewTimer::stop();
-  Button8->SetCaption("播放");
-  if (bar_) bar_->enabled = 1;
-  for (TControl* c : std::initializer_list<TControl*>{Button1, Button2, Button3, Button5, Button6, Button7, Button9,
-                                                      Button10})
-    c->SetEnabled(true);
-}
-
-void TEXEjqForm::Image1Click(TObject*) { stopPlaying(); }
+void TEXEjqForm::Image1Click(TObject*) { cut_->stopPlaying(); }
 
 void TEXEjqForm::Dispatch(TMessage& Message) {
-  if (Message.Msg == kEditPreviewTick) {
-    if (EditPreviewTimer::isLiveTick(Message) && playing == 1) {
-      playTick();
-      EditPreviewTimer::tickDone();
-    }
-    Message.Result = 0;
-    return;
-  }
+  if (cut_ && cut_->dispatch(Message)) return;
   TForm::Dispatch(Message);
 }
 
 // ---- trial play, the picture, the cut -------------------------------------------------------
 
 void TEXEjqForm::Button7Click(TObject*) {
-  if (bar_->headFrame < 0 || bar_->headFrame >= bar_->tailFrame) {
-    ShowMessage(kCutRangeMessage);
-    return;
-  }
+  const CutRangeBar& bar = *cut_->bar();
+  if (!cut_->rangeChosen(bar.headFrame, bar.tailFrame)) return;
   // The recording's own player, its path quoted (a path with spaces would
   // otherwise start another program), plays frames head to tail.
   std::wstring command = L"\"" + Cp936ToWide(fileName) + L"\" playfromto(" +
-                         Cp936ToWide(IntToStr(bar_->headFrame)) + L"," + Cp936ToWide(IntToStr(bar_->tailFrame)) + L")";
+                         Cp936ToWide(IntToStr(bar.headFrame)) + L"," + Cp936ToWide(IntToStr(bar.tailFrame)) + L")";
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESHOWWINDOW;
@@ -374,37 +294,34 @@ void TEXEjqForm::Button7Click(TObject*) {
 }
 
 void TEXEjqForm::Button13Click(TObject*) {
-  if (!viewer_) return;
-  saveEditImagePicture(*Image1);
+  if (viewer_) cut_->savePicture();
 }
 
 void TEXEjqForm::Button3Click(TObject*) {
-  if (bar_->headFrame < 0 || bar_->headFrame >= bar_->tailFrame) {
-    ShowMessage(kCutRangeMessage);
-    return;
-  }
-  const AnsiString target = askFile(*SaveDialog1, "exe", "*.exe|*.exe");
+  const CutRangeBar& bar = *cut_->bar();
+  if (!cut_->rangeChosen(bar.headFrame, bar.tailFrame)) return;
+  const AnsiString target = cut_->askTarget(SaveDialog1, "exe", "*.exe|*.exe");
   if (target.IsEmpty() || !MainForm) return;
   ExeCutRequest q;
   q.source = fileName;
-  q.head = bar_->headFrame;
-  q.tail = bar_->tailFrame;
+  q.head = bar.headFrame;
+  q.tail = bar.tailFrame;
   q.target = target;
   q.stubPath = playerStubPath();
   q.templ = MainForm->exeTrailer;
   q.soundWav = soundFile;
   q.cutWav = editWorkingFolder() + "exejqjqtmp.wav";
-  const EditResult r = cutExeRecording(q, host_, editJobProgress());
-  if (showFrame(q.head, true, true)) bar_->currentFrame = q.head;
-  frameChanged();
-  renewWaitForm();
-  refreshMainFileList();
-  if (r == EditResult::Done) ShowMessage("截取成功");
+  cut_->runJob([&] {
+    const EditResult r = cutExeRecording(q, host_, editJobProgress());
+    if (showFrame(q.head, true, true)) cut_->bar()->currentFrame = q.head;
+    cut_->frameChanged();
+    return AnsiString(r == EditResult::Done ? "截取成功" : "");
+  });
 }
 
 void TEXEjqForm::Button4Click(TObject*) { Close(); }
 
-void TEXEjqForm::SpeedButton14Click(TObject*) { openEditHelp("(工具)EXE截取.htm"); }
+void TEXEjqForm::SpeedButton14Click(TObject*) { cut_->help(); }
 
 void TEXEjqForm::HelpRequested(TMessage& m) {
   SpeedButton14Click(this);

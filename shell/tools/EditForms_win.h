@@ -20,6 +20,7 @@
 #include "ByteSource.h"
 #include "Classes.h"
 #include "CommonControls.h"
+#include "CutEditor_win.h"
 #include "CutRangeBar.h"
 #include "Dialogs.h"
 #include "EditFormParts_win.h"
@@ -75,17 +76,15 @@ protected:
 private:
   void openRecording();
   void closeRecording();
-  void showNothing();
-  void enableEditing(bool on);
-  void stopPreview();
 
   std::unique_ptr<TFileStream> recordingStream_;
-  EditPreviewSound sound_;
+  std::unique_ptr<CutEditor> cut_;
 };
 
 class TLXhcForm : public TForm {
 public:
   explicit TLXhcForm(TComponent* Owner);
+  ~TLXhcForm() override;
   TListBox* ListBox1 = nullptr;
   TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
           *Button6 = nullptr, *Button7 = nullptr;
@@ -108,11 +107,16 @@ public:
 protected:
   void DeclareMembers(TFormBinder& b) override;
   void HelpRequested(TMessage& m) override;
+
+private:
+  class Join;  // the list and the join (JoinList_win.h) for .lx recordings
+  std::unique_ptr<Join> join_;
 };
 
 class TDJExeForm : public TForm {
 public:
   explicit TDJExeForm(TComponent* Owner);
+  ~TDJExeForm() override;
   TListBox *ListBox1 = nullptr, *ListBox2 = nullptr;
   TEdit* Edit1 = nullptr;
   TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
@@ -141,7 +145,9 @@ protected:
 
 private:
   void select(int line);
-  void move(bool up);
+
+  class Join;  // the list and the join (JoinList_win.h) as titled sections
+  std::unique_ptr<Join> join_;
 };
 
 class TDJExeTqForm : public TForm {
@@ -219,8 +225,8 @@ public:
   bool showFrame(int n, bool drawCursor, bool showProgress);
   bool stepFrame(int n);
   void playTick();
-  void updateTimeLabel();
-  CutRangeBar* bar() { return bar_.get(); }
+  void updateTimeLabel() { cut_->updateTimeLabel(); }
+  CutRangeBar* bar() { return cut_->bar(); }
   ExeFrameViewer* viewer() { return viewer_.get(); }
 
 protected:
@@ -229,25 +235,20 @@ protected:
 
 private:
   void closeRecording();
-  void showNothing();
-  void enableEditing(bool on);
   void paintFrame(bool drawCursor);
-  void frameChanged();
-  void stopPlaying();
 
   std::unique_ptr<TFileStream> file_;
   std::unique_ptr<StreamSource> stream_;
   std::unique_ptr<CachedSource> source_;
   std::unique_ptr<ExeFrameViewer> viewer_;
-  std::unique_ptr<CutRangeBar> bar_;
+  std::unique_ptr<CutEditor> cut_;
   EditBoxHost host_;
-  EditPreviewSound sound_;
-  AnsiString timeText_;
 };
 
 class TEXEhcForm : public TForm {
 public:
   explicit TEXEhcForm(TComponent* Owner);
+  ~TEXEhcForm() override;
   TListBox* ListBox1 = nullptr;
   TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
           *Button6 = nullptr, *Button7 = nullptr;
@@ -271,6 +272,10 @@ public:
 protected:
   void DeclareMembers(TFormBinder& b) override;
   void HelpRequested(TMessage& m) override;
+
+private:
+  class Join;  // the list and the join (JoinList_win.h) for EXE recordings
+  std::unique_ptr<Join> join_;
 };
 
 extern TLXjqForm* LXjqForm;
@@ -279,6 +284,3 @@ extern TDJExeForm* DJExeForm;
 extern TDJExeTqForm* DJExeTqForm;
 extern TEXEjqForm* EXEjqForm;
 extern TEXEhcForm* EXEhcForm;
-
-// Swaps two lines of a list box.
-void swapListLines(TListBox& list, int a, int b);

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes "set.def", the factory defaults of the EXE playback settings, into
 the folder given: the settings file's 130 lines, each holding the fallback
-text of its row in the line table (shell/SettingsLines.h names the lines,
-shell/SettingsLines.cpp holds the rows), code page 936 with CR LF. The
+text of its row in the line table (shell/app/SettingsLines.h names the lines,
+shell/app/SettingsLines.cpp holds the rows), code page 936 with CR LF. The
 playback lines 10-28 are thus the settings form as designed. Lines the table
 leaves unused hold "0", as the table's own unused rows do. A row that cannot
 be read, a line named twice or a missing playback row stops the build."""

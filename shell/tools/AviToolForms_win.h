@@ -11,6 +11,8 @@
 // The decisions are edit/AviJoin. Windows only.
 #pragma once
 
+#include <memory>
+
 #include "Dialogs.h"
 #include "Forms.h"
 #include "StdControls.h"
@@ -23,6 +25,7 @@ bool refuseCloseWhileBusy(TMessage& m, bool busy, const char* refusal);
 class TAvihcForm : public TForm {
 public:
   explicit TAvihcForm(TComponent* Owner);
+  ~TAvihcForm() override;
   TListBox* ListBox1 = nullptr;
   TLabel *Label3 = nullptr, *Label4 = nullptr;
   TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
@@ -49,6 +52,8 @@ protected:
   void HelpRequested(TMessage& m) override;
 
 private:
+  class Join;  // the list and the join (JoinList_win.h)
+  std::unique_ptr<Join> join_;
   bool merging_ = false;  // the form refuses to close meanwhile
 };
 
