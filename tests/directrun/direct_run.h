@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "ByteSource.h"
+#include "ExwFinish.h"
 #include "ProgramRun.h"
 #include "player_run.h"
 #include "scene_frames.h"
@@ -105,6 +107,28 @@ inline Bytes ReadTail(const std::wstring& path, DWORD n) {
   return b;
 }
 
+// Whether the pictures of a recording in the working folder have begun. Its
+// first tick starts the sound server, whose side file then appears, and
+// writes the first picture; an .exw holds its first frames whole. A slow
+// machine may take seconds from the recording state to there.
+inline bool PicturesBegun(const ProgramFolder& folder) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((folder.work() + L"*.exw").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    FindClose(h);
+    const Bytes written = readAll(folder.work() + fd.cFileName);
+    SpanSource src(written);
+    TStringList keys;
+    int32_t whole = 0;
+    int64_t end = 0;
+    return rebuildFrameIndex(src, int64_t(readAll(robot::WinePath(PLAY_DAT)).size()), keys, whole, end);
+  }
+  h = FindFirstFileW((folder.work() + L"*.wav").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return true;
+}
+
 // A recording that does not stop may be waiting on its sound server: which
 // servers run, and whether each still answers.
 inline BOOL CALLBACK PrintSoundServer(HWND w, LPARAM) {
@@ -174,11 +198,19 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
   }
   HWND form = run.mainForm;
   PostMessageW(form, WM_HOTKEY, 0, 0);
-  // The recording's time counts from its start, which a slow machine may
-  // reach only seconds after the hot key.
+  // The recording's time counts from its first pictures, which a slow
+  // machine may reach only seconds after the hot key (the sound server's
+  // start comes first).
   const DWORD asked = GetTickCount();
   run.Pump(120000, [&] { return program::RecorderState(form) == 2; });
   std::printf("recording started %lu ms after the hot key\n", GetTickCount() - asked);
+  DWORD lookedAt = 0;
+  run.Pump(60000, [&] {
+    if (GetTickCount() - lookedAt < 300) return false;
+    lookedAt = GetTickCount();
+    return program::RecorderState(form) != 2 || PicturesBegun(folder);
+  });
+  std::printf("its pictures began %lu ms after the hot key\n", GetTickCount() - asked);
   scene.RecordingStarted();
   const DWORD t0 = GetTickCount();
   // The clicks spread evenly over the recording (one comes half-way).
