@@ -3,10 +3,14 @@
 // next recording name. A missing, short or damaged set.dat reads as its
 // fallbacks line by line (SettingsFile), so the show always completes and
 // leaves the form working.
+#include "FirstShow_win.h"
+
 #include <cmath>
 
 #include "Graphics.h"
 #include "MainForm_win.h"
+#include "HotKeyPage_win.h"
+#include "SettingsControls_win.h"
 #include "BmpHeader_win.h"
 #include "WinRecorderPlatform_win.h"
 
@@ -39,61 +43,78 @@ int measureCaptureSpeed(int bltFlag) {
   return ms;
 }
 
-}  // namespace
+// Set once the first show ran: later shows of the form only bring the guide
+// back.
+bool shownOnce = false;
 
-void TMainForm::FormShow(TObject* Sender) {
-  if (loadingSettings && !shownOnce_) firstShow();
-  // Every show brings the guide back when it went away with the main form.
-  if (guide && guide->showWithMain() == 1) guide->showGuide();
+void setUpWorkingFolder(TMainForm& f, const SettingsFile& s) {
+  // The fallback folder is the program's own "ls\": made here when missing,
+  // so that recordings always have somewhere to go.
+  WorkingFolder folder = workingFolder(s, f.appDir);
+  if (folder.fellBack) ensureFolder(folder.path);
+  f.Edit2->SetText(folder.path);
+  f.FileListBox1->SetDirectory(folder.path);
+  f.nextFileNumber = nextFreeFileNumber(folder.path);
+  f.Edit1->SetText(recordingBaseName(f.nextFileNumber));
+  f.Label4->SetCaption(IntToStr(static_cast<int>(freeDiskMB(folder.path))) + "M");
 }
 
-void TMainForm::firstShow() {
-  shownOnce_ = true;
+void firstShow(TMainForm& f) {
+  shownOnce = true;
   if (isVistaOrLater()) showOnceTip(TipText::kVistaColourScheme);
 
   HDC dc = GetDC(nullptr);
   int depth = GetDeviceCaps(dc, BITSPIXEL);
   ReleaseDC(nullptr, dc);
   if (depth == 4) ShowMessage("本软件不支持16色");
-  captureSpeedMs = measureCaptureSpeed(captureBltFlag);
-  if (CheckBox21->Enabled() && captureSpeedMs < 70) {
-    CheckBox21->SetChecked(false);
-    CheckBox21->SetEnabled(false);
-    CheckBox22->SetChecked(false);
-    CheckBox22->SetEnabled(false);
+  f.captureSpeedMs = measureCaptureSpeed(f.captureBltFlag);
+  if (f.CheckBox21->Enabled() && f.captureSpeedMs < 70) {
+    f.CheckBox21->SetChecked(false);
+    f.CheckBox21->SetEnabled(false);
+    f.CheckBox22->SetChecked(false);
+    f.CheckBox22->SetEnabled(false);
   }
-  const bool win7 = osVersion.dwPlatformId == VER_PLATFORM_WIN32_NT &&
-                    (osVersion.dwMajorVersion > 6 || (osVersion.dwMajorVersion == 6 && osVersion.dwMinorVersion >= 1));
-  CaptureChoice choice = chooseCapture(depth, isVistaOrLater(), win7, captureSpeedMs,
-                                       SpeedButton13->Enabled() || CheckBox21->Enabled());
+  const OSVERSIONINFOA& os = f.osVersion;
+  const bool win7 = os.dwPlatformId == VER_PLATFORM_WIN32_NT &&
+                    (os.dwMajorVersion > 6 || (os.dwMajorVersion == 6 && os.dwMinorVersion >= 1));
+  CaptureChoice choice = chooseCapture(depth, isVistaOrLater(), win7, f.captureSpeedMs,
+                                       f.SpeedButton13->Enabled() || f.CheckBox21->Enabled());
   if (choice.advice == ScreenAdvice::use16BitColour) ShowMessage(StartupText::kUse16BitColour);
   if (choice.advice == ScreenAdvice::tryDriverAcceleration) showOnceTip(StartupText::kTryDriverAcceleration);
   const bool eightBit = choice.eightBit;
   TPixelFormat capturePf = eightBit ? pf8bit : pf16bit;
-  capturePixelFormat = static_cast<uint8_t>(capturePf);
+  f.capturePixelFormat = static_cast<uint8_t>(capturePf);
 
-  appDir = ExtractFilePath(Application->ExeName());
+  f.appDir = ExtractFilePath(Application->ExeName());
   SettingsFile s;
-  s.loadFromFile(settingsPath());
-  fillFromSettings(s);
-  playSettings = s.exePlaySettings(eightBit);
+  s.loadFromFile(settingsPath(f));
+  fillFromSettings(f, s);
+  f.playSettings = s.exePlaySettings(eightBit);
 
   HotKeySettings keys = s.hotKeys();
-  registerHotKeys(keys, false);
+  registerHotKeys(f, keys, false);
 
-  setUpWorkingFolder(s);
-  delete previewBitmap;
-  previewBitmap = new TBitmap();
-  previewBitmap->SetPixelFormat(capturePf);
+  setUpWorkingFolder(f, s);
+  delete f.previewBitmap;
+  f.previewBitmap = new TBitmap();
+  f.previewBitmap->SetPixelFormat(capturePf);
 
-  RadioButton7Click(this);
-  pickMode = 0;
-  CheckBox11Click(this);
-  CheckBox12Click(this);
-  if (Edit5->Text() == "0") Edit5->SetText(IntToStr(GetSystemMetrics(SM_CXSCREEN)));
-  if (Edit6->Text() == "0") Edit6->SetText(IntToStr(GetSystemMetrics(SM_CYSCREEN)));
-  startRecordVideoOverlay();
-  loadingSettings = 0;
+  f.RadioButton7Click(&f);
+  f.pickMode = 0;
+  f.CheckBox11Click(&f);
+  f.CheckBox12Click(&f);
+  if (f.Edit5->Text() == "0") f.Edit5->SetText(IntToStr(GetSystemMetrics(SM_CXSCREEN)));
+  if (f.Edit6->Text() == "0") f.Edit6->SetText(IntToStr(GetSystemMetrics(SM_CYSCREEN)));
+  startRecordVideoOverlay(f);
+  f.loadingSettings = 0;
+}
+
+}  // namespace
+
+void TMainForm::FormShow(TObject* Sender) {
+  if (loadingSettings && !shownOnce) firstShow(*this);
+  // Every show brings the guide back when it went away with the main form.
+  if (guide && guide->showWithMain() == 1) guide->showGuide();
 }
 
 // The record-video indicator needs a stretchable overlay of the display;
@@ -101,38 +122,27 @@ void TMainForm::firstShow() {
 // what the screen shows. An overlay surface that cannot be made although
 // the display offers overlays usually means a video already holds it:
 // the tip says so at the first show, not when the option is ticked.
-void TMainForm::startRecordVideoOverlay(bool tipWhenTaken) {
-  if (!CheckBox16->Checked() || !hasDirectDrawEx()) return;
-  overlay = new ddoverlayclass(Handle());
-  int result = overlay->loadDirectDraw();
-  if (result == 1) result = overlay->canStretchOverlay();
-  if (result == 1) result = overlay->createPrimarySurface();
+void startRecordVideoOverlay(TMainForm& f, bool tipWhenTaken) {
+  if (!f.CheckBox16->Checked() || !hasDirectDrawEx()) return;
+  f.overlay = new ddoverlayclass(f.Handle());
+  int result = f.overlay->loadDirectDraw();
+  if (result == 1) result = f.overlay->canStretchOverlay();
+  if (result == 1) result = f.overlay->createPrimarySurface();
   if (result == 1) {
-    result = overlay->createOverlaySurface(40, 20);
+    result = f.overlay->createOverlaySurface(40, 20);
     if (result != 1 && tipWhenTaken) showOnceTip(TipText::kVideoMayBeOpen);
   }
   if (result == 1) {
-    Timer1->SetEnabled(true);
+    f.Timer1->SetEnabled(true);
     // The overlay shows through wherever Image2 is painted in its colour key.
-    TCanvas* canvas = Image2->Canvas();
-    canvas->Brush.Color = overlay->colorKey;
-    canvas->Pen.Color = overlay->colorKey;
-    canvas->Rectangle(-1, -1, Image2->Width() + 1, Image2->Height() + 1);
-    Image2->Invalidate();
+    TCanvas* canvas = f.Image2->Canvas();
+    canvas->Brush.Color = f.overlay->colorKey;
+    canvas->Pen.Color = f.overlay->colorKey;
+    canvas->Rectangle(-1, -1, f.Image2->Width() + 1, f.Image2->Height() + 1);
+    f.Image2->Invalidate();
   } else if (result == 0) {
-    delete overlay;
-    overlay = nullptr;
+    delete f.overlay;
+    f.overlay = nullptr;
   }
 }
 
-void TMainForm::setUpWorkingFolder(const SettingsFile& s) {
-  // The fallback folder is the program's own "ls\": made here when missing,
-  // so that recordings always have somewhere to go.
-  WorkingFolder folder = workingFolder(s, appDir);
-  if (folder.fellBack) ensureFolder(folder.path);
-  Edit2->SetText(folder.path);
-  FileListBox1->SetDirectory(folder.path);
-  nextFileNumber = nextFreeFileNumber(folder.path);
-  Edit1->SetText(recordingBaseName(nextFileNumber));
-  Label4->SetCaption(IntToStr(static_cast<int>(freeDiskMB(folder.path))) + "M");
-}

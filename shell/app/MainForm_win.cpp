@@ -19,14 +19,6 @@ GetNowCursorProc getNowCursorProc = nullptr;
 SetcxProc setcxProc = nullptr;
 LxHeader recordHeader = {};
 
-bool notifyMouseHelperWindow(int command) {
-  HWND helper = FindWindowA(nullptr, HELPER_WINDOW_TITLE);
-  if (!helper || !MainForm) return false;
-  SendMessageW(helper, kHelperCommandMessage, static_cast<WPARAM>(command),
-               reinterpret_cast<LPARAM>(MainForm->Handle()));
-  return true;
-}
-
 TMainForm::TMainForm(TComponent* Owner) : TForm(Owner) {
   onTrayIcon = [this](TMessage& m) { wmTrayIcon(m); };
   LoadLayout("TMainForm");
@@ -48,7 +40,6 @@ TMainForm::~TMainForm() {
   if (recorder) recorder->Release();
   recorder = nullptr;
   delete previewBitmap;
-  delete previewScratchBitmap;
   delete mixer;
   // The volume bar's message filter must not outlive the form.
   if (Application) Application->OnMessage = nullptr;

@@ -34,7 +34,6 @@
 #include "StdControls.h"
 #include "UpdateWin.h"
 
-struct EditVerdict;
 struct Irecorder;
 class CornerMarkers;
 class RecordingStateMachine;
@@ -106,7 +105,6 @@ public:
   void ComboBox4Change(TObject* Sender);
   void TrackBar2Enter(TObject* Sender);
   void TrackBar2Exit(TObject* Sender);
-  void TrackBar2MouseDownOrUp(MSG& Msg, bool& Handled);
   void Button1Click(TObject* Sender);
   void Button2Click(TObject* Sender);
   void Button3Click(TObject* Sender);
@@ -116,9 +114,6 @@ public:
   void BitBtn3Click(TObject* Sender);
   void BitBtn4Click(TObject* Sender);
   void CheckBox18Click(TObject* Sender);
-  // Closes the test recording's device, if one is open (a recording with
-  // sound starts).
-  void endSoundTest();
   TImage* Image1 = nullptr;
   TScrollBox* ScrollBox1 = nullptr;
   TFileListBox* FileListBox1 = nullptr;
@@ -232,12 +227,9 @@ public:
   void wmQueryRecordState(TMessage& m);
   void wmShowHelp(TMessage& m);
   // The web links and the update notice (WebSite_win.cpp): the base address
-  // of the host in use (the first call starts the host probe), a page link
-  // that remembers its path in siteBase, the fetch thread of the first show,
-  // the check at close, and the reopen on WM_HOST_SWITCHED.
+  // of the host in use (the first call starts the host probe), the check at
+  // close, and the reopen on WM_HOST_SWITCHED of the page last asked for.
   AnsiString siteUrl();
-  AnsiString webPageUrl(const char* path);
-  void startUpdateNotice();
   void checkUpdateNotice();
   void wmReopenWebPage(TMessage& m);
   // The tray icon while a recording keeps the main form hidden
@@ -250,15 +242,9 @@ public:
   std::function<void(TMessage&)> onHotKey, onEndSession, onRecordTick, onPickMove, onPickDone, onHookClick,
       onTrayIcon, onCameraPreview, onReopenWebPage, onQueryRecordState;
 
-  // Registers the four hot keys from their settings; the messages name the
-  // keys that failed (first show: the first-show texts; the hot-key page:
-  // its own). Returns how many registered.
-  int registerHotKeys(const HotKeySettings& keys, bool fromHotKeyPage);
-  void unregisterHotKeys();
   // Opens the program folder's help.chm at the topic (its first page when
   // null), owned by owner, when HTML Help was loaded.
   void openHelpTopic(const char* topic, HWND owner = nullptr);
-  AnsiString settingsPath() const { return appDir + "set.dat"; }
   // Where the start-up checks reach the platform; tests replace it before
   // the form is created.
   static std::function<std::unique_ptr<StartupEnv>(TMainForm&)> startupEnvFactory;
@@ -311,12 +297,9 @@ public:
   uint8_t wmvAvailable = 0;
   int siteHostIndex = -1;
   AnsiString siteBase;
-  // Shared with the worker threads, which may outlive the form.
-  std::shared_ptr<SiteTransport> siteTransport;
-  std::shared_ptr<SiteLinks> siteLinks;
+  // Shared with the fetch thread, which may outlive the form.
   std::shared_ptr<UpdatePageSlot> updatePageBuffer;
   int directWmvSettings[6] = {};
-  bool closingSettingsFailed = false;  // the last close could not write set.dat
   // The recording's side of the form (RecordingControl_win.cpp): the .lx
   // output's stream and the bitmap the frames are captured into, while a
   // recording runs (none otherwise); the TPixelFormat of captured pictures,
@@ -372,23 +355,15 @@ public:
   void Edit3KeyPress(TObject* Sender, char& Key);
   void enableTargetControls(bool on);
   void showCornerForms(int left, int top, int right, int bottom);
-  void moveCornerForms(int left, int top, int right, int bottom);
   void closeCornerForms();
-  bool cornerFormsExist();
   void setCornerFormsState(int state);
-  bool moveRangeCorner(TForm* marker, int left, int top);
-  void placeRangeBar();
-  void hideRangeBar();
-  void updateRangeBar(TForm* marker);
-  bool isRecordingActive();
   void moveCursorMarker(int x, int y);
   void freeCursorMarker();
   // The scheduled-recording state (scheduleState): 0 and 2 leave a wait,
-  // stopping its one-second timer (scheduleTimerId) and giving the controls
+  // stopping its one-second timer and giving the controls
   // back; entering the wait (1) belongs to the schedule page's button.
   bool setScheduleState(int state);
   void showScheduleState(int state);
-  UINT scheduleTimerId = 0;
   // The schedule page's button and what the schedule needs of the recording
   // (ScheduleControl_win.cpp): the recorder's state machine and the stop at
   // the end moment (both filled by installRecordingControl), the call made
@@ -415,13 +390,9 @@ public:
   void FileListBox1Click(TObject* Sender);
   void RadioButton20Click(TObject* Sender);
   void RadioButton21Click(TObject* Sender);
-  // "有" in green or "无" in red beside the sound kind (1-3) of the generate
-  // page, as the side file of currentFile exists.
-  void showSideFileMark(int kind);
   // The sound side file of kind 1 (live), 2 (dubbed) or 3 (imported) of the
   // .lx recording at path: talk.lx gives talk1.wav.
   AnsiString soundSideFileName(const AnsiString& path, int kind) { return lxSoundSideFileName(path, kind); }
-  void showSideFileMark(int kind, bool exists);
 
   // The generate page's tab change, trial play, dub, WAV import and output
   // (GeneratePage_win.cpp, with GeneratePageRules, LxToAvi_win and
@@ -438,11 +409,6 @@ public:
   void SpeedButton5Click(TObject* Sender);  // "现在配音"
   void SpeedButton7Click(TObject* Sender);  // "导入文件"
   void SpeedButton6Click(TObject* Sender);  // "输出": an AVI or a self-playing EXE
-  // Shows the verdict's message and focuses the edit, or gives the edit the
-  // verdict's text.
-  bool takeEdit(TEdit* edit, const EditVerdict& verdict);
-  int chosenSoundKind();      // 1-3 by RadioButton26-28
-  bool checkGenerateSound();  // the chosen side file when "附带配音" is on
   float fileSizeKB(const AnsiString& path);
   AnsiString fileCreationText(const AnsiString& path);
   void showAviInfo(const AnsiString& path);
@@ -452,11 +418,9 @@ public:
   // The frame preview and pictures (FramePreview_win.cpp,
   // FramePictures_win.cpp): Image1's context menu with its zoom items,
   // previewBitmap drawn at the checked zoom with the custom caption, the
-  // trial bar, the frame copied or saved as pictures. previewScratchBitmap
-  // carries the caption over a copy of the frame; made on first use.
+  // trial bar, the frame copied or saved as pictures.
   TPopupMenu* PopupMenu1 = nullptr;
   TMenuItem *N1001 = nullptr, *N2001 = nullptr, *N501 = nullptr, *N11 = nullptr;
-  TBitmap* previewScratchBitmap = nullptr;
   void drawPreview();
   void N1001Click(TObject* Sender);  // 100%
   void N2001Click(TObject* Sender);  // 200%
@@ -483,7 +447,6 @@ public:
   void Image1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void Image1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
   void Image1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-  bool captionDragging_ = false;
   void declareCaptionMembers(TFormBinder& b);
 
   // The option pages (OptionPages_win.cpp, with OptionRules): the page
@@ -493,8 +456,6 @@ public:
   TSpeedButton *SpeedButton10 = nullptr, *SpeedButton12 = nullptr, *SpeedButton19 = nullptr;
   TLabel* Label46 = nullptr;  // "(版权文字)" beside "自设信息"
   void declareOptionMembers(TFormBinder& b);
-  void showOptionPage(int modePage, int optionPage);
-  void showGeneratePage(int optionPage);
   void N14Click(TObject* Sender);
   void N15Click(TObject* Sender);
   void N16Click(TObject* Sender);
@@ -526,10 +487,8 @@ public:
   TSpeedButton *SpeedButton14 = nullptr, *SpeedButton15 = nullptr, *SpeedButton20 = nullptr,
                *SpeedButton25 = nullptr;
   TRadioButton* ShexiangtouRadioButton = nullptr;
-  TBitmap* cameraBitmap = nullptr;
   std::function<void()> onCameraFrame;
   void declareDeviceMembers(TFormBinder& b);
-  void installDevices();
   void CheckBox19Click(TObject* Sender);  // also CheckBox22's
   void SpeedButton13Click(TObject* Sender);
   void SpeedButton14Click(TObject* Sender);
@@ -552,31 +511,12 @@ protected:
 
 private:
   void declareBrowserMembers(TFormBinder& b);
-  AnsiString fileFacts(const AnsiString& path);
-  void finishOrRepairExw();
-  void finishAvw();
-  void selectExe();
-  bool showLx();
-  void leaveTrialBar();
-  void redrawTrialFrame();
-  void fillFromSettings(const SettingsFile& s);
-  void storeIntoSettings(SettingsFile& s) const;
-  void setUpWorkingFolder(const SettingsFile& s);
-  void firstShow();
-  void startRecordVideoOverlay(bool tipWhenTaken = true);
-  void refreshSoundPage();
   void disableXvidStatusWindow();
   void restoreXvidStatusWindow();
-  bool shownOnce_ = false;
-  bool winsockStarted_ = false;
 };
 
 extern TMainForm* MainForm;
 
-// Sends the mouse-effect helper window ("QORVIM DI MOUSE V7") a command for
-// the main window: 2 start the clicks, 0 stop them, 1 start a window pick.
-// False when the helper is not there.
-bool notifyMouseHelperWindow(int command);
 // Globals beside the form.
 extern HtmlHelpProc htmlHelpProc;
 extern HANDLE instanceMutex;
@@ -586,10 +526,3 @@ extern GetNowCursorProc getNowCursorProc;
 extern SetcxProc setcxProc;
 // The header of the recording being made, filled by its start.
 extern LxHeader recordHeader;
-
-// The date/time caption as TAtimeForm holds it (CaptionSettings_win.cpp),
-// and settings lines 112-123 read into that form and written from it.
-struct TimeCaptionStyle;
-TimeCaptionStyle timeCaptionStyle();
-void loadTimeCaptionSettings(const SettingsFile& s);
-void storeTimeCaptionSettings(SettingsFile& s);

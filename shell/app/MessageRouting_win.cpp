@@ -11,6 +11,7 @@
 
 #include "ASFWaitForm_win.h"
 #include "OnceTipsForm_win.h"
+#include "SoundPage_win.h"
 #include "WaitForm_win.h"
 
 namespace {
@@ -118,7 +119,7 @@ void TMainForm::PageControl2Change(TObject* Sender) {
   // The mixer is read again each time: the user may have changed the
   // default recording device meanwhile.
   if (PageControl2->ActivePageIndex() == 2) {
-    refreshSoundPage();
+    refreshSoundPage(*this);
   } else if (PageControl2->ActivePageIndex() == 3 && !CheckBox5->Checked() && !CheckBox6->Checked() &&
              !CheckBox7->Checked()) {
     showOnceTip(TipText::kUseCombinationKeys);

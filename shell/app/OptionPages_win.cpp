@@ -14,6 +14,7 @@
 #include "AviStreams_win.h"
 #include "DibHelpers.h"
 #include "ExeSetForm_win.h"
+#include "FirstShow_win.h"
 #include "OnceTipsForm_win.h"
 #include "OptionRules.h"
 #include "Overlay_win.h"
@@ -87,27 +88,31 @@ void TMainForm::declareOptionMembers(TFormBinder& b) {
 
 // ---- page commands ------------------------------------------------------------
 
-void TMainForm::showOptionPage(int modePage, int optionPage) {
-  PageControl1->SetActivePageIndex(modePage);
-  (modePage == 0 ? PageControl2 : PageControl3)->SetActivePageIndex(optionPage);
+namespace {
+
+void showOptionPage(TMainForm& f, int modePage, int optionPage) {
+  f.PageControl1->SetActivePageIndex(modePage);
+  (modePage == 0 ? f.PageControl2 : f.PageControl3)->SetActivePageIndex(optionPage);
 }
 
 // The generate-mode pages work on the selected .lx recording only.
-void TMainForm::showGeneratePage(int optionPage) {
-  if (!isLxRecordingName(currentFile)) {
+void showGeneratePage(TMainForm& f, int optionPage) {
+  if (!isLxRecordingName(f.currentFile)) {
     ShowMessage(OptionText::kSelectLxRecording);
     return;
   }
-  showOptionPage(1, optionPage);
+  showOptionPage(f, 1, optionPage);
 }
 
-void TMainForm::N14Click(TObject*) { showOptionPage(0, 0); }
-void TMainForm::N15Click(TObject*) { showOptionPage(0, 1); }
-void TMainForm::N16Click(TObject*) { showOptionPage(0, 2); }
-void TMainForm::N17Click(TObject*) { showOptionPage(0, 3); }
-void TMainForm::N19Click(TObject*) { showGeneratePage(0); }
-void TMainForm::N20Click(TObject*) { showGeneratePage(1); }
-void TMainForm::O1Click(TObject*) { showGeneratePage(2); }
+}  // namespace
+
+void TMainForm::N14Click(TObject*) { showOptionPage(*this, 0, 0); }
+void TMainForm::N15Click(TObject*) { showOptionPage(*this, 0, 1); }
+void TMainForm::N16Click(TObject*) { showOptionPage(*this, 0, 2); }
+void TMainForm::N17Click(TObject*) { showOptionPage(*this, 0, 3); }
+void TMainForm::N19Click(TObject*) { showGeneratePage(*this, 0); }
+void TMainForm::N20Click(TObject*) { showGeneratePage(*this, 1); }
+void TMainForm::O1Click(TObject*) { showGeneratePage(*this, 2); }
 
 // ---- direct recording and its output ------------------------------------------
 
@@ -267,7 +272,7 @@ void TMainForm::RadioButton26Click(TObject* Sender) {
 void TMainForm::CheckBox16Click(TObject*) {
   if (loadingSettings) return;
   if (CheckBox16->Checked() && !overlay) {
-    startRecordVideoOverlay(false);
+    startRecordVideoOverlay(*this, false);
     return;
   }
   delete overlay;

@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "MainForm_win.h"
+#include "SettingsControls_win.h"
 
 #include <vfw.h>
 
+#include "CaptionSettings_win.h"
 #include "DisplayKeeper_win.h"
 #include "RecordingMixer.h"
 #include "ShutdownRules.h"
 #include "SysUtils.h"
+#include "WebSite_win.h"
 
 namespace {
 
@@ -180,7 +183,7 @@ const std::vector<SettingsRow>& settingsRows() {
       {L::autoUpdateNotice,
        [](F& f, const SettingsFile& s) {
          f.N54->SetChecked(s.flag(L::autoUpdateNotice));
-         if (f.N54->Checked()) f.startUpdateNotice();
+         if (f.N54->Checked()) startUpdateNotice(f);
        },
        [](const F& f, SettingsFile& s) { s.setFlag(L::autoUpdateNotice, f.N54->Checked()); }},
       checkBox<L::recordDirect, &F::CheckBox11>(),
@@ -246,12 +249,14 @@ const std::vector<SettingsRow>& settingsRows() {
 
 }  // namespace
 
-void TMainForm::fillFromSettings(const SettingsFile& s) {
+AnsiString settingsPath(const TMainForm& form) { return form.appDir + "set.dat"; }
+
+void fillFromSettings(TMainForm& form, const SettingsFile& s) {
   for (const SettingsRow& row : settingsRows())
-    if (row.load) row.load(*this, s);
+    if (row.load) row.load(form, s);
 }
 
-void TMainForm::storeIntoSettings(SettingsFile& s) const {
+void storeIntoSettings(const TMainForm& form, SettingsFile& s) {
   for (const SettingsRow& row : settingsRows())
-    if (row.store) row.store(*this, s);
+    if (row.store) row.store(form, s);
 }

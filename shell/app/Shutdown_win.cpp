@@ -6,22 +6,28 @@
 #include <cmath>
 
 #include "MainForm_win.h"
+#include "HotKeyPage_win.h"
 #include "MciDevice_win.h"
 #include "Irecorder.h"
 
 #include <mmsystem.h>
 #include "RecordingMixer.h"
 #include "Registry.h"
+#include "SettingsControls_win.h"
 #include "SysUtils.h"
 #include "SystemHelpers.h"
+#include "WebSite_win.h"
 #include "WmvLibrary_win.h"
 #include "Camera_win.h"
+#include "Devices_win.h"
 #include "DisplayKeeper_win.h"
 #include "MirrorDriver_win.h"
 #include "Overlay_win.h"
 #include "ShutdownRules.h"
 
 namespace {
+bool closingSettingsFailed = false;  // the last close could not write set.dat
+
 void closeMouseHelperWindow() {
   HWND w = FindWindowW(nullptr, L"" HELPER_WINDOW_TITLE);
   if (w) SendMessageW(w, WM_CLOSE, 0, 0);
@@ -36,8 +42,7 @@ void TMainForm::FormClose(TObject* Sender, TCloseAction& Action) {
   state.scheduleState = scheduleState;
   switch (firstCloseStep(state)) {
   case CloseStep::closeEarly:
-    if (winsockStarted_) WSACleanup();
-    winsockStarted_ = false;
+    stopWinsock();
     return;
   case CloseStep::refusePreview:
     ShowMessage("请先停止预览");
@@ -56,14 +61,13 @@ void TMainForm::FormClose(TObject* Sender, TCloseAction& Action) {
     break;
   case CloseStep::tearDown: break;
   }
-  if (winsockStarted_) WSACleanup();
-  winsockStarted_ = false;
+  stopWinsock();
   MciDevice::close(static_cast<MCIDEVICEID>(mciDeviceId));
   mciDeviceId = 0;
   // May offer the upgrade page; a fetch still under way is not waited for.
   if (N54->Checked()) checkUpdateNotice();
 
-  unregisterHotKeys();
+  unregisterHotKeys(*this);
   if (pickHookProc) pickHookProc(FALSE, Handle());
   if (hookLibrary) FreeLibrary(hookLibrary);
   if (hookLibrary1) FreeLibrary(hookLibrary1);
@@ -79,7 +83,7 @@ void TMainForm::FormClose(TObject* Sender, TCloseAction& Action) {
 
   closingSettingsFailed = false;
   try {
-    updateSettingsFile(settingsPath(), [this](SettingsFile& s) { storeIntoSettings(s); });
+    updateSettingsFile(settingsPath(*this), [this](SettingsFile& s) { storeIntoSettings(*this, s); });
   } catch (const std::exception& e) {
     closingSettingsFailed = true;
     Application->ShowException(e.what());
@@ -98,8 +102,7 @@ void TMainForm::FormClose(TObject* Sender, TCloseAction& Action) {
   displayKeeper = nullptr;
   delete camera;
   camera = nullptr;
-  delete cameraBitmap;
-  cameraBitmap = nullptr;
+  freeCameraBitmap();
   restoreXvidStatusWindow();
 }
 

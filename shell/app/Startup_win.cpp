@@ -6,6 +6,7 @@
 #include "MainForm_win.h"
 #include "RecordingControl_win.h"
 #include "ScheduleControl_win.h"
+#include "SettingsControls_win.h"
 
 #include <objbase.h>
 
@@ -19,12 +20,14 @@
 #include "SysUtils.h"
 #include "SystemHelpers.h"
 #include "UpdateConfig.h"
+#include "WebSite_win.h"
 #include "WmvLibrary_win.h"
 #include "ZorbelNames.h"
 #include "WaitForm_win.h"
 #include "SelectBitrateForm_win.h"
 #include "SoundPackingAcm.h"
 #include "Camera_win.h"
+#include "Devices_win.h"
 #include "DisplayKeeper_win.h"
 #include "MirrorDriver_win.h"
 
@@ -244,8 +247,7 @@ std::function<std::unique_ptr<StartupEnv>(TMainForm&)> TMainForm::startupEnvFact
     [](TMainForm& f) -> std::unique_ptr<StartupEnv> { return std::unique_ptr<StartupEnv>(new WinStartupEnv(f)); };
 
 void TMainForm::FormCreate(TObject* Sender) {
-  WSADATA wsa;
-  winsockStarted_ = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+  startWinsock();
   siteHostIndex = -1;
   customInfo = CustomInfo();
   loadingSettings = 1;
@@ -285,7 +287,7 @@ void TMainForm::FormCreate(TObject* Sender) {
   // The caption settings are needed before the first show by the caption
   // form; the rest of set.dat is read there.
   SettingsFile s;
-  s.loadFromFile(settingsPath());
+  s.loadFromFile(settingsPath(*this));
   customInfo = s.customInfo();
   customInfo.text = fitInfoText(customInfo.text);  // as the caption dialog keeps it
   CheckBox10->SetEnabled(true);
@@ -320,7 +322,7 @@ void TMainForm::FormCreate(TObject* Sender) {
   scheduleState = 0;
   shutdownAfterRecording = 0;
   disableXvidStatusWindow();
-  installDevices();
+  installDevices(*this);
   overlay = nullptr;
 }
 

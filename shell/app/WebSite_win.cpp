@@ -5,21 +5,37 @@
 // show, the verified notice offered at close, and the reopen of the last page
 // when the probe moved the site to the second host.
 #include "MainForm_win.h"
+#include "WebSite_win.h"
 
 #include <shellapi.h>
 
 #include "SysUtils.h"
 
 namespace {
+
+bool winsockStarted = false;
+std::shared_ptr<SiteTransport> siteTransport;
+std::shared_ptr<SiteLinks> siteLinks;
+
 void ensureWebSite(TMainForm& f) {
-  if (f.siteLinks) return;
+  if (siteLinks) return;
   const UpdateConfig& config = defaultUpdateConfig();
-  f.siteTransport = std::make_shared<WinsockTransport>(config);
-  f.siteLinks = std::make_shared<SiteLinks>(config, f.siteTransport,
-                                            std::make_shared<WindowSiteEvents>(f.Handle()));
+  siteTransport = std::make_shared<WinsockTransport>(config);
+  siteLinks = std::make_shared<SiteLinks>(config, siteTransport, std::make_shared<WindowSiteEvents>(f.Handle()));
   f.updatePageBuffer = std::make_shared<UpdatePageSlot>();
 }
+
 }  // namespace
+
+void startWinsock() {
+  WSADATA wsa;
+  winsockStarted = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+}
+
+void stopWinsock() {
+  if (winsockStarted) WSACleanup();
+  winsockStarted = false;
+}
 
 AnsiString TMainForm::siteUrl() {
   ensureWebSite(*this);
@@ -28,14 +44,14 @@ AnsiString TMainForm::siteUrl() {
   return AnsiString(url.c_str());
 }
 
-AnsiString TMainForm::webPageUrl(const char* path) {
-  siteBase = path;
-  return siteUrl() + siteBase;
+AnsiString webPageUrl(TMainForm& form, const char* path) {
+  form.siteBase = path;
+  return form.siteUrl() + form.siteBase;
 }
 
-void TMainForm::startUpdateNotice() {
-  ensureWebSite(*this);
-  updateinfothread::start(defaultUpdateConfig(), siteTransport, updatePageBuffer);
+void startUpdateNotice(TMainForm& form) {
+  ensureWebSite(form);
+  updateinfothread::start(defaultUpdateConfig(), siteTransport, form.updatePageBuffer);
 }
 
 void TMainForm::checkUpdateNotice() {

@@ -7,6 +7,8 @@
 // FramePictures_win.cpp's. Windows only.
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
+#include <memory>
+
 #include "Canvas.h"
 #include "Clipbrd.h"
 #include "FrameCaptions.h"
@@ -33,6 +35,9 @@ struct MessageBoxHost : FormatsHost {
   void showMessage(const AnsiString& text) override { ShowMessage(text); }
 };
 
+// Carries the custom caption over a copy of the frame; made on first use.
+std::unique_ptr<TBitmap> previewScratchBitmap;
+
 }  // namespace
 
 void TMainForm::drawPreview() {
@@ -41,10 +46,10 @@ void TMainForm::drawPreview() {
   // The caption goes on a copy kept for the whole run, so that previewBitmap
   // (saved and copied elsewhere as the frame itself) stays clean.
   if (CheckBox12->Checked() && !previewBitmap->Empty()) {
-    if (!previewScratchBitmap) previewScratchBitmap = new TBitmap();
+    if (!previewScratchBitmap) previewScratchBitmap.reset(new TBitmap());
     previewScratchBitmap->Assign(*previewBitmap);
     drawCustomInfo(*previewScratchBitmap, customInfo);
-    source = previewScratchBitmap;
+    source = previewScratchBitmap.get();
   }
   const PreviewZoom zoom = checkedZoom(*this);
   if (zoom == PreviewZoom::None) return;

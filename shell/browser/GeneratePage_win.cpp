@@ -16,6 +16,7 @@
 #include "NewOutput.h"
 #include "OptionRules.h"
 #include "PlayForm_win.h"
+#include "RecordingBrowser_win.h"
 #include "SysUtils.h"
 #include "WaitForm_win.h"
 #include "WavHelpers.h"
@@ -38,7 +39,11 @@ void TMainForm::declareGenerateMembers(TFormBinder& b) {
 
 // ---- the checks ------------------------------------------------------------------------
 
-bool TMainForm::takeEdit(TEdit* edit, const EditVerdict& verdict) {
+namespace {
+
+// Shows the verdict's message and focuses the edit, or gives the edit the
+// verdict's text.
+bool takeEdit(TEdit* edit, const EditVerdict& verdict) {
   if (!verdict.ok) {
     ShowMessage(verdict.message);
     edit->SetFocus();
@@ -48,17 +53,21 @@ bool TMainForm::takeEdit(TEdit* edit, const EditVerdict& verdict) {
   return true;
 }
 
-int TMainForm::chosenSoundKind() {
-  return RadioButton27->Checked() ? 2 : RadioButton28->Checked() ? 3 : 1;
+// 1-3 by RadioButton26-28.
+int chosenSoundKind(TMainForm& f) {
+  return f.RadioButton27->Checked() ? 2 : f.RadioButton28->Checked() ? 3 : 1;
 }
 
-bool TMainForm::checkGenerateSound() {
-  if (!CheckBox4->Checked()) return true;
-  const AnsiString side = soundSideFileName(currentFile, chosenSoundKind());
+// The chosen side file when "附带配音" is on.
+bool checkGenerateSound(TMainForm& f) {
+  if (!f.CheckBox4->Checked()) return true;
+  const AnsiString side = f.soundSideFileName(f.currentFile, chosenSoundKind(f));
   if (FileExists(side)) return true;
   ShowMessage(GenerateText::kSoundFileMissing + side);
   return false;
 }
+
+}  // namespace
 
 // ---- the handlers ------------------------------------------------------------------------
 
@@ -95,8 +104,8 @@ void TMainForm::SpeedButton8Click(TObject*) {
   if (!isLxRecordingName(currentFile)) return;
   if (!takeEdit(GenerateKeyFrameEdit, checkKeyFrameInterval(GenerateKeyFrameEdit->Text()))) return;
   const EditVerdict rate = checkPlayRate(Edit7->Text(), RadioButton20->Checked());
-  if (!takeEdit(Edit7, rate) || !checkGenerateSound()) return;
-  PlayForm->soundFile = CheckBox4->Checked() ? soundSideFileName(currentFile, chosenSoundKind()) : AnsiString();
+  if (!takeEdit(Edit7, rate) || !checkGenerateSound(*this)) return;
+  PlayForm->soundFile = CheckBox4->Checked() ? soundSideFileName(currentFile, chosenSoundKind(*this)) : AnsiString();
   PlayForm->fileName = currentFile;
   PlayForm->framesPerSecond = static_cast<float>(rate.value);
   PlayForm->dubbing = 0;
@@ -123,7 +132,7 @@ void TMainForm::SpeedButton5Click(TObject*) {
   PlayForm->dubbing = 1;
   PlayForm->needsInit = 1;
   PlayForm->ShowModal();
-  showSideFileMark(2);
+  showSideFileMark(*this, 2);
 }
 
 void TMainForm::SpeedButton7Click(TObject*) {
@@ -154,7 +163,7 @@ void TMainForm::SpeedButton7Click(TObject*) {
       !plain.IsEmpty() && CopyFileW(Cp936ToWide(plain).c_str(), Cp936ToWide(imported).c_str(), TRUE) != FALSE;
   if (!plain.IsEmpty() && plain != chosen) DeleteFile(plain);
   if (!copied) ShowMessage(GenerateText::kImportFailed);
-  showSideFileMark(3);
+  showSideFileMark(*this, 3);
 }
 
 // "输出": the checks of the edits, the output's name, then the recording
@@ -173,8 +182,8 @@ void TMainForm::SpeedButton6Click(TObject*) {
     if (!takeEdit(Edit13, factor)) return;
     expansion = static_cast<int>(factor.value);
   }
-  if (!checkGenerateSound()) return;
-  const AnsiString sound = CheckBox4->Checked() ? soundSideFileName(currentFile, chosenSoundKind()) : AnsiString();
+  if (!checkGenerateSound(*this)) return;
+  const AnsiString sound = CheckBox4->Checked() ? soundSideFileName(currentFile, chosenSoundKind(*this)) : AnsiString();
   const int k = static_cast<int>(key.value);
 
   SaveDialog1->InitialDir = Edit2->Text();

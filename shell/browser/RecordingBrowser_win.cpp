@@ -17,6 +17,7 @@
 #include "ExwFinish.h"
 #include "FrameCaptions.h"
 #include "MainFormJob_win.h"
+#include "RecordingBrowser_win.h"
 #include "RecordingNames.h"
 #include "RecordingView.h"
 #include "SysUtils.h"
@@ -98,11 +99,35 @@ AnsiString TMainForm::fileCreationText(const AnsiString& path) {
   return creationTimeText(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
 }
 
-AnsiString TMainForm::fileFacts(const AnsiString& path) {
-  return fileFactsText(static_cast<int>(fileSizeKB(path)), fileCreationText(path));
+// ---- the list --------------------------------------------------------------------
+
+namespace {
+
+AnsiString fileFacts(TMainForm& f, const AnsiString& path) {
+  return fileFactsText(static_cast<int>(f.fileSizeKB(path)), f.fileCreationText(path));
 }
 
-// ---- the list --------------------------------------------------------------------
+// What moving the trial bar does (its change handler, the preview's): for
+// the kinds other than .lx only the preview is drawn again.
+void redrawTrialFrame(TMainForm& f) {
+  if (f.TrackBar1->OnChange) f.TrackBar1->OnChange(f.TrackBar1);
+  else f.drawPreview();
+}
+
+// The trial bar of every kind but .lx: disabled with maximum 1, and the
+// preview redrawn from previewBitmap.
+void leaveTrialBar(TMainForm& f) {
+  f.TrackBar1->SetEnabled(false);
+  f.TrackBar1->SetMax(1);
+  redrawTrialFrame(f);
+}
+
+void finishOrRepairExw(TMainForm& f);
+void finishAvw(TMainForm& f);
+void selectExe(TMainForm& f);
+bool showLx(TMainForm& f);
+
+}  // namespace
 
 void TMainForm::FileListBox1Click(TObject* Sender) {
   // While a progress-window job runs the list is not a way into a second one.
@@ -113,205 +138,194 @@ void TMainForm::FileListBox1Click(TObject* Sender) {
     currentFile = selected;
     switch (recordingKindOf(currentFile)) {
       case RecordingKind::UnfinishedExe:
-        finishOrRepairExw();
+        finishOrRepairExw(*this);
         return;
       case RecordingKind::UnfinishedAvi:
-        finishAvw();
+        finishAvw(*this);
         return;
       case RecordingKind::Avi:
       case RecordingKind::Wmv:
         PageControl1->SetActivePageIndex(0);
         if (recordingKindOf(currentFile) == RecordingKind::Avi) showAviInfo(currentFile);
         else showWmvInfo(currentFile);
-        redrawTrialFrame();
+        redrawTrialFrame(*this);
         TrackBar1->SetMax(1);
         TrackBar1->SetEnabled(false);
         return;
       case RecordingKind::Exe:
-        selectExe();
+        selectExe(*this);
         return;
       case RecordingKind::Lx:
-        if (!showLx()) return;
+        if (!showLx(*this)) return;
         break;
     }
   }
   if (hasLxExtension(currentFile)) PageControl1->SetActivePageIndex(1);
 }
 
-// The trial bar of every kind but .lx: disabled with maximum 1, and the
-// preview redrawn from previewBitmap.
-void TMainForm::leaveTrialBar() {
-  TrackBar1->SetEnabled(false);
-  TrackBar1->SetMax(1);
-  redrawTrialFrame();
-}
+namespace {
 
-// What moving the trial bar does (its change handler, the preview's): for
-// the kinds other than .lx only the preview is drawn again.
-void TMainForm::redrawTrialFrame() {
-  if (TrackBar1->OnChange) TrackBar1->OnChange(TrackBar1);
-  else drawPreview();
-}
-
-void TMainForm::finishOrRepairExw() {
-  StatusBar1->SetSimpleText(fileFacts(currentFile));
+void finishOrRepairExw(TMainForm& f) {
+  f.StatusBar1->SetSimpleText(fileFacts(f, f.currentFile));
   WaitFormHost host;
-  const AnsiString exw = currentFile;
+  const AnsiString exw = f.currentFile;
   if (exwNeedsRepair(exw, host) == 0) {
     if (!askYesNo("此EXE录像还未最后完成,现在要完成它吗?")) {
-      leaveTrialBar();
+      leaveTrialBar(f);
       return;
     }
     ExwFinishOptions options;
-    options.soundCodec = playSettings.soundCodec;
-    options.clickSoundFolder = appDir;
+    options.soundCodec = f.playSettings.soundCodec;
+    options.clickSoundFolder = f.appDir;
     options.showStage = setWaitFormLabel;
     bool done;
     {
-      MainFormJob job(*this);
+      MainFormJob job(f);
       showWaitForm("开始准备完成", 100);
       done = finishExwRecording(exw, liveSoundFileName(exw), options, host);
       renewWaitForm();
     }
     if (done) {
       ShowMessage("完成EXE成功");
-      FileListBox1->Update();
+      f.FileListBox1->Update();
     } else {
       ShowMessage("完成EXE失败");
     }
   } else {
     if (!askYesNo("未完成的录像,是否进行修复?")) {
-      leaveTrialBar();
+      leaveTrialBar(f);
       return;
     }
-    SaveDialog1->FileName = "修复" + ExtractFileName(exeNameFor(exw));
-    SaveDialog1->DefaultExt = "exe";
-    SaveDialog1->Filter = "*.exe|*.exe";
-    SaveDialog1->InitialDir = Edit2->Text();
-    if (!SaveDialog1->Execute()) {
-      leaveTrialBar();
+    f.SaveDialog1->FileName = "修复" + ExtractFileName(exeNameFor(exw));
+    f.SaveDialog1->DefaultExt = "exe";
+    f.SaveDialog1->Filter = "*.exe|*.exe";
+    f.SaveDialog1->InitialDir = f.Edit2->Text();
+    if (!f.SaveDialog1->Execute()) {
+      leaveTrialBar(f);
       return;
     }
     const AnsiString live = liveSoundFileName(exw);
     ExwRepairOptions options;
-    options.stubPath = appDir + "play.dat";
-    options.playerSize = exeTrailer.playerSize;
-    options.playSettings = playSettings;
-    options.trailer = exeTrailer;
+    options.stubPath = f.appDir + "play.dat";
+    options.playerSize = f.exeTrailer.playerSize;
+    options.playSettings = f.playSettings;
+    options.trailer = f.exeTrailer;
     options.showStage = setWaitFormLabel;
     AnsiString written;
     {
-      MainFormJob job(*this);
+      MainFormJob job(f);
       showWaitForm("开始准备修复", 100);
-      written = repairExwRecording(exw, FileExists(live) ? live : AnsiString(), SaveDialog1->FileName, options, host);
+      written = repairExwRecording(exw, FileExists(live) ? live : AnsiString(), f.SaveDialog1->FileName, options, host);
       renewWaitForm();
     }
     if (!written.IsEmpty()) {
       ShowMessage("修复成功,保存为" + written + ",查看确认修复后再手工删除此未完成文件");
-      FileListBox1->Update();
+      f.FileListBox1->Update();
     } else {
       ShowMessage("修复失败");
     }
   }
-  TrackBar1->SetMax(1);
-  TrackBar1->SetEnabled(false);
-  StatusBar1->SetSimpleText("");
+  f.TrackBar1->SetMax(1);
+  f.TrackBar1->SetEnabled(false);
+  f.StatusBar1->SetSimpleText("");
 }
 
-void TMainForm::finishAvw() {
-  StatusBar1->SetSimpleText(fileFacts(currentFile));
+void finishAvw(TMainForm& f) {
+  f.StatusBar1->SetSimpleText(fileFacts(f, f.currentFile));
   if (!askYesNo("此AVI录像还未最后完成,现在要完成它吗?")) {
-    leaveTrialBar();
+    leaveTrialBar(f);
     return;
   }
   WaitFormHost host;
   bool done;
   {
-    MainFormJob job(*this);
+    MainFormJob job(f);
     showWaitForm("开始准备完成", 100);
-    done = finishAvwRecording(currentFile, liveSoundFileName(currentFile), appDir, host);
+    done = finishAvwRecording(f.currentFile, liveSoundFileName(f.currentFile), f.appDir, host);
     renewWaitForm();
   }
   if (done) {
     ShowMessage("完成AVI成功");
-    FileListBox1->Update();
+    f.FileListBox1->Update();
   } else {
     ShowMessage("完成AVI失败");
   }
-  TrackBar1->SetMax(1);
-  TrackBar1->SetEnabled(false);
-  StatusBar1->SetSimpleText("");
+  f.TrackBar1->SetMax(1);
+  f.TrackBar1->SetEnabled(false);
+  f.StatusBar1->SetSimpleText("");
 }
 
-void TMainForm::selectExe() {
-  PageControl1->SetActivePageIndex(0);
-  TrackBar1->SetEnabled(false);
-  TrackBar1->SetMax(1);
+void selectExe(TMainForm& f) {
+  f.PageControl1->SetActivePageIndex(0);
+  f.TrackBar1->SetEnabled(false);
+  f.TrackBar1->SetMax(1);
   BoxHost host;
-  const ExeSelection sel = selectExeRecording(currentFile, host);
+  const ExeSelection sel = selectExeRecording(f.currentFile, host);
   if (!sel.show) return;
-  showExeInfo(currentFile);
-  redrawTrialFrame();
+  f.showExeInfo(f.currentFile);
+  redrawTrialFrame(f);
   if (sel.offerUpgrade && askYesNo(kExeUpgradeQuestion)) {
     // The upgrade belongs to the Edit menu's item; the list only starts it.
-    if (TMenuItem* upgrade = dynamic_cast<TMenuItem*>(FindComponent("EXE5"))) upgrade->Click();
+    if (TMenuItem* upgrade = dynamic_cast<TMenuItem*>(f.FindComponent("EXE5"))) upgrade->Click();
   }
 }
 
-bool TMainForm::showLx() {
+bool showLx(TMainForm& f) {
   BoxHost host;
   LxView view;
-  if (!viewLxRecordingFile(currentFile, fileFacts(currentFile), view, *previewBitmap, host)) {
-    PageControl1->SetActivePageIndex(0);
-    TrackBar1->SetEnabled(false);
-    TrackBar1->SetMax(1);
+  if (!viewLxRecordingFile(f.currentFile, fileFacts(f, f.currentFile), view, *f.previewBitmap, host)) {
+    f.PageControl1->SetActivePageIndex(0);
+    f.TrackBar1->SetEnabled(false);
+    f.TrackBar1->SetMax(1);
     return false;
   }
   const LxHeader& h = view.header;
   // A recording of no frames has no frame to step to.
-  TrackBar1->SetEnabled(h.frameCount > 0);
-  PageControl3->SetEnabled(true);
-  PageControl3->SetActivePageIndex(0);
-  Edit10->SetText(IntToStr(h.frameCount));
-  Label26->SetCaption("总帧数:" + IntToStr(h.frameCount));
-  Edit11->SetText(IntToStr(h.width));
-  Edit12->SetText(IntToStr(h.height));
+  f.TrackBar1->SetEnabled(h.frameCount > 0);
+  f.PageControl3->SetEnabled(true);
+  f.PageControl3->SetActivePageIndex(0);
+  f.Edit10->SetText(IntToStr(h.frameCount));
+  f.Label26->SetCaption("总帧数:" + IntToStr(h.frameCount));
+  f.Edit11->SetText(IntToStr(h.width));
+  f.Edit12->SetText(IntToStr(h.height));
   if (view.rateKnown) {
-    Label13->SetCaption(view.fpsText + "帧/秒");
-    Edit7->SetText(RadioButton20->Checked() ? view.aviFpsText : view.fpsText);
+    f.Label13->SetCaption(view.fpsText + "帧/秒");
+    f.Edit7->SetText(f.RadioButton20->Checked() ? view.aviFpsText : view.fpsText);
   } else {
-    Label13->SetCaption("");
+    f.Label13->SetCaption("");
   }
-  StatusBar1->SetSimpleText(view.status);
+  f.StatusBar1->SetSimpleText(view.status);
   const bool cursor = h.hasCursor == 1;
-  if (!cursor) CheckBox14->SetChecked(false);
-  CheckBox14->SetEnabled(cursor);
-  Edit13->SetEnabled(cursor);
-  if (view.hasFrame && CheckBox10->Checked()) {
-    drawCustomInfo(*previewBitmap, customInfo);
+  if (!cursor) f.CheckBox14->SetChecked(false);
+  f.CheckBox14->SetEnabled(cursor);
+  f.Edit13->SetEnabled(cursor);
+  if (view.hasFrame && f.CheckBox10->Checked()) {
+    drawCustomInfo(*f.previewBitmap, f.customInfo);
   }
-  filePixelFormat = static_cast<uint8_t>(previewBitmap->PixelFormat());
-  drawPreview();
-  TrackBar1->SetMax(h.frameCount > 0 ? h.frameCount - 1 : 0);
-  TrackBar1->SetPosition(0);
-  if (RadioButton20->Checked()) RadioButton20Click(this);
-  else RadioButton21Click(this);
+  f.filePixelFormat = static_cast<uint8_t>(f.previewBitmap->PixelFormat());
+  f.drawPreview();
+  f.TrackBar1->SetMax(h.frameCount > 0 ? h.frameCount - 1 : 0);
+  f.TrackBar1->SetPosition(0);
+  if (f.RadioButton20->Checked()) f.RadioButton20Click(&f);
+  else f.RadioButton21Click(&f);
 
   const int kind = lxSoundSideKind(h.soundSource);
-  const LxSideFiles side = lxSideFiles(currentFile);
-  CheckBox4->SetChecked(side.exists[kind - 1]);
-  TRadioButton* kinds[3] = {RadioButton26, RadioButton27, RadioButton28};
+  const LxSideFiles side = lxSideFiles(f.currentFile);
+  f.CheckBox4->SetChecked(side.exists[kind - 1]);
+  TRadioButton* kinds[3] = {f.RadioButton26, f.RadioButton27, f.RadioButton28};
   kinds[kind - 1]->SetChecked(true);
-  for (int k = 1; k <= 3; ++k) showSideFileMark(k, side.exists[k - 1]);
+  for (int k = 1; k <= 3; ++k) showSideFileMark(f, k, side.exists[k - 1]);
   return true;
 }
 
-void TMainForm::showSideFileMark(int kind) {
-  showSideFileMark(kind, FileExists(soundSideFileName(currentFile, kind)));
+}  // namespace
+
+void showSideFileMark(TMainForm& f, int kind) {
+  showSideFileMark(f, kind, FileExists(f.soundSideFileName(f.currentFile, kind)));
 }
 
-void TMainForm::showSideFileMark(int kind, bool exists) {
-  TLabel* const labels[3] = {Label30, Label31, Label32};
+void showSideFileMark(TMainForm& f, int kind, bool exists) {
+  TLabel* const labels[3] = {f.Label30, f.Label31, f.Label32};
   TLabel* label = labels[kind - 1];
   label->SetCaption(exists ? "有" : "无");
   label->Font()->Color = exists ? kPresent : kMissing;
@@ -367,7 +381,7 @@ void TMainForm::showAviInfo(const AnsiString& path) {
     facts.frameRight = info.rcFrame.right;
     facts.frameBottom = info.rcFrame.bottom;
     facts.streamLength = AVIStreamLength(stream);
-    StatusBar1->SetSimpleText(aviStatusLine(facts, fileFacts(path)));
+    StatusBar1->SetSimpleText(aviStatusLine(facts, fileFacts(*this, path)));
     if (info.rcFrame.right % 2 != 0) {
       ShowMessage(
           "此AVI文件宽度是奇数,无法提取首帧,可能播放也会不正常(请播放试试)。强烈建议录制时请将录制范围宽度调整为偶数。");
@@ -415,7 +429,7 @@ void TMainForm::showWmvInfo(const AnsiString& path) {
   facts.frameCount = first.frameCount;
   facts.width = h ? h->biWidth : 0;
   facts.height = h ? h->biHeight : 0;
-  StatusBar1->SetSimpleText(wmvStatusLine(facts, fileFacts(path)));
+  StatusBar1->SetSimpleText(wmvStatusLine(facts, fileFacts(*this, path)));
   if (h) takeFirstFrame(*previewBitmap, h);
   wmvFreeFirstVideoFrame();
 }
@@ -423,7 +437,7 @@ void TMainForm::showWmvInfo(const AnsiString& path) {
 void TMainForm::showExeInfo(const AnsiString& path) {
   BoxHost host;
   ExeView view;
-  viewExeRecordingFile(path, fileFacts(path), view, *previewBitmap, host);
+  viewExeRecordingFile(path, fileFacts(*this, path), view, *previewBitmap, host);
   if (view.protection) {
     // A protected recording is not read: its protection stands in its place.
     TCanvas& c = *previewBitmap->Canvas();

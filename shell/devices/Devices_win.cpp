@@ -14,6 +14,7 @@
 #include "Camera_win.h"
 #include "CapsetForm_win.h"
 #include "CornerMarkers_win.h"
+#include "Devices_win.h"
 #include "DisplayAcceleration.h"
 #include "MirrorDriver_win.h"
 #include "OnceTipsForm_win.h"
@@ -43,6 +44,9 @@ const char* const kAccelerationHelpTopic = "(录像模式)驱动加速.htm#对�
 // camera's streaming thread).
 std::atomic<int> previewOwed{1};
 
+// What the camera preview draws into Image1; none while no preview runs.
+TBitmap* cameraBitmap = nullptr;
+
 // The camera's frame queue is locked by the named event for the whole run.
 EventQueueLock& cameraQueueLock() {
   static EventQueueLock lock;
@@ -70,22 +74,25 @@ void TMainForm::declareDeviceMembers(TFormBinder& b) {
   LAYOUT_HANDLER(b, Timer1Timer);
 }
 
-// The device objects the start-up makes: the camera on DirectShow with the
-// format dialog, its frames told to this form; the preview's message.
-void TMainForm::installDevices() {
+void installDevices(TMainForm& form) {
   static CapsetChooser chooser;
-  camera = new myshexiangtouclass(directShowCamera(), &chooser, &cameraQueueLock(),
-                                  [](const AnsiString& m) { ShowMessage(m); });
-  camera->notify = [this](int mode) { notifyCameraFrame(mode); };
-  onCameraPreview = [this](TMessage&) {
+  form.camera = new myshexiangtouclass(directShowCamera(), &chooser, &cameraQueueLock(),
+                                       [](const AnsiString& m) { ShowMessage(m); });
+  form.camera->notify = [&form](int mode) { form.notifyCameraFrame(mode); };
+  form.onCameraPreview = [&form](TMessage&) {
     if (previewOwed.load() > 0) return;
     previewOwed.store(1);
-    if (camera && cameraBitmap && camera->takeFrame(cameraBitmap)) {
-      Image1->Canvas()->Draw(0, 0, *cameraBitmap);
-      Image1->Invalidate();
+    if (form.camera && cameraBitmap && form.camera->takeFrame(cameraBitmap)) {
+      form.Image1->Canvas()->Draw(0, 0, *cameraBitmap);
+      form.Image1->Invalidate();
     }
     previewOwed.store(0);
   };
+}
+
+void freeCameraBitmap() {
+  delete cameraBitmap;
+  cameraBitmap = nullptr;
 }
 
 void TMainForm::notifyCameraFrame(int mode) {

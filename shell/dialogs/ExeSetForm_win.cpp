@@ -10,6 +10,7 @@
 #include "NewOutput.h"
 #include "NoiseEditorForm_win.h"
 #include "SettingsFile.h"
+#include "SettingsControls_win.h"
 #include "SysUtils.h"
 #include "WaitForm_win.h"
 
@@ -210,7 +211,7 @@ void TEXESetForm::Button2Click(TObject*) {
     return;
   }
   // An existing EXE's caller writes the block into the EXE itself.
-  if (!existingExe) rewriteExePlaySettings(MainForm->settingsPath(), MainForm->playSettings);
+  if (!existingExe) rewriteExePlaySettings(settingsPath(*MainForm), MainForm->playSettings);
   accepted = 1;
   Close();
 }

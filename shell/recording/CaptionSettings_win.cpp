@@ -7,6 +7,7 @@
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
 #include "AtimeForm_win.h"
+#include "CaptionSettings_win.h"
 #include "CaptionDialogs.h"
 #include "Canvas.h"
 #include "FrameCaptions.h"
@@ -16,6 +17,9 @@
 #include "WinRecorderPlatform_win.h"
 
 namespace {
+
+// From a press on the custom caption to the release that drops it.
+bool captionDragging = false;
 
 // The caption's box on the preview at the preview's scale.
 void drawDragBox(TMainForm& f, const CaptionDragBox& b, int dx, int dy) {
@@ -78,8 +82,8 @@ void TMainForm::SpeedButton24Click(TObject* Sender) { AtimeForm->ShowModal(); }
 // ---- dragging the custom caption on the preview -----------------------------------
 
 void TMainForm::Image1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (captionDragging_) {  // a second press while dragging cancels the drag
-    captionDragging_ = false;
+  if (captionDragging) {  // a second press while dragging cancels the drag
+    captionDragging = false;
     return;
   }
   if (!CheckBox12->Checked() || !insideCaptionBox(previewCaptionBox(*this), X, Y)) return;
@@ -88,7 +92,7 @@ void TMainForm::Image1MouseDown(TObject* Sender, TMouseButton Button, TShiftStat
         "如果需要直接拖动改变文字的位置,需要在 自设信息设置 窗体上将文字显示位置设置为 指定坐标");
     return;
   }
-  captionDragging_ = true;
+  captionDragging = true;
   dragRect[0] = dragRect[2] = X;
   dragRect[1] = dragRect[3] = Y;
   TCanvas& c = *Image1->Canvas();
@@ -103,7 +107,7 @@ void TMainForm::Image1MouseDown(TObject* Sender, TMouseButton Button, TShiftStat
 }
 
 void TMainForm::Image1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
-  if (!captionDragging_ || (X == dragRect[2] && Y == dragRect[3])) return;
+  if (!captionDragging || (X == dragRect[2] && Y == dragRect[3])) return;
   const CaptionDragBox box = previewCaptionBox(*this);
   TCanvas& c = *Image1->Canvas();
   c.Brush.Style = bsClear;
@@ -117,14 +121,14 @@ void TMainForm::Image1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y
 }
 
 void TMainForm::Image1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (!captionDragging_) return;
+  if (!captionDragging) return;
   TCanvas& c = *Image1->Canvas();
   c.Brush.Style = bsClear;
   c.Pen.Color = clWhite;
   c.Pen.Mode = pmXor;
   drawDragBox(*this, previewCaptionBox(*this), dragRect[2] - dragRect[0], dragRect[3] - dragRect[1]);
   c.Pen.Mode = pmCopy;
-  captionDragging_ = false;
+  captionDragging = false;
   const CaptionPoint p = droppedCaption(customInfo.x, customInfo.y, previewScale, dragRect[0], dragRect[1], X, Y);
   customInfo.x = p.x;
   customInfo.y = p.y;

@@ -5,6 +5,7 @@
 #include "FrameCapture.h"
 #include "MainForm_win.h"
 #include "SysUtils.h"
+#include "TargetPicking_win.h"
 
 TLeftTopForm* LeftTopForm = nullptr;
 TRightTopForm* RightTopForm = nullptr;
@@ -70,6 +71,74 @@ ScreenRange rangeFromMarkers() {
 int screenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int screenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
+// A running recording holds the markers where they are.
+bool isRecordingActive(TMainForm& f) { return f.ToolButton2 && !f.ToolButton2->Enabled(); }
+
+void moveCornerForms(int left, int top, int right, int bottom) {
+  if (!cornerFormsExist()) return;
+  const ScreenRange r{left, top, right, bottom};
+  forEachMarker([&](TCornerMarkerForm& m) {
+    const MarkerPlace p = markerPlace(m.corner, r);
+    if (p.left != m.Left() || p.top != m.Top()) m.SetBounds(p.left, p.top, 42, 42);
+  });
+}
+
+// The size bar beside the range, on the screen.
+void placeRangeBar() {
+  if (!cornerFormsExist() || !FanweixtForm) return;
+  HWND bar = FanweixtForm->Handle();
+  RECT size;
+  GetWindowRect(bar, &size);
+  const MarkerPlace p = rangeBarPlace(rangeFromMarkers(), size.right - size.left, size.bottom - size.top,
+                                      screenWidth(), screenHeight());
+  FanweixtForm->SetBounds(p.left, p.top, size.right - size.left, size.bottom - size.top);
+  showQuietly(*FanweixtForm);
+}
+
+void hideRangeBar() {
+  if (!FanweixtForm || !FanweixtForm->HandleAllocated() || !IsWindowVisible(FanweixtForm->Handle())) return;
+  TCloseAction action = caHide;
+  if (FanweixtForm->OnClose) FanweixtForm->OnClose(FanweixtForm, action);
+  ShowWindow(FanweixtForm->Handle(), SW_HIDE);
+}
+
+// The size bar shows the range's size and, magnified, what lies under the
+// dragged marker.
+void updateRangeBar(TForm* marker) {
+  if (!cornerFormsExist() || !FanweixtForm || !marker) return;
+  placeRangeBar();
+  const ScreenRange r = rangeFromMarkers();
+  FanweixtForm->Label2->SetCaption(IntToStr(r.width()));
+  FanweixtForm->Label3->SetCaption(IntToStr(r.height()));
+  // The layered markers are part of what the bar magnifies: CAPTUREBLT.
+  TBitmap* grab = FanweixtForm->Image2->Picture()->Bitmap();
+  TBitmap* view = FanweixtForm->Image1->Picture()->Bitmap();
+  HWND desktop = GetDesktopWindow();
+  HDC screen = GetWindowDC(desktop);
+  if (!screen) return;
+  BitBlt(static_cast<HDC>(grab->DC()), 0, 0, 40, 40, screen, marker->Left(), marker->Top(), SRCCOPY | CAPTUREBLT);
+  ReleaseDC(desktop, screen);
+  HDC viewDc = static_cast<HDC>(view->DC());
+  SetStretchBltMode(viewDc, BLACKONWHITE);
+  StretchBlt(viewDc, 0, 0, view->Width(), view->Height(), static_cast<HDC>(grab->DC()), 0, 0, 40, 40, SRCCOPY);
+  GdiFlush();
+  // An empty rectangle off the picture: nothing shows, the image repaints.
+  FanweixtForm->Image1->Canvas()->Rectangle(-2, -2, 0, 0);
+}
+
+// The dragged marker's corner of the range moves to where the marker was
+// put; the other markers, the range edits and the size bar follow.
+bool dragRangeCorner(TMainForm& f, TForm* marker, int left, int top) {
+  auto* m = dynamic_cast<TCornerMarkerForm*>(marker);
+  if (!m || !cornerFormsExist()) return false;
+  ScreenRange r = rangeFromMarkers();
+  if (!::moveRangeCorner(m->corner, left, top, screenWidth(), screenHeight(), r)) return false;
+  moveCornerForms(r.left, r.top, r.right, r.bottom);
+  writeRangeEdits(f, r);
+  updateRangeBar(marker);
+  return true;
+}
+
 // The recorder's view of the markers, owned by the main form.
 class FormCornerMarkers : public TComponent, public CornerMarkers {
 public:
@@ -133,20 +202,20 @@ void TCornerMarkerForm::FormShow(TObject*) {
 }
 
 void TCornerMarkerForm::Panel2MouseDown(TObject* Sender, TMouseButton Button, TShiftState, int X, int Y) {
-  if (Button != mbLeft || !MainForm || MainForm->isRecordingActive()) return;
+  if (Button != mbLeft || !MainForm || isRecordingActive(*MainForm)) return;
   POINT p{X, Y};
   ClientToScreen(static_cast<TControl*>(Sender)->Handle(), &p);
   ScreenToClient(Handle(), &p);
   grabX = p.x;
   grabY = p.y;
   setMarkerState(1);
-  MainForm->placeRangeBar();
-  MainForm->updateRangeBar(this);
+  placeRangeBar();
+  updateRangeBar(this);
   dragging = 1;
 }
 
 void TCornerMarkerForm::Panel2MouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
-  if (!dragging || !MainForm || MainForm->isRecordingActive()) return;
+  if (!dragging || !MainForm || isRecordingActive(*MainForm)) return;
   POINT p{X, Y};
   ClientToScreen(static_cast<TControl*>(Sender)->Handle(), &p);
   // The keys as they are held now: the marker need not have the keyboard,
@@ -154,14 +223,14 @@ void TCornerMarkerForm::Panel2MouseMove(TObject* Sender, TShiftState Shift, int 
   const bool shift = Shift.Contains(ssShift) || GetAsyncKeyState(VK_SHIFT) < 0;
   const bool alt = GetAsyncKeyState(VK_MENU) < 0;
   const MarkerPlace to = draggedMarkerPlace(p.x, p.y, grabX, grabY, Left(), Top(), shift, alt);
-  MainForm->moveRangeCorner(this, to.left, to.top);
+  dragRangeCorner(*MainForm, this, to.left, to.top);
 }
 
 void TCornerMarkerForm::Panel2MouseUp(TObject*, TMouseButton Button, TShiftState, int, int) {
   if (Button != mbLeft || !dragging) return;
   dragging = 0;
   setMarkerState(0);
-  if (MainForm) MainForm->hideRangeBar();
+  if (MainForm) hideRangeBar();
 }
 
 // The main form's check box closes the markers through its own handler.
@@ -169,7 +238,7 @@ void TCornerMarkerForm::N1Click(TObject*) {
   if (MainForm) MainForm->CheckBox20->SetChecked(false);
 }
 
-void TCornerMarkerForm::PopupMenu1Popup(TObject*) { N1->SetEnabled(MainForm && !MainForm->isRecordingActive()); }
+void TCornerMarkerForm::PopupMenu1Popup(TObject*) { N1->SetEnabled(MainForm && !isRecordingActive(*MainForm)); }
 
 // ---- the size bar -----------------------------------------------------------
 
@@ -233,9 +302,7 @@ void installCornerMarkers(TMainForm& form) {
 
 // ---- the main form's side ---------------------------------------------------
 
-bool TMainForm::cornerFormsExist() { return LeftTopForm != nullptr; }
-
-bool TMainForm::isRecordingActive() { return ToolButton2 && !ToolButton2->Enabled(); }
+bool cornerFormsExist() { return LeftTopForm != nullptr; }
 
 void TMainForm::showCornerForms(int left, int top, int right, int bottom) {
   if (cornerFormsExist()) {
@@ -258,15 +325,6 @@ void TMainForm::showCornerForms(int left, int top, int right, int bottom) {
   place(*LeftBottomForm);
 }
 
-void TMainForm::moveCornerForms(int left, int top, int right, int bottom) {
-  if (!cornerFormsExist()) return;
-  const ScreenRange r{left, top, right, bottom};
-  forEachMarker([&](TCornerMarkerForm& m) {
-    const MarkerPlace p = markerPlace(m.corner, r);
-    if (p.left != m.Left() || p.top != m.Top()) m.SetBounds(p.left, p.top, 42, 42);
-  });
-}
-
 void TMainForm::closeCornerForms() {
   closeMarker(LeftTopForm);
   closeMarker(RightTopForm);
@@ -276,62 +334,6 @@ void TMainForm::closeCornerForms() {
 
 void TMainForm::setCornerFormsState(int state) {
   forEachMarker([&](TCornerMarkerForm& m) { m.setMarkerState(state); });
-}
-
-bool TMainForm::moveRangeCorner(TForm* marker, int left, int top) {
-  auto* m = dynamic_cast<TCornerMarkerForm*>(marker);
-  if (!m || !cornerFormsExist()) return false;
-  ScreenRange r = rangeFromMarkers();
-  if (!::moveRangeCorner(m->corner, left, top, screenWidth(), screenHeight(), r)) return false;
-  moveCornerForms(r.left, r.top, r.right, r.bottom);
-  Edit3->SetText(IntToStr(r.left));
-  Edit4->SetText(IntToStr(r.top));
-  Edit5->SetText(IntToStr(r.right));
-  Edit6->SetText(IntToStr(r.bottom));
-  if (Label21) Label21->SetCaption(IntToStr(r.width()));
-  if (Label22) Label22->SetCaption(IntToStr(r.height()));
-  updateRangeBar(marker);
-  return true;
-}
-
-void TMainForm::placeRangeBar() {
-  if (!cornerFormsExist() || !FanweixtForm) return;
-  HWND bar = FanweixtForm->Handle();
-  RECT size;
-  GetWindowRect(bar, &size);
-  const MarkerPlace p = rangeBarPlace(rangeFromMarkers(), size.right - size.left, size.bottom - size.top,
-                                      screenWidth(), screenHeight());
-  FanweixtForm->SetBounds(p.left, p.top, size.right - size.left, size.bottom - size.top);
-  showQuietly(*FanweixtForm);
-}
-
-void TMainForm::hideRangeBar() {
-  if (!FanweixtForm || !FanweixtForm->HandleAllocated() || !IsWindowVisible(FanweixtForm->Handle())) return;
-  TCloseAction action = caHide;
-  if (FanweixtForm->OnClose) FanweixtForm->OnClose(FanweixtForm, action);
-  ShowWindow(FanweixtForm->Handle(), SW_HIDE);
-}
-
-void TMainForm::updateRangeBar(TForm* marker) {
-  if (!cornerFormsExist() || !FanweixtForm || !marker) return;
-  placeRangeBar();
-  const ScreenRange r = rangeFromMarkers();
-  FanweixtForm->Label2->SetCaption(IntToStr(r.width()));
-  FanweixtForm->Label3->SetCaption(IntToStr(r.height()));
-  // The layered markers are part of what the bar magnifies: CAPTUREBLT.
-  TBitmap* grab = FanweixtForm->Image2->Picture()->Bitmap();
-  TBitmap* view = FanweixtForm->Image1->Picture()->Bitmap();
-  HWND desktop = GetDesktopWindow();
-  HDC screen = GetWindowDC(desktop);
-  if (!screen) return;
-  BitBlt(static_cast<HDC>(grab->DC()), 0, 0, 40, 40, screen, marker->Left(), marker->Top(), SRCCOPY | CAPTUREBLT);
-  ReleaseDC(desktop, screen);
-  HDC viewDc = static_cast<HDC>(view->DC());
-  SetStretchBltMode(viewDc, BLACKONWHITE);
-  StretchBlt(viewDc, 0, 0, view->Width(), view->Height(), static_cast<HDC>(grab->DC()), 0, 0, 40, 40, SRCCOPY);
-  GdiFlush();
-  // An empty rectangle off the picture: nothing shows, the image repaints.
-  FanweixtForm->Image1->Canvas()->Rectangle(-2, -2, 0, 0);
 }
 
 void TMainForm::moveCursorMarker(int x, int y) {

@@ -90,6 +90,9 @@ extern TLeftBottomForm* LeftBottomForm;
 extern TFanweixtForm* FanweixtForm;
 extern TVistaMouseForm* VistaMouseForm;
 
+// Whether the four corner markers are on the screen.
+bool cornerFormsExist();
+
 // Whether a top-level window is one of the program's own markers (the four
 // corners, the size bar, the cursor marker): a pick never takes one.
 bool isOwnMarkerWindow(HWND window);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "AviOutput.h"
+#include "CaptionSettings_win.h"
 #include "CameraCapture.h"
 #include "CursorCapture_win.h"
 #include "DWmvForm_win.h"
@@ -25,10 +26,12 @@
 #include "RecordingSession.h"
 #include "RecordingSideWindows_win.h"
 #include "SettingsFile.h"
+#include "SoundPage_win.h"
 #include "StopReport.h"
 #include "StopTipForm_win.h"
 #include "SysUtils.h"
 #include "SystemHelpers.h"
+#include "TargetPicking_win.h"
 #include "TrayIcon_win.h"
 #include "WaitForm_win.h"
 #include "WinRecorderPlatform_win.h"
@@ -430,7 +433,7 @@ void RecordingControl::start() {
     po.keyFrameInterval = plan.exe.keyFrameInterval;
   }
   // The sound page's test recording would hold the sound input.
-  if (options.hasSound) form_.endSoundTest();
+  if (options.hasSound) endSoundTest(form_);
   SideWindowOptions sideOptions;
   sideOptions.hasSound = options.hasSound;
   sideOptions.soundFile = options.soundPath;

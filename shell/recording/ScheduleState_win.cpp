@@ -11,6 +11,9 @@
 #include "ScheduleControl_win.h"
 
 namespace {
+// The wait's one-second timer; 0 while no wait runs.
+UINT scheduleTimerId = 0;
+
 void CALLBACK scheduleTimerProc(UINT, UINT, DWORD_PTR window, DWORD_PTR, DWORD_PTR) {
   PostMessageW(reinterpret_cast<HWND>(window), WM_CAPTURE_TICK, 0, kScheduleTickMark);
 }

@@ -14,6 +14,7 @@
 #include "RecordingMixer.h"
 #include "SoundDialogs_win.h"
 #include "SoundPageRules.h"
+#include "SoundPage_win.h"
 #include "SysUtils.h"
 #include "SystemHelpers.h"
 
@@ -191,10 +192,23 @@ void onTest(TMainForm& f, Handler handler) {
   f.BitBtn4->SetEnabled(playEnabled);
 }
 
+// The volume bar's message filter: the moments the user lets the bar go.
+void TrackBar2MouseDownOrUp(TMainForm& f, MSG& msg, bool& handled) {
+  if (msg.hwnd != f.TrackBar2->Handle()) return;
+  if (msg.message != WM_KEYUP && msg.message != WM_LBUTTONUP && msg.message != WM_MOUSEWHEEL) return;
+  if (msg.message == WM_MOUSEWHEEL) {
+    // The bar moves while the wheel message is handled: the volume must be
+    // the one it moved to, not the one before the turn.
+    DispatchMessageW(&msg);
+    handled = true;
+  }
+  onPage(f, [](SoundPage& p) { p.volumeReleased(); });
+}
+
 }  // namespace
 
-void TMainForm::refreshSoundPage() {
-  onPage(*this, [](SoundPage& p) { p.refresh(); });
+void refreshSoundPage(TMainForm& form) {
+  onPage(form, [](SoundPage& p) { p.refresh(); });
 }
 
 void TMainForm::ComboBox4Change(TObject* Sender) {
@@ -204,21 +218,9 @@ void TMainForm::ComboBox4Change(TObject* Sender) {
 // While the volume bar has the focus, the application's message filter
 // watches it for the moments the user lets it go.
 void TMainForm::TrackBar2Enter(TObject* Sender) {
-  Application->OnMessage = [this](MSG& msg, bool& handled) { TrackBar2MouseDownOrUp(msg, handled); };
+  Application->OnMessage = [this](MSG& msg, bool& handled) { TrackBar2MouseDownOrUp(*this, msg, handled); };
 }
 void TMainForm::TrackBar2Exit(TObject* Sender) { Application->OnMessage = nullptr; }
-
-void TMainForm::TrackBar2MouseDownOrUp(MSG& msg, bool& handled) {
-  if (msg.hwnd != TrackBar2->Handle()) return;
-  if (msg.message != WM_KEYUP && msg.message != WM_LBUTTONUP && msg.message != WM_MOUSEWHEEL) return;
-  if (msg.message == WM_MOUSEWHEEL) {
-    // The bar moves while the wheel message is handled: the volume must be
-    // the one it moved to, not the one before the turn.
-    DispatchMessageW(&msg);
-    handled = true;
-  }
-  onPage(*this, [](SoundPage& p) { p.volumeReleased(); });
-}
 
 void TMainForm::Button2Click(TObject* Sender) {
   onPage(*this, [](SoundPage& p) { p.recordPlayback(); });
@@ -256,6 +258,6 @@ void TMainForm::BitBtn3Click(TObject* Sender) {
 void TMainForm::BitBtn4Click(TObject* Sender) {
   onTest(*this, [](SoundTest& t) { t.playClicked(); });
 }
-void TMainForm::endSoundTest() {
-  onTest(*this, [](SoundTest& t) { t.end(); });
+void endSoundTest(TMainForm& form) {
+  onTest(form, [](SoundTest& t) { t.end(); });
 }

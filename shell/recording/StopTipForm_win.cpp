@@ -2,6 +2,7 @@
 #include "StopTipForm_win.h"
 
 #include "MainForm_win.h"
+#include "SettingsControls_win.h"
 #include "StopKeyText.h"
 
 TTsForm* TsForm = nullptr;
@@ -15,7 +16,7 @@ void TTsForm::DeclareMembers(TFormBinder& b) {
 }
 
 void showStopKeyTip(TMainForm& main) {
-  const AnsiString path = main.settingsPath();
+  const AnsiString path = settingsPath(main);
   SettingsFile settings;
   settings.loadFromFile(path);
   if (settings.stopTipDismissed()) return;

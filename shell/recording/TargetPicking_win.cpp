@@ -175,15 +175,6 @@ void snapshotArea(TMainForm& form, int left, int top, int width, int height, boo
   }
 }
 
-void writeRangeEdits(TMainForm& form, const ScreenRange& r) {
-  form.Edit3->SetText(IntToStr(r.left));
-  form.Edit4->SetText(IntToStr(r.top));
-  form.Edit5->SetText(IntToStr(r.right));
-  form.Edit6->SetText(IntToStr(r.bottom));
-  if (form.Label21) form.Label21->SetCaption(IntToStr(r.width()));
-  if (form.Label22) form.Label22->SetCaption(IntToStr(r.height()));
-}
-
 bool rangeFromEdits(TMainForm& form, ScreenRange& r) {
   return parseRangeEdits(form.Edit3->Text().c_str(), form.Edit4->Text().c_str(), form.Edit5->Text().c_str(),
                          form.Edit6->Text().c_str(), screenWidth(), screenHeight(), r);
@@ -307,7 +298,7 @@ void windowPickEnd(TMainForm& form) {
   if (isVistaOrLater()) form.freeCursorMarker();
   if (outlineDrawn) xorOutline(form.pickWindowRect);
   outlineDrawn = false;
-  if (markersAvailable(form) && form.cornerFormsExist()) form.closeCornerForms();
+  if (markersAvailable(form) && cornerFormsExist()) form.closeCornerForms();
 
   // The window under the pointer now is the target; its handle and its
   // rectangle are taken together, so the recording captures the window the
@@ -367,10 +358,27 @@ void onPickDone(TMainForm& form, TMessage& m) {
 
 }  // namespace
 
+void writeRangeEdits(TMainForm& form, const ScreenRange& r) {
+  form.Edit3->SetText(IntToStr(r.left));
+  form.Edit4->SetText(IntToStr(r.top));
+  form.Edit5->SetText(IntToStr(r.right));
+  form.Edit6->SetText(IntToStr(r.bottom));
+  if (form.Label21) form.Label21->SetCaption(IntToStr(r.width()));
+  if (form.Label22) form.Label22->SetCaption(IntToStr(r.height()));
+}
+
 void installTargetPicking(TMainForm& form) {
   TMainForm* f = &form;
   form.onPickMove = [f](TMessage& m) { onPickMove(*f, m); };
   form.onPickDone = [f](TMessage& m) { onPickDone(*f, m); };
+}
+
+bool notifyMouseHelperWindow(int command) {
+  HWND helper = FindWindowA(nullptr, HELPER_WINDOW_TITLE);
+  if (!helper || !MainForm) return false;
+  SendMessageW(helper, kHelperCommandMessage, static_cast<WPARAM>(command),
+               reinterpret_cast<LPARAM>(MainForm->Handle()));
+  return true;
 }
 
 void TMainForm::declareTargetMembers(TFormBinder& b) {

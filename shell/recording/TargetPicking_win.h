@@ -12,7 +12,17 @@
 #pragma once
 
 class TMainForm;
+struct ScreenRange;
 
 // Wires the pick messages (onPickMove, onPickDone) of the main form. Called
 // once, after the layout is loaded.
 void installTargetPicking(TMainForm& form);
+
+// Puts the range into the range edits X1..Y2 and its width and height into
+// the size labels (the picks, the typed range centred, a dragged marker).
+void writeRangeEdits(TMainForm& form, const ScreenRange& r);
+
+// Sends the mouse-effect helper window ("QORVIM DI MOUSE V7") a command for
+// the main window: 2 start the clicks, 0 stop them, 1 start a window pick.
+// False when the helper is not there.
+bool notifyMouseHelperWindow(int command);

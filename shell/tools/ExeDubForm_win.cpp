@@ -19,6 +19,7 @@
 #include "UpdateConfig.h"
 #include "WaitForm_win.h"
 #include "WavHelpers.h"
+#include "WebSite_win.h"
 #include "WinRecorderPlatform_win.h"
 
 // ---- the dubbing timer ----------------------------------------------------------------
@@ -330,7 +331,7 @@ void TExeForm::SpeedButton2Click(TObject*) { Close(); }
 
 void TExeForm::Memo2Click(TObject*) {
   if (!MainForm) return;
-  const AnsiString url = MainForm->webPageUrl(defaultUpdateConfig().proPage.c_str());
+  const AnsiString url = webPageUrl(*MainForm, defaultUpdateConfig().proPage.c_str());
   ShellExecuteW(Handle(), L"Open", Cp936ToWide(url).c_str(), L"", L"", SW_SHOWNORMAL);
 }
 

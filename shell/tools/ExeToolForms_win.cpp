@@ -13,6 +13,7 @@
 #include "ToolGates.h"
 #include "UpdateConfig.h"
 #include "WaitForm_win.h"
+#include "WebSite_win.h"
 
 namespace {
 
@@ -279,6 +280,6 @@ void TJmForm::HelpRequested(TMessage& m) {
 
 void TJmForm::Memo2Click(TObject*) {
   if (!MainForm) return;
-  const AnsiString url = MainForm->webPageUrl(defaultUpdateConfig().encryptToolPage.c_str());
+  const AnsiString url = webPageUrl(*MainForm, defaultUpdateConfig().encryptToolPage.c_str());
   ShellExecuteW(Handle(), L"Open", Cp936ToWide(url).c_str(), L"", L"", SW_SHOWNORMAL);
 }
