@@ -20,7 +20,7 @@ SetcxProc setcxProc = nullptr;
 LxHeader recordHeader = {};
 
 TMainForm::TMainForm(TComponent* Owner) : TForm(Owner) {
-  onTrayIcon = [this](TMessage& m) { wmTrayIcon(m); };
+  hooks.onTrayIcon = [this](TMessage& m) { wmTrayIcon(m); };
   LoadLayout("TMainForm");
   installTargetPicking(*this);
   installCornerMarkers(*this);

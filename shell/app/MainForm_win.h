@@ -28,6 +28,7 @@
 #include "Forms.h"
 #include "HookProtocol.h"
 #include "LxFile.h"
+#include "MainFormHooks_win.h"
 #include "Menus.h"
 #include "SettingsFile.h"
 #include "StartupChecks.h"
@@ -35,9 +36,6 @@
 #include "UpdateWin.h"
 
 struct Irecorder;
-class CornerMarkers;
-class RecordingStateMachine;
-class ScheduleControl;
 class recvolclass;
 class mymirrorclass;
 class myvideoacc;
@@ -239,8 +237,9 @@ public:
   void removeTrayIcon();
   void setTrayIcon(HICON icon);  // the picture only; none: the application icon
   void wmTrayIcon(TMessage& m);
-  std::function<void(TMessage&)> onHotKey, onEndSession, onRecordTick, onPickMove, onPickDone, onHookClick,
-      onTrayIcon, onCameraPreview, onReopenWebPage, onQueryRecordState;
+  // The handlers of the messages other units own, and what those units
+  // share through the form.
+  MainFormHooks hooks;
 
   // Opens the program folder's help.chm at the topic (its first page when
   // null), owned by owner, when HTML Help was loaded.
@@ -305,13 +304,11 @@ public:
   // recording runs (none otherwise); the TPixelFormat of captured pictures,
   // chosen at the first show from the screen's depth (the direct AVI takes a
   // true-colour screen's own); the pixel format of the selected recording's
-  // frames (3 or 5, the recording browser's); and the corner markers of window and region targets, none
-  // until target selection brings them (a flashing frame marks the range).
+  // frames (3 or 5, the recording browser's).
   TStream* recordStream = nullptr;
   TBitmap* captureBitmap = nullptr;
   uint8_t capturePixelFormat = 0;
   uint8_t filePixelFormat = 0;
-  CornerMarkers* cornerMarkers = nullptr;
   // Moves a corner caption (customInfo.corner 1-4) to its place on a
   // picture of that size, and measures its text.
   void placeCustomInfo(int width, int height);
@@ -364,18 +361,10 @@ public:
   // back; entering the wait (1) belongs to the schedule page's button.
   bool setScheduleState(int state);
   void showScheduleState(int state);
-  // The schedule page's button and what the schedule needs of the recording
-  // (ScheduleControl_win.cpp): the recorder's state machine and the stop at
-  // the end moment (both filled by installRecordingControl), the call made
-  // once a stop has finished its file, and the shutdown after a scheduled
-  // recording (none: the real one).
+  // The schedule page's button (ScheduleControl_win.cpp).
   TSpeedButton* SpeedButton18 = nullptr;  // "开始定时" / "取消定时"
   void SpeedButton18Click(TObject* Sender);
   void declareScheduleMembers(TFormBinder& b);
-  ScheduleControl* scheduleControl = nullptr;
-  RecordingStateMachine* recordingState = nullptr;
-  std::function<void()> onScheduledStop, onRecordingFinished;
-  std::function<int()> shutdownCall;
 
   // The recording browser (RecordingBrowser_win.cpp, with RecordingView):
   // the list's handler, the status line, the generate page it fills, and
@@ -482,12 +471,10 @@ public:
   // The devices (Devices_win.cpp): the mirror driver's switch, installation
   // and help; the display acceleration's two special settings and help; the
   // camera target's buttons, preview and frame notices; and the record-video
-  // overlay's painter. The preview draws cameraBitmap (none while no preview
-  // runs); onCameraFrame is the recording's pacing by camera frames.
+  // overlay's painter.
   TSpeedButton *SpeedButton14 = nullptr, *SpeedButton15 = nullptr, *SpeedButton20 = nullptr,
                *SpeedButton25 = nullptr;
   TRadioButton* ShexiangtouRadioButton = nullptr;
-  std::function<void()> onCameraFrame;
   void declareDeviceMembers(TFormBinder& b);
   void CheckBox19Click(TObject* Sender);  // also CheckBox22's
   void SpeedButton13Click(TObject* Sender);

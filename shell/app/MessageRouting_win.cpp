@@ -34,14 +34,14 @@ void TMainForm::Dispatch(TMessage& m) {
   case WM_ENDSESSION: wmEndSession(m); return;
   case WM_SYSCOMMAND: wmSysCommand(m); return;
   case WM_HOTKEY: wmHotKey(m); return;
-  case WM_PICK_MOVE: call(onPickMove, m); return;
-  case WM_PICK_END: call(onPickDone, m); return;
-  case WM_TRAY_NOTIFY: call(onTrayIcon, m); return;
-  case WM_HOOK_CLICK: call(onHookClick, m); return;
-  case WM_CAPTURE_TICK: call(onRecordTick, m); return;
+  case WM_PICK_MOVE: call(hooks.onPickMove, m); return;
+  case WM_PICK_END: call(hooks.onPickDone, m); return;
+  case WM_TRAY_NOTIFY: call(hooks.onTrayIcon, m); return;
+  case WM_HOOK_CLICK: call(hooks.onHookClick, m); return;
+  case WM_CAPTURE_TICK: call(hooks.onRecordTick, m); return;
   case WM_QUERY_RECORD_STATE: wmQueryRecordState(m); return;
   case WM_OPEN_HELP: wmShowHelp(m); return;
-  case WM_CAMERA_PREVIEW: call(onCameraPreview, m); return;
+  case WM_CAMERA_PREVIEW: call(hooks.onCameraPreview, m); return;
   case WM_HOST_SWITCHED: wmReopenWebPage(m); return;
   }
   TForm::Dispatch(m);
@@ -66,18 +66,18 @@ void TMainForm::wmSysCommand(TMessage& m) {
 
 void TMainForm::wmHotKey(TMessage& m) {
   if (loadingSettings || jobRunning || progressJobRunning()) return;
-  call(onHotKey, m);
+  call(hooks.onHotKey, m);
 }
 
 void TMainForm::wmEndSession(TMessage& m) {
-  call(onEndSession, m);
+  call(hooks.onEndSession, m);
   TForm::Dispatch(m);
 }
 
 void TMainForm::wmQueryRecordState(TMessage& m) {
   if (loadingSettings) return;
-  if (onQueryRecordState) {
-    onQueryRecordState(m);
+  if (hooks.onQueryRecordState) {
+    hooks.onQueryRecordState(m);
     return;
   }
   // Idle unless a recording exists (the start button is then disabled).

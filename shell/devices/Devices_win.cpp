@@ -79,7 +79,7 @@ void installDevices(TMainForm& form) {
   form.camera = new myshexiangtouclass(directShowCamera(), &chooser, &cameraQueueLock(),
                                        [](const AnsiString& m) { ShowMessage(m); });
   form.camera->notify = [&form](int mode) { form.notifyCameraFrame(mode); };
-  form.onCameraPreview = [&form](TMessage&) {
+  form.hooks.onCameraPreview = [&form](TMessage&) {
     if (previewOwed.load() > 0) return;
     previewOwed.store(1);
     if (form.camera && cameraBitmap && form.camera->takeFrame(cameraBitmap)) {
@@ -98,7 +98,7 @@ void freeCameraBitmap() {
 void TMainForm::notifyCameraFrame(int mode) {
   if (!camera || !camera->running.load()) return;
   if (mode == 2 && previewOwed.load() == 0) PostMessageW(Handle(), WM_CAMERA_PREVIEW, 0, 0);
-  if (mode == 1 && onCameraFrame) onCameraFrame();
+  if (mode == 1 && hooks.onCameraFrame) hooks.onCameraFrame();
 }
 
 // ---- the mirror driver -----------------------------------------------------------------

@@ -297,7 +297,7 @@ bool isOwnMarkerWindow(HWND window) {
 }
 
 void installCornerMarkers(TMainForm& form) {
-  form.cornerMarkers = new FormCornerMarkers(form);
+  form.hooks.cornerMarkers = new FormCornerMarkers(form);
 }
 
 // ---- the main form's side ---------------------------------------------------

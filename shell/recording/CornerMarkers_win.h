@@ -97,6 +97,6 @@ bool cornerFormsExist();
 // corners, the size bar, the cursor marker): a pick never takes one.
 bool isOwnMarkerWindow(HWND window);
 
-// Gives the recorder the markers (TMainForm::cornerMarkers). Called once,
+// Gives the recorder the markers (TMainForm::hooks.cornerMarkers). Called once,
 // after the main form's layout is loaded.
 void installCornerMarkers(TMainForm& form);

@@ -381,7 +381,7 @@ void RecordingControl::start() {
   capture.nowCursor = reinterpret_cast<void*>(getNowCursorProc);
   // The range of a window or region is shown while recording: by the corner
   // markers where the system has them, else by a flashing frame.
-  capture.markers = form_.CheckBox20->Enabled() ? form_.cornerMarkers : nullptr;
+  capture.markers = form_.CheckBox20->Enabled() ? form_.hooks.cornerMarkers : nullptr;
 
   LxOutput* lx = nullptr;  // the .lx output, whose stream the form shows
   std::unique_ptr<RecordingOutput> output =
@@ -638,7 +638,7 @@ void RecordingControl::afterStop() {
     form_.Repaint();
   }
   // The file is complete: a scheduled end may shut the computer down now.
-  if (form_.onRecordingFinished) form_.onRecordingFinished();
+  if (form_.hooks.onRecordingFinished) form_.hooks.onRecordingFinished();
 
   setRecordingControls(false);
   // The recording just made is shown at once, as a click in the list would.
@@ -725,7 +725,7 @@ void RecordingControl::releaseSession() {
 }
 
 void RecordingControl::moveMarkers(RangeMarkerStep step) {
-  CornerMarkers* markers = form_.cornerMarkers;
+  CornerMarkers* markers = form_.hooks.cornerMarkers;
   if (!markers) return;
   const RangeMarkerAction a = rangeMarkerAction(step, markedTarget_, form_.CheckBox20->Enabled(),
                                                 form_.CheckBox20->Checked(), showRange_);
@@ -767,12 +767,12 @@ OutputChoice chosenOutput(const TMainForm& form) {
 
 void installRecordingControl(TMainForm& form) {
   std::shared_ptr<RecordingControl> control(new RecordingControl(form));
-  form.onHotKey = [control](TMessage& m) { control->onHotKey(m); };
-  form.onRecordTick = [control](TMessage&) { control->onTick(); };
-  form.onHookClick = [control](TMessage& m) { control->onClick(m); };
-  form.onCameraFrame = [control] { control->onCameraFrame(); };
-  form.onEndSession = [control](TMessage& m) { control->onEndSession(m); };
-  form.onQueryRecordState = [control](TMessage& m) { m.Result = control->queryAnswer(); };
-  form.recordingState = &control->state();
-  form.onScheduledStop = [control] { control->stopForSchedule(); };
+  form.hooks.onHotKey = [control](TMessage& m) { control->onHotKey(m); };
+  form.hooks.onRecordTick = [control](TMessage&) { control->onTick(); };
+  form.hooks.onHookClick = [control](TMessage& m) { control->onClick(m); };
+  form.hooks.onCameraFrame = [control] { control->onCameraFrame(); };
+  form.hooks.onEndSession = [control](TMessage& m) { control->onEndSession(m); };
+  form.hooks.onQueryRecordState = [control](TMessage& m) { m.Result = control->queryAnswer(); };
+  form.hooks.recordingState = &control->state();
+  form.hooks.onScheduledStop = [control] { control->stopForSchedule(); };
 }

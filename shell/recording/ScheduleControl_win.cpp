@@ -139,7 +139,7 @@ void ScheduleControl::onTick(TMessage& m, const std::function<void(TMessage&)>& 
     case ScheduleAction::StopRecording:
       form_.shutdownAfterRecording = schedule_.shutdownRequested() ? 1 : 0;
       form_.setScheduleState(0);
-      if (form_.onScheduledStop) form_.onScheduledStop();
+      if (form_.hooks.onScheduledStop) form_.hooks.onScheduledStop();
       break;
     case ScheduleAction::Missed:
       form_.setScheduleState(0);
@@ -162,8 +162,8 @@ void ScheduleControl::recordingFinished() {
 }
 
 void ScheduleControl::shutDown() {
-  if (form_.shutdownCall)
-    form_.shutdownCall();
+  if (form_.hooks.shutdownCall)
+    form_.hooks.shutdownCall();
   else
     shutdownComputer();
 }
@@ -176,22 +176,22 @@ void TMainForm::declareScheduleMembers(TFormBinder& b) {
 }
 
 void TMainForm::SpeedButton18Click(TObject* Sender) {
-  if (scheduleControl) scheduleControl->buttonClick();
+  if (hooks.scheduleControl) hooks.scheduleControl->buttonClick();
 }
 
 void installScheduleControl(TMainForm& form) {
-  if (!form.recordingState) return;
-  std::shared_ptr<ScheduleControl> control(new ScheduleControl(form, *form.recordingState));
-  form.scheduleControl = control.get();
-  std::function<void(TMessage&)> start = form.onHotKey, record = form.onRecordTick;
-  form.onHotKey = [control, start](TMessage& m) { control->onHotKey(m, start); };
-  form.onRecordTick = [control, record](TMessage& m) { control->onTick(m, record); };
-  form.onRecordingFinished = [control] { control->recordingFinished(); };
+  if (!form.hooks.recordingState) return;
+  std::shared_ptr<ScheduleControl> control(new ScheduleControl(form, *form.hooks.recordingState));
+  form.hooks.scheduleControl = control.get();
+  std::function<void(TMessage&)> start = form.hooks.onHotKey, record = form.hooks.onRecordTick;
+  form.hooks.onHotKey = [control, start](TMessage& m) { control->onHotKey(m, start); };
+  form.hooks.onRecordTick = [control, record](TMessage& m) { control->onTick(m, record); };
+  form.hooks.onRecordingFinished = [control] { control->recordingFinished(); };
   wchar_t log[MAX_PATH] = {};
   const DWORD n = GetEnvironmentVariableW(L"VIDORRA_SHUTDOWN_LOG", log, MAX_PATH);
   if (n > 0 && n < MAX_PATH) {
     const std::wstring path = log;
-    form.shutdownCall = [path] {
+    form.hooks.shutdownCall = [path] {
       HANDLE f = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
       if (f == INVALID_HANDLE_VALUE) return -4;

@@ -45,7 +45,7 @@ bool TMainForm::setScheduleState(int state) {
       timeEndPeriod(1);
       scheduleTimerId = 0;
     }
-    if (scheduleControl) leaveScheduleWait(*scheduleControl);
+    if (hooks.scheduleControl) leaveScheduleWait(*hooks.scheduleControl);
   }
   showScheduleState(state);
   scheduleState = state;

@@ -369,8 +369,8 @@ void writeRangeEdits(TMainForm& form, const ScreenRange& r) {
 
 void installTargetPicking(TMainForm& form) {
   TMainForm* f = &form;
-  form.onPickMove = [f](TMessage& m) { onPickMove(*f, m); };
-  form.onPickDone = [f](TMessage& m) { onPickDone(*f, m); };
+  form.hooks.onPickMove = [f](TMessage& m) { onPickMove(*f, m); };
+  form.hooks.onPickDone = [f](TMessage& m) { onPickDone(*f, m); };
 }
 
 bool notifyMouseHelperWindow(int command) {
