@@ -9,6 +9,7 @@
 
 #include "Graphics.h"
 #include "MainForm_win.h"
+#include "GuideForm_win.h"
 #include "HotKeyPage_win.h"
 #include "SettingsControls_win.h"
 #include "BmpHeader_win.h"

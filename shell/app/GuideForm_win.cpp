@@ -9,7 +9,7 @@ TXiangdaoForm* XiangdaoForm = nullptr;
 
 // The guide as the main form sees it: hidden with it, shown with it, and the
 // check box of set.dat line 97.
-class TXiangdaoForm::MainFormLink : public TMainForm::Guide {
+class TXiangdaoForm::MainFormLink : public MainFormGuide {
 public:
   explicit MainFormLink(TXiangdaoForm& form) : form_(form) {}
   bool guideVisible() override { return form_.Visible(); }
@@ -46,6 +46,14 @@ TXiangdaoForm::TXiangdaoForm(TComponent* Owner) : TForm(Owner) {
   LoadLayout("TXiangdaoForm");
   link_ = std::make_unique<MainFormLink>(*this);
   if (MainForm) MainForm->guide = link_.get();
+}
+
+void hideGuideWithMainForm(TMainForm& form) {
+  MainFormGuide* guide = form.guide;
+  if (guide && guide->guideVisible()) {
+    guide->hideGuide();
+    guide->setShowWithMain(1);
+  }
 }
 
 // The guide lives as long as the program; the main form's link goes with it.

@@ -14,6 +14,29 @@
 #include "GuideBook.h"
 #include "StdControls.h"
 
+class TMainForm;
+
+// The guide as the main form uses it (TMainForm::guide): hidden with the
+// main form when that goes to the tray, shown again with it, and its check
+// box "软件运行后自动显示此窗体" kept in set.dat (line 97).
+class MainFormGuide {
+public:
+  virtual ~MainFormGuide() = default;
+  virtual bool guideVisible() = 0;
+  virtual void hideGuide() = 0;
+  virtual void showGuide() = 0;
+  virtual uint8_t showWithMain() = 0;
+  virtual void setShowWithMain(uint8_t on) = 0;
+  virtual bool showsAtStart() = 0;
+  // Ticks or clears the check box; the guide is then to be shown with the
+  // main form when it is ticked (and has something to show).
+  virtual void setShowsAtStart(bool on) = 0;
+};
+
+// A guide on the screen goes away with the main form (to the tray, or
+// hidden while recording) and is shown again with it.
+void hideGuideWithMainForm(TMainForm& form);
+
 class TXiangdaoForm : public TForm {
 public:
   explicit TXiangdaoForm(TComponent* Owner);

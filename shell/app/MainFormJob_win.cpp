@@ -3,8 +3,14 @@
 
 #include "MainForm_win.h"
 
+namespace {
+int jobsRunning = 0;
+}  // namespace
+
+bool mainFormJobRunning() { return jobsRunning > 0; }
+
 MainFormJob::MainFormJob(TMainForm& form) : form_(form) {
-  if (form_.jobRunning++ == 0 && form_.Handle() && IsWindowEnabled(form_.Handle())) {
+  if (jobsRunning++ == 0 && form_.Handle() && IsWindowEnabled(form_.Handle())) {
     // As a modal window would: the progress window, owned by the main
     // window, stays usable (its "取消" is the job's cancel).
     EnableWindow(form_.Handle(), FALSE);
@@ -13,6 +19,6 @@ MainFormJob::MainFormJob(TMainForm& form) : form_(form) {
 }
 
 MainFormJob::~MainFormJob() {
-  --form_.jobRunning;
+  --jobsRunning;
   if (disabled_) EnableWindow(form_.Handle(), TRUE);
 }

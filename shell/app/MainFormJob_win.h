@@ -4,7 +4,7 @@
 // in the list, a toolbar button or the start hot key would run inside it (a
 // delete under a running save, a second job replacing the first one's
 // progress window). For the guard's lifetime the main window takes no input
-// and TMainForm::jobRunning is above 0: the hot keys and the main window's
+// and mainFormJobRunning() is true: the hot keys and the main window's
 // commands test it and do nothing. Windows only.
 #pragma once
 
@@ -21,3 +21,8 @@ private:
   TMainForm& form_;
   bool disabled_ = false;
 };
+
+// While a MainFormJob lives: the list, the menus, the toolbar and the hot
+// keys do nothing meanwhile, as while any form's job holds the windows
+// (waitFormJobRunning).
+bool mainFormJobRunning();

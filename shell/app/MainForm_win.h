@@ -36,6 +36,7 @@
 #include "UpdateWin.h"
 
 struct Irecorder;
+class MainFormGuide;
 class recvolclass;
 class mymirrorclass;
 class myvideoacc;
@@ -313,27 +314,9 @@ public:
   // picture of that size, and measures its text.
   void placeCustomInfo(int width, int height);
 
-  // The step-by-step guide (TXiangdaoForm) as the main form uses it: hidden
-  // with the main form when that goes to the tray, shown again with it, and
-  // its check box "软件运行后自动显示此窗体" kept in set.dat (line 97).
-  // Null until the guide form exists.
-  class Guide {
-  public:
-    virtual ~Guide() = default;
-    virtual bool guideVisible() = 0;
-    virtual void hideGuide() = 0;
-    virtual void showGuide() = 0;
-    virtual uint8_t showWithMain() = 0;
-    virtual void setShowWithMain(uint8_t on) = 0;
-    virtual bool showsAtStart() = 0;
-    // Ticks or clears the check box; the guide is then to be shown with the
-    // main form when it is ticked (and has something to show).
-    virtual void setShowsAtStart(bool on) = 0;
-  };
-  Guide* guide = nullptr;
-  // A guide on the screen goes away with the main form (to the tray, or
-  // hidden while recording) and is shown again with it.
-  void hideGuideWithMainForm();
+  // The step-by-step guide as the main form uses it (GuideForm_win.h);
+  // null until the guide form exists.
+  MainFormGuide* guide = nullptr;
   TImage* Image2 = nullptr;  // the toolbar picture the record-video overlay shows through
   // Choosing the screen target (TargetPicking_win.cpp) and the corner
   // markers that show and adjust a range (CornerMarkers_win.cpp): the pick
@@ -419,11 +402,6 @@ public:
   void N30Click(TObject* Sender);  // copy the shown frame
   void N3Click(TObject* Sender);   // save the shown frame: N3, N13
   void N26Click(TObject* Sender);  // save every frame of the .lx recording
-  // Above 0 while a progress-window job of the main window runs
-  // (MainFormJob_win.h): the list, the menus, the toolbar and the hot keys
-  // do nothing meanwhile, as while any form's job holds the windows
-  // (waitFormJobRunning).
-  int jobRunning = 0;
 
   // The caption and folder buttons (CaptionSettings_win.cpp): the custom
   // caption's dialog and its drag on the preview (dragRect holds the press

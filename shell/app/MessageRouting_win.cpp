@@ -10,6 +10,8 @@
 #include <mmsystem.h>
 
 #include "ASFWaitForm_win.h"
+#include "GuideForm_win.h"
+#include "MainFormJob_win.h"
 #include "OnceTipsForm_win.h"
 #include "SoundPage_win.h"
 #include "WaitForm_win.h"
@@ -29,7 +31,7 @@ void TMainForm::Dispatch(TMessage& m) {
   // window (menu, short cut, toolbar, list) may start inside it. A job of
   // another form holds this window (TWindowHold), which drops what the user
   // makes; the tray icon's menu reaches it even hidden, where no hold is.
-  if (m.Msg == WM_COMMAND && (jobRunning || (progressJobRunning() && !m.LParam))) return;
+  if (m.Msg == WM_COMMAND && (mainFormJobRunning() || (progressJobRunning() && !m.LParam))) return;
   switch (m.Msg) {
   case WM_ENDSESSION: wmEndSession(m); return;
   case WM_SYSCOMMAND: wmSysCommand(m); return;
@@ -47,16 +49,9 @@ void TMainForm::Dispatch(TMessage& m) {
   TForm::Dispatch(m);
 }
 
-void TMainForm::hideGuideWithMainForm() {
-  if (guide && guide->guideVisible()) {
-    guide->hideGuide();
-    guide->setShowWithMain(1);
-  }
-}
-
 void TMainForm::wmSysCommand(TMessage& m) {
   if ((m.WParam & 0xFFF0) == SC_MINIMIZE && trayIconShown == 1) {
-    hideGuideWithMainForm();
+    hideGuideWithMainForm(*this);
     Hide();
     m.Result = 0;
     return;
@@ -65,7 +60,7 @@ void TMainForm::wmSysCommand(TMessage& m) {
 }
 
 void TMainForm::wmHotKey(TMessage& m) {
-  if (loadingSettings || jobRunning || progressJobRunning()) return;
+  if (loadingSettings || mainFormJobRunning() || progressJobRunning()) return;
   call(hooks.onHotKey, m);
 }
 

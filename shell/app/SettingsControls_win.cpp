@@ -14,6 +14,7 @@
 
 #include "CaptionSettings_win.h"
 #include "DisplayKeeper_win.h"
+#include "GuideForm_win.h"
 #include "RecordingMixer.h"
 #include "ShutdownRules.h"
 #include "SysUtils.h"

@@ -131,7 +131,7 @@ bool showLx(TMainForm& f);
 
 void TMainForm::FileListBox1Click(TObject* Sender) {
   // While a progress-window job runs the list is not a way into a second one.
-  if (jobRunning) return;
+  if (mainFormJobRunning()) return;
   const AnsiString selected = FileListBox1->FileName();
   if (selected.IsEmpty()) return;
   if (selected != currentFile) {

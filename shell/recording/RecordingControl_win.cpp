@@ -15,6 +15,7 @@
 #include "DrawForm_win.h"
 #include "ExeOutput.h"
 #include "FrameCaptions.h"
+#include "GuideForm_win.h"
 #include "Irecorder.h"
 #include "LxOutput.h"
 #include "MirrorDriver_win.h"
@@ -502,7 +503,7 @@ void RecordingControl::start() {
   if (form_.RadioButton2->Checked() || form_.RadioButton3->Checked()) {
     // A guide on the screen would be recorded: it goes with the main form
     // and comes back with it.
-    form_.hideGuideWithMainForm();
+    hideGuideWithMainForm(form_);
     form_.Hide();
     hidMainForm_ = true;
   }

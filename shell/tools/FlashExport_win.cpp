@@ -139,7 +139,7 @@ bool flashJobHandedOver() { return WaitForm && WaitForm->Visible() && WaitForm->
 void TMainForm::deleteFlashTempFiles() { ::deleteFlashTempFiles(Edit2->Text()); }
 
 void TMainForm::EXEFLASH1Click(TObject*) {
-  if (jobRunning) return;
+  if (mainFormJobRunning()) return;
   // The hand-over files have fixed names: a second export would rewrite
   // what the running maker reads.
   if (flashJobHandedOver()) {

@@ -9,6 +9,7 @@
 #include "ASFWaitForm_win.h"
 #include "ExeContainer.h"
 #include "ExeTools.h"
+#include "MainFormJob_win.h"
 #include "SysUtils.h"
 #include "ToolGates.h"
 #include "WmvExportProtocol.h"
@@ -35,7 +36,7 @@ bool clearOutput(const AnsiString& path) {
 }  // namespace
 
 void TMainForm::EXEASF1Click(TObject*) {
-  if (jobRunning) return;
+  if (mainFormJobRunning()) return;
   // The job file, the mapping and the events have fixed names: a second
   // export would take the pictures from under the running encoder.
   if (ASFWaitForm && ASFWaitForm->jobActive()) {
