@@ -50,20 +50,20 @@ void TMainForm::declareCommandMembers(TFormBinder& b) {
 
 // HTML Help shows the page; without the entry point (start-up said so
 // already) nothing happens.
-void TMainForm::openHelpTopic(const char* topic, HWND owner) {
+void openHelpTopic(const TMainForm& form, const char* topic, HWND owner) {
   if (!htmlHelpProc) return;
-  AnsiString target = appDir + "help.chm";
+  AnsiString target = form.appDir + "help.chm";
   if (topic) target = target + "::/" + topic;
   htmlHelpProc(owner, Cp936ToWide(target).c_str(), kHelpDisplayTopic, 0);
 }
 
 void TMainForm::H2Click(TObject*) {
-  openHelpTopic(helpTopicForPage(PageControl1->ActivePageIndex(), PageControl2->ActivePageIndex(),
-                                 PageControl3->ActivePageIndex()));
+  openHelpTopic(*this, helpTopicForPage(PageControl1->ActivePageIndex(), PageControl2->ActivePageIndex(),
+                                        PageControl3->ActivePageIndex()));
 }
-void TMainForm::N37Click(TObject*) { openHelpTopic(kHelpIndexTopic, Handle()); }
-void TMainForm::SpeedButton16Click(TObject*) { openHelpTopic("(录像模式)定时.htm"); }
-void TMainForm::SpeedButton17Click(TObject*) { openHelpTopic("(录像模式)其它设置.htm"); }
+void TMainForm::N37Click(TObject*) { openHelpTopic(*this, kHelpIndexTopic, Handle()); }
+void TMainForm::SpeedButton16Click(TObject*) { openHelpTopic(*this, "(录像模式)定时.htm"); }
+void TMainForm::SpeedButton17Click(TObject*) { openHelpTopic(*this, "(录像模式)其它设置.htm"); }
 
 void TMainForm::P1Click(TObject*) {
   if (!PrintDialog1->Execute()) return;

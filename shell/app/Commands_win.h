@@ -16,6 +16,12 @@
 // failures (EPrinter) pass through.
 bool printPreviewFrame(TPrinter& printer, TBitmap& picture, int imageWidth, int imageHeight);
 
+class TMainForm;
+
+// Opens the program folder's help.chm at the topic (its first page when
+// null), owned by owner, when HTML Help was loaded.
+void openHelpTopic(const TMainForm& form, const char* topic, HWND owner = nullptr);
+
 // ShellExecuteW with the verb "Open" and the target as UTF-16, no
 // parameters and no working folder; the result is the shell's reaction and
 // is not checked.

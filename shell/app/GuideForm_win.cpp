@@ -2,6 +2,7 @@
 #include "GuideForm_win.h"
 
 #include "MainForm_win.h"
+#include "Commands_win.h"
 #include "ProgramPictures_win.h"
 #include "SysUtils.h"
 
@@ -127,5 +128,5 @@ void TXiangdaoForm::Button4Click(TObject* Sender) {
 void TXiangdaoForm::FormClose(TObject* Sender, TCloseAction& Action) { showWithMain = 0; }
 
 void TXiangdaoForm::Button3Click(TObject* Sender) {
-  if (MainForm && !helpTopic.IsEmpty()) MainForm->openHelpTopic(helpTopic.c_str());
+  if (MainForm && !helpTopic.IsEmpty()) openHelpTopic(*MainForm, helpTopic.c_str());
 }

@@ -242,9 +242,6 @@ public:
   // share through the form.
   MainFormHooks hooks;
 
-  // Opens the program folder's help.chm at the topic (its first page when
-  // null), owned by owner, when HTML Help was loaded.
-  void openHelpTopic(const char* topic, HWND owner = nullptr);
   // Where the start-up checks reach the platform; tests replace it before
   // the form is created.
   static std::function<std::unique_ptr<StartupEnv>(TMainForm&)> startupEnvFactory;

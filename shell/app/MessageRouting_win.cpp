@@ -5,6 +5,7 @@
 // they are taken and nothing happens.
 
 #include "MainForm_win.h"
+#include "Commands_win.h"
 #include "MciDevice_win.h"
 
 #include <mmsystem.h>
@@ -88,8 +89,8 @@ void TMainForm::HelpRequested(TMessage& m) { m.Result = 1; }
 void TMainForm::N49Click(TObject* Sender) {
   if (guide) guide->showGuide();
 }
-void TMainForm::SpeedButton22Click(TObject* Sender) { openHelpTopic("(录像模式)快捷键.htm"); }
-void TMainForm::SpeedButton23Click(TObject* Sender) { openHelpTopic("(录像模式)录制目标.htm"); }
+void TMainForm::SpeedButton22Click(TObject* Sender) { openHelpTopic(*this, "(录像模式)快捷键.htm"); }
+void TMainForm::SpeedButton23Click(TObject* Sender) { openHelpTopic(*this, "(录像模式)录制目标.htm"); }
 void TMainForm::X1Click(TObject* Sender) { Close(); }
 
 void TMainForm::PageControl1Changing(TObject* Sender, bool& AllowChange) {

@@ -13,6 +13,7 @@
 #include "CameraCapture.h"
 #include "Camera_win.h"
 #include "CapsetForm_win.h"
+#include "Commands_win.h"
 #include "CornerMarkers_win.h"
 #include "Devices_win.h"
 #include "DisplayAcceleration.h"
@@ -125,7 +126,7 @@ void TMainForm::SpeedButton13Click(TObject*) {
   (new TSetupmdForm(this))->Show();
 }
 
-void TMainForm::SpeedButton14Click(TObject*) { openHelpTopic(kMirrorHelpTopic); }
+void TMainForm::SpeedButton14Click(TObject*) { openHelpTopic(*this, kMirrorHelpTopic); }
 
 // ---- the special display settings ------------------------------------------------------
 
@@ -153,7 +154,7 @@ void TMainForm::CheckBox24Click(TObject*) {
   }
 }
 
-void TMainForm::SpeedButton15Click(TObject*) { openHelpTopic(kAccelerationHelpTopic); }
+void TMainForm::SpeedButton15Click(TObject*) { openHelpTopic(*this, kAccelerationHelpTopic); }
 
 // ---- the camera target -----------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 #include "SetupmdForm_win.h"
 
 #include "MainForm_win.h"
+#include "Commands_win.h"
 #include "MirrorDriver_win.h"
 #include "SysUtils.h"
 
@@ -45,7 +46,7 @@ void TSetupmdForm::DeclareMembers(TFormBinder& b) {
 }
 
 void TSetupmdForm::HelpRequested(TMessage& m) {
-  if (MainForm) MainForm->openHelpTopic(kMirrorHelpTopic, Handle());
+  if (MainForm) openHelpTopic(*MainForm, kMirrorHelpTopic, Handle());
   m.Result = 1;
 }
 

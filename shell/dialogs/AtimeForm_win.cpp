@@ -2,6 +2,7 @@
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
 #include "AtimeForm_win.h"
+#include "Commands_win.h"
 #include "SysUtils.h"
 
 #include "CaptionDialogs.h"
@@ -138,6 +139,6 @@ void TAtimeForm::storeSettings(SettingsFile& s) {
 }
 
 void TAtimeForm::HelpRequested(TMessage& m) {
-  if (MainForm) MainForm->openHelpTopic(kCaptionHelpTopic);
+  if (MainForm) openHelpTopic(*MainForm, kCaptionHelpTopic);
   m.Result = 1;
 }

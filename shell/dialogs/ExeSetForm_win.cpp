@@ -1,6 +1,7 @@
 // TEXESetForm; see ExeSetForm_win.h.
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
+#include "Commands_win.h"
 #include "ExeSetForm_win.h"
 
 #include <vector>
@@ -341,7 +342,7 @@ void TEXESetForm::Shape1MouseDown(TObject*, TMouseButton, TShiftState, int, int)
 // ---- help -----------------------------------------------------------------------------
 
 void TEXESetForm::SpeedButton14Click(TObject*) {
-  if (MainForm) MainForm->openHelpTopic(existingExe ? kExistingExeTopic : kSettingsTopic);
+  if (MainForm) openHelpTopic(*MainForm, existingExe ? kExistingExeTopic : kSettingsTopic);
 }
 
 void TEXESetForm::HelpRequested(TMessage& m) {

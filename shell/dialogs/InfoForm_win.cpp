@@ -1,6 +1,7 @@
 // TInfoForm; see InfoForm_win.h.
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
+#include "Commands_win.h"
 #include "InfoForm_win.h"
 #include "SysUtils.h"
 
@@ -117,6 +118,6 @@ void TInfoForm::Label5Click(TObject* Sender) {
 }
 
 void TInfoForm::HelpRequested(TMessage& m) {
-  if (MainForm) MainForm->openHelpTopic(kCaptionHelpTopic);
+  if (MainForm) openHelpTopic(*MainForm, kCaptionHelpTopic);
   m.Result = 1;
 }

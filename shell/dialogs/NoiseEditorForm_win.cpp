@@ -1,6 +1,7 @@
 // TQuzaoyinForm; see NoiseEditorForm_win.h.
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
+#include "Commands_win.h"
 #include "NoiseEditorForm_win.h"
 #include "MciDevice_win.h"
 
@@ -401,6 +402,6 @@ void TQuzaoyinForm::Dispatch(TMessage& Message) {
 }
 
 void TQuzaoyinForm::HelpRequested(TMessage& m) {
-  if (MainForm) MainForm->openHelpTopic(kNoiseHelpTopic);
+  if (MainForm) openHelpTopic(*MainForm, kNoiseHelpTopic);
   m.Result = 0;
 }

@@ -1,6 +1,7 @@
 // TQzysetForm; see NoiseSettingsForm_win.h.
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
+#include "Commands_win.h"
 #include "NoiseSettingsForm_win.h"
 
 namespace {
@@ -74,6 +75,6 @@ void TQzysetForm::Button3Click(TObject*) {
 }
 
 void TQzysetForm::HelpRequested(TMessage& m) {
-  if (MainForm) MainForm->openHelpTopic(kNoiseHelpTopic);
+  if (MainForm) openHelpTopic(*MainForm, kNoiseHelpTopic);
   m.Result = 0;
 }

@@ -1,6 +1,7 @@
 // TDWmvForm; see the header.
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
+#include "Commands_win.h"
 #include "DWmvForm_win.h"
 
 #include "SysUtils.h"
@@ -127,7 +128,7 @@ void TDWmvForm::Button1Click(TObject*) {
 void TDWmvForm::Button2Click(TObject*) { Close(); }
 
 void TDWmvForm::SpeedButton1Click(TObject*) {
-  if (MainForm) MainForm->openHelpTopic("(录像模式)基本设置.htm#3.如果要直接录制生成WMV动画");
+  if (MainForm) openHelpTopic(*MainForm, "(录像模式)基本设置.htm#3.如果要直接录制生成WMV动画");
 }
 
 void TDWmvForm::HelpRequested(TMessage& m) {

@@ -6,6 +6,7 @@
 
 #include "Canvas.h"
 #include "MainForm_win.h"
+#include "Commands_win.h"
 #include "RecordingMixer.h"
 
 TJkForm* JkForm = nullptr;
@@ -158,7 +159,7 @@ void TJkForm::refresh(TBitmap& picture) {
 }
 
 void TJkForm::HelpRequested(TMessage& m) {
-  if (MainForm) MainForm->openHelpTopic(kHelpTopic);
+  if (MainForm) openHelpTopic(*MainForm, kHelpTopic);
   m.Result = 1;
 }
 

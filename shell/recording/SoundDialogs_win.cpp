@@ -2,6 +2,7 @@
 #include "SoundDialogs_win.h"
 
 #include "MainForm_win.h"
+#include "Commands_win.h"
 
 namespace {
 const char* const kVistaHelpTopic = "(录像模式)声音.htm#VISTA内录设置";
@@ -52,7 +53,7 @@ void TVistaskForm::DeclareMembers(TFormBinder& b) {
   LAYOUT_HANDLER(b, Button2Click);
 }
 void TVistaskForm::Button2Click(TObject* Sender) {
-  if (MainForm) MainForm->openHelpTopic(kVistaHelpTopic);
+  if (MainForm) openHelpTopic(*MainForm, kVistaHelpTopic);
 }
 void TVistaskForm::HelpRequested(TMessage& m) {
   Button2Click(this);

@@ -6,6 +6,7 @@
 // settings (started and waited for on the GUI thread, as their tips tell the
 // user) and MCI "waveaudio" for the test recording.
 #include "MainForm_win.h"
+#include "Commands_win.h"
 #include "MciDevice_win.h"
 
 #include <mmsystem.h>
@@ -240,7 +241,7 @@ void TMainForm::CheckBox18Click(TObject* Sender) {
 void TMainForm::Button1Click(TObject* Sender) {
   onPage(*this, [](SoundPage& p) { p.monitorVolume(); });
 }
-void TMainForm::BitBtn2Click(TObject* Sender) { openHelpTopic("(录像模式)声音.htm"); }
+void TMainForm::BitBtn2Click(TObject* Sender) { openHelpTopic(*this, "(录像模式)声音.htm"); }
 
 // The test recording takes the page's format, which the recording then
 // keeps as the main form's sound format too.

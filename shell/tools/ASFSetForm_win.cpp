@@ -2,6 +2,7 @@
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
 #include "ASFSetForm_win.h"
+#include "Commands_win.h"
 
 TASFSetForm::TASFSetForm(TComponent* Owner) : TForm(Owner) { LoadLayout("TASFSetForm"); }
 
@@ -171,7 +172,7 @@ void TASFSetForm::Button2Click(TObject*) {
 }
 
 void TASFSetForm::SpeedButton1Click(TObject*) {
-  if (MainForm) MainForm->openHelpTopic("(实战)生成WMV动画.htm");
+  if (MainForm) openHelpTopic(*MainForm, "(实战)生成WMV动画.htm");
 }
 
 void TASFSetForm::HelpRequested(TMessage& m) {

@@ -4,6 +4,7 @@
 // WAV as its audio stream. See ExeDubForm_win.h.
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
+#include "Commands_win.h"
 #include "ExeDubForm_win.h"
 #include "EditFormParts_win.h"
 #include "MciDevice_win.h"
@@ -309,6 +310,6 @@ void TAVIForm::SpeedButton4Click(TObject*) {
 void TAVIForm::SpeedButton2Click(TObject*) { Close(); }
 
 void TAVIForm::HelpRequested(TMessage& m) {
-  if (MainForm) MainForm->openHelpTopic(kHelpTopic);
+  if (MainForm) openHelpTopic(*MainForm, kHelpTopic);
   m.Result = 0;
 }

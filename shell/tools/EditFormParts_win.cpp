@@ -1,6 +1,7 @@
 // What the editors' forms share (see EditFormParts_win.h).
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
+#include "Commands_win.h"
 #include "EditFormParts_win.h"
 #include "MciDevice_win.h"
 
@@ -159,7 +160,7 @@ void refreshMainFileList() {
 AnsiString playerStubPath() { return MainForm ? MainForm->appDir + "play.dat" : AnsiString("play.dat"); }
 
 void openEditHelp(const char* topic) {
-  if (MainForm) MainForm->openHelpTopic(topic);
+  if (MainForm) openHelpTopic(*MainForm, topic);
 }
 
 AnsiString askFile(TOpenDialog& dialog, const char* defaultExt, const char* filter) {

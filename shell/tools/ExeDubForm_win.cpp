@@ -2,6 +2,7 @@
 // ExeDubForm_win.h. The new EXE is written by convert/ExeDub.
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
+#include "Commands_win.h"
 #include "ExeDubForm_win.h"
 #include "EditFormParts_win.h"
 
@@ -336,6 +337,6 @@ void TExeForm::Memo2Click(TObject*) {
 }
 
 void TExeForm::HelpRequested(TMessage& m) {
-  if (MainForm) MainForm->openHelpTopic(kHelpTopic);
+  if (MainForm) openHelpTopic(*MainForm, kHelpTopic);
   m.Result = 0;
 }

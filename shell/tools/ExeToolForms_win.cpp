@@ -1,6 +1,7 @@
 // The forms of the EXE tools (see ExeToolForms_win.h).
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
+#include "Commands_win.h"
 #include "ExeToolForms_win.h"
 
 #include <shellapi.h>
@@ -170,7 +171,7 @@ void TEXE2AVIForm::Button3Click(TObject*) {
 }
 
 void TEXE2AVIForm::SpeedButton14Click(TObject*) {
-  if (MainForm) MainForm->openHelpTopic("(工具)EXE转AVI.htm");
+  if (MainForm) openHelpTopic(*MainForm, "(工具)EXE转AVI.htm");
 }
 
 void TEXE2AVIForm::HelpRequested(TMessage& m) {
@@ -227,7 +228,7 @@ void TEXE2LXForm::Button3Click(TObject*) {
 }
 
 void TEXE2LXForm::HelpRequested(TMessage& m) {
-  if (MainForm) MainForm->openHelpTopic("(工具)EXE转LX.htm");
+  if (MainForm) openHelpTopic(*MainForm, "(工具)EXE转LX.htm");
   m.Result = 0;
 }
 
@@ -270,7 +271,7 @@ void TJmForm::Button2Click(TObject*) {
 void TJmForm::Button1Click(TObject*) { Close(); }
 
 void TJmForm::SpeedButton14Click(TObject*) {
-  if (MainForm) MainForm->openHelpTopic("(实战)EXE加密.htm");
+  if (MainForm) openHelpTopic(*MainForm, "(实战)EXE加密.htm");
 }
 
 void TJmForm::HelpRequested(TMessage& m) {

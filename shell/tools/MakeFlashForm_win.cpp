@@ -1,6 +1,7 @@
 // TMakeFlashForm; see the header.
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
+#include "Commands_win.h"
 #include "MakeFlashForm_win.h"
 
 #include "FlashExportRules.h"
@@ -78,7 +79,7 @@ void TMakeFlashForm::Button3Click(TObject*) {
 void TMakeFlashForm::Button2Click(TObject*) { Close(); }
 
 void TMakeFlashForm::SpeedButton14Click(TObject*) {
-  if (MainForm) MainForm->openHelpTopic("(实战)制作FLASH录像.htm");
+  if (MainForm) openHelpTopic(*MainForm, "(实战)制作FLASH录像.htm");
 }
 
 void TMakeFlashForm::HelpRequested(TMessage& m) {
