@@ -191,8 +191,11 @@ bool TASFWaitForm::produceWmvFrame() {
   const int r = j.producer->next(p);
   if (r == 0) return false;
   if (r < 0) {
-    ShowMessage(exeDamagedText(sourcePath));
+    // The encoder is told before the message: it must not wait out its
+    // picture timeout holding the sound, nor be answered while the box shows.
+    stopEncoder();
     releaseJob();
+    ShowMessage(exeDamagedText(sourcePath));
     return false;
   }
   if (p.changed) {
@@ -230,13 +233,15 @@ void TASFWaitForm::SpeedButton1Click(TObject*) {
   Close();
 }
 
+void TASFWaitForm::stopEncoder() {
+  // Its existence stops the encoder; the picture event wakes one that waits.
+  if (!closeEvent_) closeEvent_ = CreateEventW(nullptr, FALSE, FALSE, wmvexport::kJobClosedEvent);
+  if (readyEvent_) SetEvent(readyEvent_);
+}
+
 void TASFWaitForm::FormClose(TObject*, TCloseAction&) {
-  const bool encoding = active_;
-  if (encoding) {
-    // Its existence stops the encoder; the picture event wakes one that waits.
-    if (!closeEvent_) closeEvent_ = CreateEventW(nullptr, FALSE, FALSE, wmvexport::kJobClosedEvent);
-    if (readyEvent_) SetEvent(readyEvent_);
-  }
+  if (active_) stopEncoder();
+  const bool encoding = closeEvent_ != nullptr;
   releaseJob();
   // The encoder holds the sound open until it ends: a little while for it
   // (the next export deletes a file still left).

@@ -45,7 +45,7 @@ public:
   bool prepareWmvExport();
   // The next picture into the mapping and its event signalled; false when
   // there is no mapping, every frame has been produced, or the recording
-  // turned out damaged (told, and the job closed).
+  // turned out damaged (the encoder stopped, the job closed, then told).
   bool produceWmvFrame();
   // True from a successful set-up until the window closes.
   bool jobActive() const { return active_; }
@@ -64,6 +64,8 @@ private:
   struct Job;
   void releaseJob();
   void closeEvents();
+  // Tells a running encoder to end the job without a file.
+  void stopEncoder();
   std::unique_ptr<Job> job_;
   std::unique_ptr<TWindowHold> hold_;
   bool active_ = false;

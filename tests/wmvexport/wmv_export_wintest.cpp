@@ -16,11 +16,13 @@
 // its layout table; the progress window goes, and the sound unpacked for
 // the encoder is gone. Without the encoder built, the export tells that it
 // could not start it; with it, each runs to "转换成功" and the host check
-// (check_wmv_export.sh) reads the videos with ffprobe. Windows (Wine), a
-// display.
+// (check_wmv_export.sh) reads the videos with ffprobe. Last, a recording
+// damaged half-way: the message, the window left to cancel, and the encoder
+// ended at once without a file. Windows (Wine), a display.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <deque>
 #include <functional>
@@ -85,6 +87,17 @@ void Put32(Bytes& b, std::size_t at, int32_t v) {
 int32_t At32(const std::string& b, std::size_t at) {
   return int32_t(uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
                  uint32_t(uint8_t(b[at + 3])) << 24);
+}
+bool EncoderRunning() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32W pe = {};
+  pe.dwSize = sizeof pe;
+  bool found = false;
+  for (BOOL ok = Process32FirstW(snap, &pe); ok && !found; ok = Process32NextW(snap, &pe))
+    found = lstrcmpiW(pe.szExeFile, L"tarvex.exe") == 0;
+  CloseHandle(snap);
+  return found;
 }
 std::wstring TempFolder() {
   wchar_t t[MAX_PATH + 1] = {};
@@ -399,6 +412,43 @@ TEST(WmvExport, FromTheMenuToTheEncoder) {
     }
   }
   if (encoder) WriteBytes(out + L"manifest.txt", Bytes(manifest.begin(), manifest.end()));
+
+  // A recording whose fifth picture does not decode: the export says so and
+  // its progress window stays until cancelled; the encoder ends at once,
+  // without a file, rather than after its 30 s wait for the next picture.
+  if (encoder) {
+    scene::Recipe damaged;
+    damaged.frames = 8;
+    damaged.soundPacking = 1;
+    damaged.wavBytes = 8820;
+    exewrite::Recipe e = scene::recipe(damaged);
+    e.frames[4].updates[0].image = Bytes{'x', 'y', 'z'};
+    WriteBytes(work + L"damaged.exe", exewrite::build(e));
+    const std::wstring wmv = work + L"damaged.wmv";
+    FormCommand s;
+    s.files = {wmv};
+    s.steps = [&](HWND form) {
+      Press(form, L"Button3");
+      Tick(form, L"CheckBox4", false);
+      Press(form, L"Button1");
+    };
+    DWORD cancelledAt = 0;
+    d.other = [&](HWND w, const std::wstring&, const std::wstring& title, FormCommand& c) {
+      if (title != L"EXE转成ASF" || cancelledAt || c.boxes.empty()) return Handled::LetBe;
+      cancelledAt = GetTickCount();
+      PostMessageW(ControlNamed(w, L"SpeedButton1"), BM_CLICK, 0, 0);
+      return Handled::Answered;
+    };
+    d.Select(L"damaged.exe");
+    d.Export(s);
+    d.other = nullptr;
+    ASSERT_EQ(s.boxes.size(), 1u);
+    EXPECT_EQ(s.boxes[0].rfind(u8"此EXE文件格式不能识别,", 0), 0u) << s.boxes[0];
+    ASSERT_NE(cancelledAt, 0u) << "no progress window to cancel after the message";
+    while (EncoderRunning() && GetTickCount() - cancelledAt < 15000) Sleep(100);
+    EXPECT_FALSE(EncoderRunning()) << "the encoder still runs 15 s after the cancel";
+    EXPECT_FALSE(Exists(wmv));
+  }
 
   ChooseMenu(d.main, L"文件/退出");
   run.PumpUntilExit(30000);
