@@ -1,16 +1,15 @@
 // "AVI配音" (TAVIForm): an AVI given a new sound track, recorded through
 // MCI "waveaudio" while MCI "avivideo" plays it, or imported from a mono
 // WAV; the new AVI is the source's video stream copied as it is and the
-// WAV as its audio stream. See ExeDubForm_win.h.
+// WAV as its audio stream. The road both dubbing forms share is
+// DubKit_win.h.
 #include "MainForm_win.h"  // first: winsock2.h before windows.h
 
-#include "Commands_win.h"
+#include "DubKit_win.h"
 #include "ExeDubForm_win.h"
-#include "EditFormParts_win.h"
 #include "MciDevice_win.h"
 
 #include <mmsystem.h>
-#include <shellapi.h>
 #include <vfw.h>
 
 #include "ExeDub.h"
@@ -19,7 +18,6 @@
 
 namespace {
 
-const char kHelpTopic[] = "(实战)直接录制生成方式.htm#使用后期配音";
 const char kRecordFailed[] = "录音失败";
 
 AnsiString mciErrorText(MCIERROR e) {
@@ -48,268 +46,183 @@ struct AviDubFiles {
 
 }  // namespace
 
-TAVIForm::TAVIForm(TComponent* Owner) : TForm(Owner) { LoadLayout("TAVIForm"); }
+// The AVI played from its start by MCI "avivideo" while MCI "waveaudio"
+// records the input, saved as "ls\ls.wav" in the program folder once its
+// record has stopped; the new AVI is built into tempAvi.
+class TAVIForm::Dub : public DubRecording {
+public:
+  explicit Dub(TAVIForm& form) : kit(form, *this), form_(form) {}
+  DubKit kit;
 
-void TAVIForm::DeclareMembers(TFormBinder& b) {
-  LAYOUT_COMPONENT(b, RadioButton27);
-  LAYOUT_COMPONENT(b, RadioButton28);
-  LAYOUT_COMPONENT(b, SpeedButton1);
-  LAYOUT_COMPONENT(b, SpeedButton2);
-  LAYOUT_COMPONENT(b, SpeedButton3);
-  LAYOUT_COMPONENT(b, SpeedButton4);
-  LAYOUT_COMPONENT(b, SpeedButton5);
-  LAYOUT_COMPONENT(b, SpeedButton7);
-  LAYOUT_COMPONENT(b, OpenDialog1);
-  LAYOUT_HANDLER(b, FormShow);
-  LAYOUT_HANDLER(b, FormClose);
-  LAYOUT_HANDLER(b, RadioButton27Click);
-  LAYOUT_HANDLER(b, RadioButton28Click);
-  LAYOUT_HANDLER(b, SpeedButton5Click);
-  LAYOUT_HANDLER(b, SpeedButton7Click);
-  LAYOUT_HANDLER(b, SpeedButton1Click);
-  LAYOUT_HANDLER(b, SpeedButton3Click);
-  LAYOUT_HANDLER(b, SpeedButton4Click);
-  LAYOUT_HANDLER(b, SpeedButton2Click);
-}
-
-AnsiString TAVIForm::recordedWav() const { return programFolder + "ls\\ls.wav"; }
-
-void TAVIForm::FormShow(TObject*) {
-  dubbing = 0;
-  showDubButtons(*this);
-}
-
-void TAVIForm::FormClose(TObject*, TCloseAction& Action) {
-  if (dubbing == 1) {
-    Action = caNone;
-    return;
-  }
-  DeleteFile(tempAvi);
-}
-
-void TAVIForm::RadioButton27Click(TObject*) { chooseDubbingMode(*this); }
-
-void TAVIForm::RadioButton28Click(TObject*) { chooseImportMode(*this); }
-
-void TAVIForm::idleButtons() { showDubIdleButtons(*this); }
-
-void TAVIForm::SpeedButton5Click(TObject*) {
-  if (dubbing == 1)
-    cancelDubbing();
-  else
-    startDubbing();
-}
-
-void TAVIForm::startDubbing() {
-  const std::wstring source = Cp936ToWide(sourceFile);
-  MCI_OPEN_PARMSW open = {};
-  open.lpstrDeviceType = L"avivideo";
-  open.lpstrElementName = source.c_str();
-  MCIERROR e = MciDevice::open(open, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT);
-  if (e) {
-    ShowMessage("打开多媒体设备失败:" + mciErrorText(e));
-    return;
-  }
-  videoDevice = open.wDeviceID;
-  MCI_PLAY_PARMS play = {};
-  play.dwFrom = 0;
-  if (MciDevice::start(videoDevice, MCI_PLAY, MCI_FROM, reinterpret_cast<DWORD_PTR>(&play))) {
-    closeDevice(videoDevice);
-    ShowMessage("播放失败");
-    return;
-  }
-  LONG periodMs = 0;
-  {
-    AviDubFiles avi;
-    if (AVIFileOpenW(&avi.file, source.c_str(), OF_SHARE_DENY_WRITE, nullptr) != 0) {
-      avi.file = nullptr;
-      closeDevice(videoDevice);
-      ShowMessage("打开AVI文件失败");
-      return;
+  bool start(DubTiming& timing) override {
+    const std::wstring source = Cp936ToWide(form_.sourceFile);
+    MCI_OPEN_PARMSW open = {};
+    open.lpstrDeviceType = L"avivideo";
+    open.lpstrElementName = source.c_str();
+    MCIERROR e = MciDevice::open(open, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT);
+    if (e) {
+      ShowMessage("打开多媒体设备失败:" + mciErrorText(e));
+      return false;
     }
-    if (AVIFileGetStream(avi.file, &avi.video, streamtypeVIDEO, 0) != 0) {
-      avi.video = nullptr;
-      closeDevice(videoDevice);
-      ShowMessage("提取失败");
-      return;
+    form_.videoDevice = open.wDeviceID;
+    MCI_PLAY_PARMS play = {};
+    play.dwFrom = 0;
+    if (MciDevice::start(form_.videoDevice, MCI_PLAY, MCI_FROM, reinterpret_cast<DWORD_PTR>(&play))) {
+      closeDevice(form_.videoDevice);
+      ShowMessage("播放失败");
+      return false;
     }
-    periodMs = AVIStreamSampleToTime(avi.video, 1);
-    frameCount = AVIStreamLength(avi.video);
-  }
-  MCI_OPEN_PARMSW wave = {};
-  wave.lpstrDeviceType = L"waveaudio";
-  wave.lpstrElementName = L"";
-  if (MciDevice::open(wave, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT)) {
-    closeDevice(videoDevice);
-    ShowMessage(kRecordFailed);
-    return;
-  }
-  waveDevice = wave.wDeviceID;
-  const int channels = MainForm->soundChannels, rate = MainForm->soundRate, bits = MainForm->soundBits;
-  MCI_WAVE_SET_PARMS set = {};
-  set.wFormatTag = WAVE_FORMAT_PCM;
-  set.nChannels = WORD(channels);
-  set.nSamplesPerSec = DWORD(rate);
-  set.nBlockAlign = WORD(bits / 8 * channels);
-  set.nAvgBytesPerSec = DWORD(set.nBlockAlign) * DWORD(rate);
-  set.wBitsPerSample = WORD(bits);
-  const DWORD formatFlags = MCI_WAVE_SET_FORMATTAG | MCI_WAVE_SET_CHANNELS | MCI_WAVE_SET_SAMPLESPERSEC |
-                            MCI_WAVE_SET_AVGBYTESPERSEC | MCI_WAVE_SET_BLOCKALIGN | MCI_WAVE_SET_BITSPERSAMPLE;
-  const char* failure = nullptr;
-  if (mciSendCommandW(waveDevice, MCI_SET, MCI_WAIT | formatFlags, reinterpret_cast<DWORD_PTR>(&set))) {
-    failure = kRecordFailed;
-  } else {
-    MCI_RECORD_PARMS record = {};
-    if (MciDevice::start(waveDevice, MCI_RECORD, 0, reinterpret_cast<DWORD_PTR>(&record))) {
-      failure = kRecordFailed;
-    } else {
-      tickCount = 0;
-      if (!DubTimer::start(Handle(), int(periodMs), frameCount)) failure = "设置定时器失败";
+    LONG periodMs = 0;
+    {
+      AviDubFiles avi;
+      if (AVIFileOpenW(&avi.file, source.c_str(), OF_SHARE_DENY_WRITE, nullptr) != 0) {
+        avi.file = nullptr;
+        closeDevice(form_.videoDevice);
+        ShowMessage("打开AVI文件失败");
+        return false;
+      }
+      if (AVIFileGetStream(avi.file, &avi.video, streamtypeVIDEO, 0) != 0) {
+        avi.video = nullptr;
+        closeDevice(form_.videoDevice);
+        ShowMessage("提取失败");
+        return false;
+      }
+      periodMs = AVIStreamSampleToTime(avi.video, 1);
+      form_.frameCount = AVIStreamLength(avi.video);
     }
+    MCI_OPEN_PARMSW wave = {};
+    wave.lpstrDeviceType = L"waveaudio";
+    wave.lpstrElementName = L"";
+    if (MciDevice::open(wave, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT)) {
+      closeDevice(form_.videoDevice);
+      ShowMessage(kRecordFailed);
+      return false;
+    }
+    form_.waveDevice = wave.wDeviceID;
+    const int channels = MainForm->soundChannels, rate = MainForm->soundRate, bits = MainForm->soundBits;
+    MCI_WAVE_SET_PARMS set = {};
+    set.wFormatTag = WAVE_FORMAT_PCM;
+    set.nChannels = WORD(channels);
+    set.nSamplesPerSec = DWORD(rate);
+    set.nBlockAlign = WORD(bits / 8 * channels);
+    set.nAvgBytesPerSec = DWORD(set.nBlockAlign) * DWORD(rate);
+    set.wBitsPerSample = WORD(bits);
+    const DWORD formatFlags = MCI_WAVE_SET_FORMATTAG | MCI_WAVE_SET_CHANNELS | MCI_WAVE_SET_SAMPLESPERSEC |
+                              MCI_WAVE_SET_AVGBYTESPERSEC | MCI_WAVE_SET_BLOCKALIGN | MCI_WAVE_SET_BITSPERSAMPLE;
+    bool recording = false;
+    if (!mciSendCommandW(form_.waveDevice, MCI_SET, MCI_WAIT | formatFlags, reinterpret_cast<DWORD_PTR>(&set))) {
+      MCI_RECORD_PARMS record = {};
+      recording = !MciDevice::start(form_.waveDevice, MCI_RECORD, 0, reinterpret_cast<DWORD_PTR>(&record));
+    }
+    if (!recording) {
+      drop();
+      ShowMessage(kRecordFailed);
+      return false;
+    }
+    timing.periodMs = int(periodMs);
+    timing.frameCount = form_.frameCount;
+    return true;
   }
-  if (failure) {
-    closeDevice(waveDevice);
-    closeDevice(videoDevice);
-    ShowMessage(failure);
-    return;
+  void drop() override {
+    closeDevice(form_.waveDevice);
+    closeDevice(form_.videoDevice);
   }
-  dubbing = 1;
-  SpeedButton5->SetCaption("取消配音");
-  RadioButton28->SetEnabled(false);
-  SpeedButton1->SetEnabled(false);
-  SpeedButton2->SetEnabled(false);
-  SpeedButton3->SetEnabled(false);
-  SpeedButton4->SetEnabled(false);
-}
-
-void TAVIForm::Dispatch(TMessage& Message) {
-  if (Message.Msg == WM_DUB_END) {
-    if (DubTimer::isLiveEnd(Message) && dubbing == 1) endDubbing();
-    Message.Result = 0;
-    return;
-  }
-  TForm::Dispatch(Message);
-}
-
-void TAVIForm::endDubbing() {
-  tickCount = DubTimer::ticks();
-  DubTimer::stop();
-  closeDevice(videoDevice);
-  dubbing = 0;
-  idleButtons();
-  // The save comes after the record's thread has left the recording's file.
-  if (MciDevice::stop(waveDevice)) {
-    closeDevice(waveDevice);
-    ShowMessage("停止录音失败");
-    return;
-  }
-  // The recording's folder is made when it is missing.
-  CreateDirectoryW(Cp936ToWide(programFolder + "ls").c_str(), nullptr);
-  const AnsiString wav = recordedWav();
-  const std::wstring wavName = Cp936ToWide(wav);
-  MCI_SAVE_PARMSW save = {};
-  save.lpfilename = wavName.c_str();
-  const MCIERROR saved =
-      mciSendCommandW(waveDevice, MCI_SAVE, MCI_SAVE_FILE | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&save));
-  closeDevice(waveDevice);
-  if (saved) {
+  void halt() override { closeDevice(form_.videoDevice); }
+  bool keep() override {
+    // The save comes after the record's thread has left the recording's file.
+    if (MciDevice::stop(form_.waveDevice)) {
+      closeDevice(form_.waveDevice);
+      ShowMessage("停止录音失败");
+      return false;
+    }
+    // The recording's folder is made when it is missing.
+    CreateDirectoryW(Cp936ToWide(form_.programFolder + "ls").c_str(), nullptr);
+    const AnsiString wav = form_.programFolder + "ls\\ls.wav";
+    const std::wstring wavName = Cp936ToWide(wav);
+    MCI_SAVE_PARMSW save = {};
+    save.lpfilename = wavName.c_str();
+    const MCIERROR saved =
+        mciSendCommandW(form_.waveDevice, MCI_SAVE, MCI_SAVE_FILE | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&save));
+    closeDevice(form_.waveDevice);
+    if (saved) {
+      DeleteFile(wav);
+      ShowMessage("保存声音文件失败");
+      return false;
+    }
+    const bool built = kit.build(wav);
     DeleteFile(wav);
-    ShowMessage("保存声音文件失败");
-    return;
+    return built;
   }
-  const bool built = build(wav);
-  DeleteFile(wav);
-  if (built) {
-    MessageBeep(MB_OK);
-    ShowMessage(ExeDubText::kDubbed);
+  const char* cancel() override {
+    const MCIERROR e = MciDevice::stop(form_.waveDevice);
+    closeDevice(form_.waveDevice);
+    closeDevice(form_.videoDevice);
+    return e ? "停止录音失败" : nullptr;
   }
-}
-
-void TAVIForm::cancelDubbing() {
-  if (Application->MessageBox("确认要停止当前的录音吗?", "Vidorra", MB_OKCANCEL) != IDOK) return;
-  if (dubbing != 1) return;  // the recording ended while the question was open
-  DubTimer::stop();
-  const MCIERROR e = MciDevice::stop(waveDevice);
-  closeDevice(waveDevice);
-  closeDevice(videoDevice);
-  dubbing = 0;
-  idleButtons();
-  if (e) ShowMessage("停止录音失败");
-}
-
-void TAVIForm::SpeedButton7Click(TObject*) {
-  if (!OpenDialog1->Execute()) return;
-  const AnsiString chosen = OpenDialog1->FileName;
-  const int channels = wavChannelCount(chosen);
-  if (channels == 0) {
-    ShowMessage(ExeDubText::kNoWavInfo);
-    return;
-  }
-  if (channels == 2) {
-    ShowMessage(ExeDubText::kStereo);
-    return;
-  }
-  build(chosen);
-}
-
-bool TAVIForm::build(const AnsiString& wav) {
-  SpeedButton3->SetEnabled(false);
-  SpeedButton4->SetEnabled(false);
-  const char* failure = nullptr;
-  {
-    AviDubFiles avi;
-    if (AVIFileOpenW(&avi.file, Cp936ToWide(sourceFile).c_str(), OF_SHARE_DENY_WRITE, nullptr) != 0) {
-      avi.file = nullptr;
-      failure = "打开AVI文件失败";
-    } else if (AVIFileGetStream(avi.file, &avi.video, streamtypeVIDEO, 0) != 0) {
-      avi.video = nullptr;
-      failure = "提取失败";
-    } else if (!wavOpensAsStream(wav) ||
-               AVIStreamOpenFromFileW(&avi.sound, Cp936ToWide(wav).c_str(), streamtypeAUDIO, 0, OF_READ,
-                                      nullptr) != 0) {
-      avi.sound = nullptr;
-      failure = "打开声音文件失败";
-    } else {
-      DeleteFile(tempAvi);
-      PAVISTREAM streams[2] = {avi.video, avi.sound};
-      AVICOMPRESSOPTIONS plain[2] = {};
-      plain[0].fccType = streamtypeVIDEO;
-      plain[1].fccType = streamtypeAUDIO;
-      LPAVICOMPRESSOPTIONS options[2] = {&plain[0], &plain[1]};
-      if (AVISaveVW(Cp936ToWide(tempAvi).c_str(), nullptr, nullptr, 2, streams, options) != AVIERR_OK) {
-        failure = "保存AVI文件失败";
+  bool build(const AnsiString& wav) override {
+    const char* failure = nullptr;
+    {
+      AviDubFiles avi;
+      if (AVIFileOpenW(&avi.file, Cp936ToWide(form_.sourceFile).c_str(), OF_SHARE_DENY_WRITE, nullptr) != 0) {
+        avi.file = nullptr;
+        failure = "打开AVI文件失败";
+      } else if (AVIFileGetStream(avi.file, &avi.video, streamtypeVIDEO, 0) != 0) {
+        avi.video = nullptr;
+        failure = "提取失败";
+      } else if (!wavOpensAsStream(wav) ||
+                 AVIStreamOpenFromFileW(&avi.sound, Cp936ToWide(wav).c_str(), streamtypeAUDIO, 0, OF_READ,
+                                        nullptr) != 0) {
+        avi.sound = nullptr;
+        failure = "打开声音文件失败";
+      } else {
+        DeleteFile(form_.tempAvi);
+        PAVISTREAM streams[2] = {avi.video, avi.sound};
+        AVICOMPRESSOPTIONS plain[2] = {};
+        plain[0].fccType = streamtypeVIDEO;
+        plain[1].fccType = streamtypeAUDIO;
+        LPAVICOMPRESSOPTIONS options[2] = {&plain[0], &plain[1]};
+        if (AVISaveVW(Cp936ToWide(form_.tempAvi).c_str(), nullptr, nullptr, 2, streams, options) != AVIERR_OK) {
+          failure = "保存AVI文件失败";
+        }
       }
     }
+    if (failure) ShowMessage(failure);
+    return !failure;
   }
-  if (failure) {
-    ShowMessage(failure);
-    return false;
-  }
-  SpeedButton3->SetEnabled(true);
-  SpeedButton4->SetEnabled(true);
-  return true;
+
+private:
+  TAVIForm& form_;
+};
+
+TAVIForm::TAVIForm(TComponent* Owner) : TForm(Owner) {
+  LoadLayout("TAVIForm");
+  dub_.reset(new Dub(*this));
 }
 
-void TAVIForm::SpeedButton1Click(TObject*) {
-  ShellExecuteW(Handle(), L"Open", Cp936ToWide(sourceFile).c_str(), L"", L"", SW_SHOWNORMAL);
+TAVIForm::~TAVIForm() = default;
+
+void TAVIForm::DeclareMembers(TFormBinder& b) { declareDubFormMembers(b, *this); }
+
+void TAVIForm::FormShow(TObject*) { dub_->kit.show(); }
+
+void TAVIForm::FormClose(TObject*, TCloseAction& Action) {
+  if (dub_->kit.mayClose(Action)) DeleteFile(tempAvi);
 }
 
-void TAVIForm::SpeedButton3Click(TObject*) {
-  ShellExecuteW(Handle(), L"Open", Cp936ToWide(tempAvi).c_str(), L"", L"", SW_SHOWNORMAL);
-}
-
-void TAVIForm::SpeedButton4Click(TObject*) {
-  if (Application->MessageBox("确认使用新的声音吗?", "Vidorra", MB_OKCANCEL) == IDOK &&
-      !replaceSourceFile(tempAvi, sourceFile)) {
-    ShowMessage(ExeDubText::kDeleteFailed);
-    return;
-  }
-  Close();
-}
-
+void TAVIForm::RadioButton27Click(TObject*) { dub_->kit.chooseDubbing(); }
+void TAVIForm::RadioButton28Click(TObject*) { dub_->kit.chooseImport(); }
+void TAVIForm::SpeedButton5Click(TObject*) { dub_->kit.recordClicked(); }
+void TAVIForm::SpeedButton7Click(TObject*) { dub_->kit.import(); }
+void TAVIForm::SpeedButton1Click(TObject*) { dub_->kit.open(sourceFile); }
+void TAVIForm::SpeedButton3Click(TObject*) { dub_->kit.open(tempAvi); }
+void TAVIForm::SpeedButton4Click(TObject*) { dub_->kit.confirm(tempAvi, sourceFile); }
 void TAVIForm::SpeedButton2Click(TObject*) { Close(); }
 
+void TAVIForm::Dispatch(TMessage& Message) {
+  if (!dub_->kit.dispatch(Message)) TForm::Dispatch(Message);
+}
+
 void TAVIForm::HelpRequested(TMessage& m) {
-  if (MainForm) openHelpTopic(*MainForm, kHelpTopic);
+  dub_->kit.help();
   m.Result = 0;
 }
