@@ -30,7 +30,8 @@ on_wine_machine() {
   else
     VIDORRA_CACHE=$cache bash "$here/scripts/vm/make-guest" || return 1
     VIDORRA_CACHE=$cache "$here/scripts/vm/run" --cpus "$jobs" --mem "${wine_mem:-$(( jobs > 4 ? 10 : 6 ))}" \
-      --env VIDORRA_CACHE="$cache" --env VIDORRA_BUILD="$build" -- "$@"
+      --env VIDORRA_CACHE="$cache" --env VIDORRA_BUILD="$build" \
+      ${VIDORRA_WINE_GATE:+--env VIDORRA_WINE_GATE="$VIDORRA_WINE_GATE"} -- "$@"
   fi
 }
 
