@@ -124,9 +124,10 @@ TEST(DirectAviProgram, RecordsTheSceneIntoAnAviWithItsSound) {
   EXPECT_EQ(scale, 1u);
   EXPECT_EQ(rate, 5u);
   // Five seconds at 5 a second; Wine's timer and the sound server's start
-  // give or take a few.
+  // give or take a few, and a slow machine records on until it gets to the
+  // stop key.
   EXPECT_GE(length, 18);
-  EXPECT_LE(length, 30);
+  EXPECT_LE(length, 30 + LONG(r.stoppingMs / 200));
   ASSERT_EQ(codes.size(), std::size_t(length));
   // Frames that the platform decodes show the scene; a position the stream
   // skipped (a frame filled by repetition) decodes as the one before it.

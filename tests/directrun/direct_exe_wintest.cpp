@@ -265,9 +265,10 @@ TEST(DirectExeProgram, RecordsTheSceneIntoAnExeThatReplaysAndPlays) {
   const int count = p.header[3];
   ASSERT_EQ(int(p.frames.size()), count);
   // Five seconds at 5 a second; Wine's timer and the sound server's start
-  // give or take a few.
+  // give or take a few, and a slow machine records on until it gets to the
+  // stop key.
   EXPECT_GE(count, 18);
-  EXPECT_LE(count, 30);
+  EXPECT_LE(count, 30 + int(r.stoppingMs / 200));
 
   const std::vector<Picture> frames = execheck::replay(p);
   ASSERT_FALSE(frames.empty());
@@ -462,7 +463,7 @@ TEST(DirectExeProgram, RecordsMp3SoundWithAClickAtEachClickedSecond) {
   const int count = p.header[3];
   ASSERT_EQ(int(p.frames.size()), count);
   EXPECT_GE(count, 22);
-  EXPECT_LE(count, 36);
+  EXPECT_LE(count, 36 + int(r.stoppingMs / 200));
   // Every frame replays to a whole picture of the scene, in the scene's
   // order (the timing is the first recording's business).
   const std::vector<int64_t> codes = sceneframes::sceneCodes(execheck::replay(p));

@@ -64,6 +64,7 @@ struct Recording {
   std::vector<std::string> tips;   // once-only tips it showed
   bool started = false, stopped = false;
   DWORD recordedMs = 0;
+  DWORD stoppingMs = 0;  // from the stop key until the stop was seen done
   std::vector<std::string> files;  // the working folder's files after the stop, "name size"
 };
 
@@ -258,8 +259,8 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
     PostMessageW(form, WM_HOTKEY, 0, 0);
     run.Pump(press == 4 ? 60000 : 20000, stopped);
   }
-  std::printf("recording %s %lu ms after the stop key\n", r.stopped ? "stopped" : "still not stopped",
-              GetTickCount() - t0 - r.recordedMs);
+  r.stoppingMs = GetTickCount() - t0 - r.recordedMs;
+  std::printf("recording %s %lu ms after the stop key\n", r.stopped ? "stopped" : "still not stopped", r.stoppingMs);
   if (r.stopped && settled) run.Pump(60000, [&] { return settled(run); });
   r.files = FilesIn(folder.work());
   if (!r.stopped) {
