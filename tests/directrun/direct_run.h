@@ -65,6 +65,12 @@ struct Recording {
   bool started = false, stopped = false;
   DWORD recordedMs = 0;
   DWORD stoppingMs = 0;  // from the stop key until the stop was seen done
+  // Each click's scene codes: on the screen as it was sent, and once the
+  // program had taken it.
+  struct ClickCodes {
+    int64_t before = -1, after = -1;
+  };
+  std::vector<ClickCodes> clickCodes;
   std::vector<std::string> files;  // the working folder's files after the stop, "name size"
 };
 
@@ -219,7 +225,11 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
   for (DWORD i = 0; i < n; ++i) {
     const DWORD due = t0 + recordMs * (i + 1) / (n + 1);
     if (int(due - GetTickCount()) > 0) run.Pump(due - GetTickCount(), [] { return false; });
-    PostMessageW(form, WM_USER + 5, 1, MAKELPARAM(clicks[i].x, clicks[i].y));
+    Recording::ClickCodes c;
+    c.before = scene.CodeOnScreen();
+    SendMessageTimeoutW(form, WM_USER + 5, 1, MAKELPARAM(clicks[i].x, clicks[i].y), SMTO_NORMAL, 30000, nullptr);
+    c.after = scene.CodeOnScreen();
+    r.clickCodes.push_back(c);
   }
   if (halfway) {
     const DWORD due = t0 + recordMs / 2;

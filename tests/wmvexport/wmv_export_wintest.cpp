@@ -204,6 +204,16 @@ TEST(WmvExport, FromTheMenuToTheEncoder) {
     std::copy(v, v + 10, movies[2].fields);
   }
   for (const Movie& m : movies) WriteBytes(work + m.exe, scene::build(m.recipe));
+  // A recording whose fifth picture does not decode, exported last.
+  {
+    scene::Recipe damaged;
+    damaged.frames = 8;
+    damaged.soundPacking = 1;
+    damaged.wavBytes = 8820;
+    exewrite::Recipe e = scene::recipe(damaged);
+    e.frames[4].updates[0].image = Bytes{'x', 'y', 'z'};
+    WriteBytes(work + L"damaged.exe", exewrite::build(e));
+  }
 
   const std::wstring stageLog = folder.dir() + L"waitform.log";
   SetEnvironmentVariableW(L"VIDORRA_WAITFORM_LOG", stageLog.c_str());
@@ -413,17 +423,10 @@ TEST(WmvExport, FromTheMenuToTheEncoder) {
   }
   if (encoder) WriteBytes(out + L"manifest.txt", Bytes(manifest.begin(), manifest.end()));
 
-  // A recording whose fifth picture does not decode: the export says so and
-  // its progress window stays until cancelled; the encoder ends at once,
-  // without a file, rather than after its 30 s wait for the next picture.
+  // The damaged recording: the export says so and its progress window
+  // stays until cancelled; the encoder ends at once, without a file, rather
+  // than after its 30 s wait for the next picture.
   if (encoder) {
-    scene::Recipe damaged;
-    damaged.frames = 8;
-    damaged.soundPacking = 1;
-    damaged.wavBytes = 8820;
-    exewrite::Recipe e = scene::recipe(damaged);
-    e.frames[4].updates[0].image = Bytes{'x', 'y', 'z'};
-    WriteBytes(work + L"damaged.exe", exewrite::build(e));
     const std::wstring wmv = work + L"damaged.wmv";
     FormCommand s;
     s.files = {wmv};
