@@ -445,8 +445,9 @@ TEST(WmvExport, FromTheMenuToTheEncoder) {
     d.Select(L"damaged.exe");
     d.Export(s);
     d.other = nullptr;
-    ASSERT_EQ(s.boxes.size(), 1u);
-    EXPECT_EQ(s.boxes[0].rfind(u8"此EXE文件格式不能识别,", 0), 0u) << s.boxes[0];
+    // The decoder's own word on the picture may come first.
+    ASSERT_FALSE(s.boxes.empty());
+    EXPECT_EQ(s.boxes.back().rfind(u8"此EXE文件格式不能识别,", 0), 0u) << s.boxes.back();
     ASSERT_NE(cancelledAt, 0u) << "no progress window to cancel after the message";
     while (EncoderRunning() && GetTickCount() - cancelledAt < 15000) Sleep(100);
     EXPECT_FALSE(EncoderRunning()) << "the encoder still runs 15 s after the cancel";
