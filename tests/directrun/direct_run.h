@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "ByteSource.h"
-#include "ExwFinish.h"
 #include "ProgramRun.h"
 #include "player_run.h"
 #include "scene_frames.h"
@@ -116,19 +114,24 @@ inline Bytes ReadTail(const std::wstring& path, DWORD n) {
 
 // Whether the pictures of a recording in the working folder have begun. Its
 // first tick starts the sound server, whose side file then appears, and
-// writes the first picture; an .exw holds its first frames whole. A slow
-// machine may take seconds from the recording state to there.
+// writes the first picture after the .exw's player stub and lead. A slow
+// machine may take seconds from the recording state to there. Looked at by
+// size alone: reading the file while the program records would take from
+// the program and the scene the time being measured.
+inline int64_t FileSize(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a)) return -1;
+  return int64_t(a.nFileSizeHigh) << 32 | a.nFileSizeLow;
+}
 inline bool PicturesBegun(const ProgramFolder& folder) {
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW((folder.work() + L"*.exw").c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
     FindClose(h);
-    const Bytes written = readAll(folder.work() + fd.cFileName);
-    SpanSource src(written);
-    TStringList keys;
-    int32_t whole = 0;
-    int64_t end = 0;
-    return rebuildFrameIndex(src, int64_t(readAll(robot::WinePath(PLAY_DAT)).size()), keys, whole, end);
+    // After the stub: the data-start word (4 bytes), then the header and
+    // caption (160); the first frame is written whole.
+    static const int64_t stub = FileSize(robot::WinePath(PLAY_DAT));
+    return FileSize(folder.work() + fd.cFileName) > stub + 4 + 160;
   }
   h = FindFirstFileW((folder.work() + L"*.wav").c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return false;
@@ -211,12 +214,7 @@ inline Recording RecordScene(ProgramFolder& folder, const std::vector<std::strin
   const DWORD asked = GetTickCount();
   run.Pump(120000, [&] { return program::RecorderState(form) == 2; });
   std::printf("recording started %lu ms after the hot key\n", GetTickCount() - asked);
-  DWORD lookedAt = 0;
-  run.Pump(60000, [&] {
-    if (GetTickCount() - lookedAt < 300) return false;
-    lookedAt = GetTickCount();
-    return program::RecorderState(form) != 2 || PicturesBegun(folder);
-  });
+  run.Pump(60000, [&] { return PicturesBegun(folder) || program::RecorderState(form) != 2; });
   std::printf("its pictures began %lu ms after the hot key\n", GetTickCount() - asked);
   scene.RecordingStarted();
   const DWORD t0 = GetTickCount();
