@@ -237,7 +237,7 @@ TEST(ScheduleRun, AScheduledRecordingStartsAndStopsByItselfThenAsksForTheShutdow
     // command's own work takes seconds, and its timer drops ticks when the
     // program is behind: the bounds below allow for both there.
     const bool emulated = GetEnvironmentVariableA("VIDORRA_GUEST", nullptr, 0) != 0;
-    const int64_t startWork = emulated ? 3500 : 1000;
+    const int64_t startWork = emulated ? 5000 : 1000;
     const int64_t lastBeforeEnd = emulated ? 400 : 200;
     // Not before its moment (a second's leeway for the picker's whole
     // seconds and the clock's tick).
@@ -294,8 +294,8 @@ TEST(ScheduleRun, AScheduledRecordingStartsAndStopsByItselfThenAsksForTheShutdow
     // and the last one within a frame of it (one scene step of leeway for
     // the clocks). The first picture follows the start command's own work,
     // within a second; on the emulated machine (ten times slower, scripts/vm)
-    // it came 1.7 to 2.8 s after the moment, so the pictures covered 7.4 to
-    // 8.5 of the 10 s there. There the timer may also drop the tick before
+    // it came 1.7 to 4.3 s after the moment (the first tick starts the sound
+    // server), so the pictures covered 6 to 8.5 of the 10 s there. There the timer may also drop the tick before
     // the end (the last picture came 257 ms before it once), so the last
     // picture is only held within two frames of the end.
     EXPECT_GE(firstAfterStart, -scene::kMsPerStep);
