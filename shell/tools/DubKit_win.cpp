@@ -56,7 +56,6 @@ bool DubTimer::isLiveEnd(const TMessage& m) {
   return m.Msg == WM_DUB_END && gDubTimer != 0 && static_cast<UINT>(m.WParam) == gDubTimer;
 }
 
-int32_t DubTimer::ticks() { return gDubTicks.ticks(); }
 
 // ---- the buttons ----------------------------------------------------------------------
 
@@ -120,7 +119,6 @@ void DubKit::recordClicked() {
 void DubKit::start() {
   DubTiming timing;
   if (!recording_.start(timing)) return;
-  ticks_ = 0;
   if (!DubTimer::start(form_.Handle(), timing.periodMs, timing.frameCount)) {
     // The sound records already: it is stopped and thrown away.
     recording_.drop();
@@ -144,7 +142,6 @@ bool DubKit::dispatch(TMessage& message) {
 }
 
 void DubKit::end() {
-  ticks_ = DubTimer::ticks();
   DubTimer::stop();
   recording_.halt();
   dubbing_ = 0;

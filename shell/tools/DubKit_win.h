@@ -36,7 +36,6 @@ void stop();
 // True for the end posted by the running timer (not one left from a
 // stopped run).
 bool isLiveEnd(const TMessage& m);
-int32_t ticks();
 }  // namespace DubTimer
 
 // The pace of one dubbing: the timer ticks every periodMs, and the
@@ -123,9 +122,6 @@ public:
   void confirm(const AnsiString& newFile, const AnsiString& source);
   void help();
 
-  // The timer's ticks when the last dubbing ended.
-  int32_t ticks() const { return ticks_; }
-
 private:
   void start();
   void end();
@@ -137,7 +133,6 @@ private:
   DubControls c_;
   DubRecording& recording_;
   uint8_t dubbing_ = 0;
-  int32_t ticks_ = 0;
 };
 
 // The members both dubbing forms bind from their layouts: the controls of
