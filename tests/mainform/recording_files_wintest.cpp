@@ -141,6 +141,11 @@ public:
   void Settle(DWORD ms = 1500) {
     Run(ms, [] { return false; });
   }
+  // Handles windows until a box with this text has been answered: a slow
+  // machine may take seconds to show it.
+  void AwaitBox(const std::string& text) {
+    Run(30000, [&] { return SawBox(text); });
+  }
   // Selects a list item as a click would, answering what the click shows
   // (a fixture is no real recording: the list says so) until the program
   // has handled it. The click is sent from a thread of its own, since this
@@ -401,25 +406,25 @@ TEST(RecordingFiles, OperationsAndGatesThroughTheMenus) {
   d.Select(list, L"r5.exe");
   d.Settle(500);
   ASSERT_TRUE(Menu(form, L"工具/EXE转成AVI"));
-  d.Settle();
+  d.AwaitBox(u8"此EXE不是最新版的录像文件，不能使用此功能");
   EXPECT_TRUE(d.SawBox(u8"此EXE不是最新版的录像文件，不能使用此功能"));
   d.Select(list, L"mp3.exe");
   d.Settle(500);
   ASSERT_TRUE(Menu(form, L"工具/EXE截取"));
-  d.Settle();
+  d.AwaitBox(u8"声音是有损压缩的EXE不支持此操作");
   EXPECT_TRUE(d.SawBox(u8"声音是有损压缩的EXE不支持此操作"));
   d.Select(list, L"multi.exe");
   d.Settle(500);
   ASSERT_TRUE(Menu(form, L"工具/EXE转成LX"));
-  d.Settle();
+  d.AwaitBox(u8"此EXE是合成多节EXE，不能使用此功能");
   EXPECT_TRUE(d.SawBox(u8"此EXE是合成多节EXE，不能使用此功能"));
   ASSERT_TRUE(Menu(form, L"工具/多节EXE提取"));
-  d.Settle();
+  d.AwaitBox(u8"此EXE已经加密过，无法进行编辑");
   EXPECT_TRUE(d.SawBox(u8"此EXE已经加密过，无法进行编辑"));
   d.Select(list, L"x.exe");
   d.Settle(500);
   ASSERT_TRUE(Menu(form, L"工具/多节EXE提取"));
-  d.Settle();
+  d.AwaitBox(u8"此EXE不是多节EXE，不能使用此功能");
   EXPECT_TRUE(d.SawBox(u8"此EXE不是多节EXE，不能使用此功能"));
   ASSERT_TRUE(Menu(form, L"工具/EXE转成AVI"));
   HWND exe2avi = ToolForm(run.pi.dwProcessId, L"EXE转成AVI");
@@ -444,7 +449,7 @@ TEST(RecordingFiles, OperationsAndGatesThroughTheMenus) {
   d.Settle(500);
   EXPECT_FALSE(Menu(form, L"文件/另存为")) << "a WMV is no File-menu kind";
   ASSERT_TRUE(Menu(form, L"PopupMenu2/WMV截取"));
-  d.Settle();
+  d.AwaitBox(u8"此电脑上还没有安装wmv支持文件,本软件的wmv格式功能无法使用");
   EXPECT_TRUE(d.SawBox(u8"此电脑上还没有安装wmv支持文件,本软件的wmv格式功能无法使用"));
   ASSERT_TRUE(Menu(form, L"帮助/关于"));
   HWND about = ToolForm(run.pi.dwProcessId, L"关于");
@@ -489,6 +494,7 @@ TEST(RecordingFiles, OperationsAndGatesThroughTheMenus) {
   EXPECT_TRUE(Exists(work + L"a1.wav"));
   d.seen.clear();
   ASSERT_TRUE(Menu(form, L"编辑/删除所有录像文件"));
+  d.AwaitBox(u8"确认要删除临时文件夹中的所有录像相关文件吗?");
   d.Settle();
   EXPECT_EQ(d.Boxes(), std::vector<std::string>{u8"确认要删除临时文件夹中的所有录像相关文件吗?"});
   EXPECT_EQ(TextOf(ControlNamed(form, L"Label4")).back(), L'M');

@@ -245,10 +245,12 @@ inline HWND VisibleOnceTip(DWORD pid) {
 }
 
 // The recorder's state as the outside query answers it: 1 idle, 2 recording,
-// 3 paused.
+// 3 paused; 0 when the program has not answered in 20 s. A slow machine's
+// program can be busy for seconds (a stop, a list refresh): the query waits
+// for it rather than read the wait as a state.
 inline LRESULT RecorderState(HWND form) {
   DWORD_PTR answer = 0;
-  SendMessageTimeoutW(form, WM_USER + 17, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer);
+  SendMessageTimeoutW(form, WM_USER + 17, 0, 0, SMTO_NORMAL, 20000, &answer);
   return static_cast<LRESULT>(answer);
 }
 
