@@ -507,6 +507,7 @@ TEST(CaptionsProgram, DialogsFolderChooserAndCaptionsOnRecordedFrames) {
   // A corner caption does not move: the message says how to free it.
   const std::size_t boxesBeforeDrag = run.boxes.size();
   drag(captionBox.left + 10, captionBox.top + text.cy / 2, -40, -40);
+  run.Pump(30000, [&] { return run.boxes.size() > boxesBeforeDrag; });
   ASSERT_GT(run.boxes.size(), boxesBeforeDrag);
   EXPECT_EQ(run.boxes.back(),
             u8"如果需要直接拖动改变文字的位置,需要在 自设信息设置 窗体上将文字显示位置设置为 指定坐标");

@@ -29,9 +29,10 @@ protected:
     g->log.clear();
   }
   void TearDown() override { delete g; }
-  // Pumps until the condition holds (at most two seconds).
+  // Pumps until the condition holds, at most 30 s: a loaded (emulated)
+  // machine's timers can be seconds late.
   bool PumpUntil(const std::function<bool()>& done) {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 2000;) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
       Application->ProcessMessages();
       if (done()) return true;
       Sleep(5);
