@@ -28,7 +28,7 @@ const char kKeyFrameQuestion2[] =
     "如果不清楚区别可以两个都试一下看效果。";
 }  // namespace
 
-TAVIjqForm::TAVIjqForm(TComponent* Owner) : TForm(Owner) {
+TAVIjqForm::TAVIjqForm(TComponent* Owner) : TCutBarEditorForm(Owner) {
   LoadLayout("TAVIjqForm");
   CutEditorControls c{.title = kAviCutTitle, .helpTopic = "(工具)AVI截取.htm", .picture = Image1, .pictureBox = ScrollBox1,
                       .frameBox = Edit1, .playButton = Button8, .barImage = Image2, .barPanel = Panel1, .timeLabel = Label3};
@@ -58,48 +58,12 @@ TAVIjqForm::~TAVIjqForm() {
 }
 
 void TAVIjqForm::DeclareMembers(TFormBinder& b) {
-  LAYOUT_COMPONENT(b, ScrollBox1);
-  LAYOUT_COMPONENT(b, Image1);
-  LAYOUT_COMPONENT(b, Image2);
-  LAYOUT_COMPONENT(b, Panel1);
-  LAYOUT_COMPONENT(b, Label1);
+  TCutBarEditorForm::DeclareMembers(b);
   LAYOUT_COMPONENT(b, Label2);
-  LAYOUT_COMPONENT(b, Label3);
-  LAYOUT_COMPONENT(b, Edit1);
-  LAYOUT_COMPONENT(b, Button1);
-  LAYOUT_COMPONENT(b, Button2);
-  LAYOUT_COMPONENT(b, Button3);
-  LAYOUT_COMPONENT(b, Button4);
-  LAYOUT_COMPONENT(b, Button5);
-  LAYOUT_COMPONENT(b, Button6);
-  LAYOUT_COMPONENT(b, Button7);
-  LAYOUT_COMPONENT(b, Button8);
-  LAYOUT_COMPONENT(b, Button9);
-  LAYOUT_COMPONENT(b, Button10);
   LAYOUT_COMPONENT(b, Button11);
   LAYOUT_COMPONENT(b, Button12);
-  LAYOUT_COMPONENT(b, Button13);
-  LAYOUT_COMPONENT(b, SpeedButton14);
-  LAYOUT_HANDLER(b, FormShow);
-  LAYOUT_HANDLER(b, FormClose);
-  LAYOUT_HANDLER(b, Button1Click);
-  LAYOUT_HANDLER(b, Button2Click);
-  LAYOUT_HANDLER(b, Button3Click);
-  LAYOUT_HANDLER(b, Button4Click);
-  LAYOUT_HANDLER(b, Button5Click);
-  LAYOUT_HANDLER(b, Button6Click);
-  LAYOUT_HANDLER(b, Button7Click);
-  LAYOUT_HANDLER(b, Button8Click);
-  LAYOUT_HANDLER(b, Button9Click);
-  LAYOUT_HANDLER(b, Button10Click);
   LAYOUT_HANDLER(b, Button11Click);
   LAYOUT_HANDLER(b, Button12Click);
-  LAYOUT_HANDLER(b, Button13Click);
-  LAYOUT_HANDLER(b, Image1Click);
-  LAYOUT_HANDLER(b, Image2MouseDown);
-  LAYOUT_HANDLER(b, Image2MouseMove);
-  LAYOUT_HANDLER(b, Image2MouseUp);
-  LAYOUT_HANDLER(b, SpeedButton14Click);
 }
 
 // ---- opening and closing -------------------------------------------------------------
@@ -249,13 +213,6 @@ void TAVIjqForm::Button10Click(TObject*) {
   cut_->locate(aviTypedFrame(Edit1->Text().c_str(), videoStream ? int32_t(videoInfo.dwLength) : 0));
 }
 
-void TAVIjqForm::Button1Click(TObject*) { cut_->defineHead(); }
-void TAVIjqForm::Button2Click(TObject*) { cut_->defineTail(); }
-
-void TAVIjqForm::Image2MouseDown(TObject*, TMouseButton, TShiftState, int X, int) { cut_->mouseDown(X); }
-void TAVIjqForm::Image2MouseMove(TObject*, TShiftState, int X, int) { cut_->mouseMove(X); }
-void TAVIjqForm::Image2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { cut_->mouseUp(); }
-
 // ---- playback ----------------------------------------------------------------------
 
 void TAVIjqForm::Button8Click(TObject*) {
@@ -269,13 +226,6 @@ void TAVIjqForm::Button8Click(TObject*) {
   const int period = framesPerSecond > 0 ? 1000 / framesPerSecond
                                          : (r > 0 ? int(std::min(60000.0, std::floor(1000.0 / r))) : 0);
   cut_->startPlaying(period, Button8);
-}
-
-void TAVIjqForm::Image1Click(TObject*) { cut_->stopPlaying(); }
-
-void TAVIjqForm::Dispatch(TMessage& Message) {
-  if (cut_ && cut_->dispatch(Message)) return;
-  TForm::Dispatch(Message);
 }
 
 // ---- preview, picture, cut ----------------------------------------------------------
@@ -301,8 +251,6 @@ void TAVIjqForm::Button7Click(TObject*) {
     ShowMessage("试放失败");
   MciDevice::close(open.wDeviceID);
 }
-
-void TAVIjqForm::Button13Click(TObject*) { cut_->savePicture(); }
 
 bool TAVIjqForm::writeCut(const AnsiString& path, int32_t first, int32_t last, bool startAtKeyFrame) {
   AviCutSource s;
@@ -341,11 +289,3 @@ void TAVIjqForm::Button3Click(TObject*) {
   });
 }
 
-void TAVIjqForm::Button4Click(TObject*) { Close(); }
-
-void TAVIjqForm::SpeedButton14Click(TObject*) { cut_->help(); }
-
-void TAVIjqForm::HelpRequested(TMessage& m) {
-  SpeedButton14Click(this);
-  m.Result = 0;
-}

@@ -22,20 +22,13 @@
 #include "Forms.h"
 #include "StdControls.h"
 
-class TAVIjqForm : public TForm {
+class TAVIjqForm : public TCutBarEditorForm {
 public:
   explicit TAVIjqForm(TComponent* Owner);
   ~TAVIjqForm() override;
 
-  TScrollBox* ScrollBox1 = nullptr;
-  TImage *Image1 = nullptr, *Image2 = nullptr;
-  TPanel* Panel1 = nullptr;
-  TLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
-  TEdit* Edit1 = nullptr;
-  TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
-          *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr, *Button9 = nullptr, *Button10 = nullptr,
-          *Button11 = nullptr, *Button12 = nullptr, *Button13 = nullptr;
-  TSpeedButton* SpeedButton14 = nullptr;
+  TLabel* Label2 = nullptr;
+  TButton *Button11 = nullptr, *Button12 = nullptr;
 
   AnsiString fileName;  // set by the opener or by "打开"
   PAVIFILE aviFile = nullptr;
@@ -47,27 +40,17 @@ public:
   AVISTREAMINFOA videoInfo{};
   AviKeyFrames keyFrames;
 
-  void FormShow(TObject* Sender);
-  void FormClose(TObject* Sender, TCloseAction& Action);
-  void Button1Click(TObject* Sender);   // 定义头
-  void Button2Click(TObject* Sender);   // 定义尾
-  void Button3Click(TObject* Sender);   // 截取
-  void Button4Click(TObject* Sender);   // 关闭
-  void Button5Click(TObject* Sender);   // 前一帧
-  void Button6Click(TObject* Sender);   // 后一帧
-  void Button7Click(TObject* Sender);   // 试放
-  void Button8Click(TObject* Sender);   // 播放 / 停止
-  void Button9Click(TObject* Sender);   // 打开
-  void Button10Click(TObject* Sender);  // 定位
+  void FormShow(TObject* Sender) override;
+  void FormClose(TObject* Sender, TCloseAction& Action) override;
+  void Button3Click(TObject* Sender) override;   // 截取
+  void Button5Click(TObject* Sender) override;   // 前一帧
+  void Button6Click(TObject* Sender) override;   // 后一帧
+  void Button7Click(TObject* Sender) override;   // 试放
+  void Button8Click(TObject* Sender) override;   // 播放 / 停止
+  void Button9Click(TObject* Sender) override;   // 打开
+  void Button10Click(TObject* Sender) override;  // 定位
   void Button11Click(TObject* Sender);  // 前一关键帧
   void Button12Click(TObject* Sender);  // 后一关键帧
-  void Button13Click(TObject* Sender);  // 保存图片
-  void Image1Click(TObject* Sender);
-  void Image2MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-  void Image2MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
-  void Image2MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-  void SpeedButton14Click(TObject* Sender);
-  void Dispatch(TMessage& Message) override;
 
   void buildKeyFrameList();
   int32_t prevKeyFrame(int32_t n) const { return keyFrames.prev(n); }
@@ -77,7 +60,6 @@ public:
 
 protected:
   void DeclareMembers(TFormBinder& b) override;
-  void HelpRequested(TMessage& m) override;
 
 private:
   void closeFile();
@@ -85,6 +67,5 @@ private:
   void showFrame();
   double rate() const;
 
-  std::unique_ptr<CutEditor> cut_;
   bool aviInitialised_ = false;
 };

@@ -135,15 +135,16 @@ private:
   TAvihcForm& form_;
 };
 
-TAvihcForm::TAvihcForm(TComponent* Owner) : TForm(Owner) {
+TAvihcForm::TAvihcForm(TComponent* Owner) : TJoinListForm(Owner, "(工具)AVI合成.htm") {
   LoadLayout("TAvihcForm");
   join_.reset(new Join(*this));
+  setJoinList(join_->list);
 }
 
 TAvihcForm::~TAvihcForm() = default;
 
 void TAvihcForm::DeclareMembers(TFormBinder& b) {
-  declareJoinFormMembers(b, *this);
+  TJoinListForm::DeclareMembers(b);
   LAYOUT_COMPONENT(b, Label3);
   LAYOUT_COMPONENT(b, Label4);
 }
@@ -156,12 +157,6 @@ void TAvihcForm::FormShow(TObject*) {
   }
 }
 
-void TAvihcForm::Button1Click(TObject*) { join_->list.add(); }
-void TAvihcForm::Button2Click(TObject*) { join_->list.clear(); }
-void TAvihcForm::Button7Click(TObject*) { join_->list.remove(); }
-void TAvihcForm::Button5Click(TObject*) { join_->list.move(true); }
-void TAvihcForm::Button6Click(TObject*) { join_->list.move(false); }
-void TAvihcForm::Button4Click(TObject*) { join_->list.join(); }
 
 bool refuseCloseWhileBusy(TMessage& m, bool busy, const char* refusal) {
   const bool closing = m.Msg == WM_CLOSE || (m.Msg == WM_SYSCOMMAND && (m.WParam & 0xFFF0) == SC_CLOSE);
@@ -172,7 +167,7 @@ bool refuseCloseWhileBusy(TMessage& m, bool busy, const char* refusal) {
 }
 
 void TAvihcForm::Dispatch(TMessage& m) {
-  if (!refuseCloseWhileBusy(m, merging_, "正在合成,不能关闭")) TForm::Dispatch(m);
+  if (!refuseCloseWhileBusy(m, merging_, "正在合成,不能关闭")) TJoinListForm::Dispatch(m);
 }
 
 void TAvihcForm::Button3Click(TObject*) {
@@ -192,9 +187,3 @@ void TAvihcForm::FormClose(TObject*, TCloseAction& Action) {
   refreshMainFileList();
 }
 
-void TAvihcForm::SpeedButton14Click(TObject*) { openEditHelp("(工具)AVI合成.htm"); }
-
-void TAvihcForm::HelpRequested(TMessage& m) {
-  SpeedButton14Click(this);
-  m.Result = 0;
-}

@@ -15,6 +15,7 @@
 
 #include "Dialogs.h"
 #include "Forms.h"
+#include "JoinList_win.h"
 #include "StdControls.h"
 
 // A close asked for while the form's job runs (the job pumps messages):
@@ -22,34 +23,20 @@
 // once the job's handler returns; the user is told instead.
 bool refuseCloseWhileBusy(TMessage& m, bool busy, const char* refusal);
 
-class TAvihcForm : public TForm {
+class TAvihcForm : public TJoinListForm {
 public:
   explicit TAvihcForm(TComponent* Owner);
   ~TAvihcForm() override;
-  TListBox* ListBox1 = nullptr;
   TLabel *Label3 = nullptr, *Label4 = nullptr;
-  TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
-          *Button6 = nullptr, *Button7 = nullptr;
-  TSpeedButton* SpeedButton14 = nullptr;
-  TOpenDialog* OpenDialog1 = nullptr;
-  TSaveDialog* SaveDialog1 = nullptr;
 
-  void FormShow(TObject* Sender);
-  void FormClose(TObject* Sender, TCloseAction& Action);
-  void Button1Click(TObject* Sender);  // 加入
-  void Button2Click(TObject* Sender);  // 清空
-  void Button3Click(TObject* Sender);  // 关闭
-  void Button4Click(TObject* Sender);  // 合成
-  void Button5Click(TObject* Sender);  // 上移
-  void Button6Click(TObject* Sender);  // 下移
-  void Button7Click(TObject* Sender);  // 去除
-  void SpeedButton14Click(TObject* Sender);
+  void FormShow(TObject* Sender) override;
+  void FormClose(TObject* Sender, TCloseAction& Action) override;
+  void Button3Click(TObject* Sender) override;  // 关闭
   // Refuses the close box and Alt+F4 while a merge runs.
   void Dispatch(TMessage& Message) override;
 
 protected:
   void DeclareMembers(TFormBinder& b) override;
-  void HelpRequested(TMessage& m) override;
 
 private:
   class Join;  // the list and the join (JoinList_win.h)

@@ -199,3 +199,70 @@ void CutEditor::runJob(const std::function<AnsiString()>& job) {
 void CutEditor::savePicture() { saveEditImagePicture(*c_.picture); }
 
 void CutEditor::help() { openEditHelp(c_.helpTopic); }
+
+// ---- the editors' forms ----------------------------------------------------------------
+
+void TCutEditorForm::DeclareMembers(TFormBinder& b) {
+  LAYOUT_COMPONENT(b, ScrollBox1);
+  LAYOUT_COMPONENT(b, Image1);
+  LAYOUT_COMPONENT(b, Label1);
+  LAYOUT_COMPONENT(b, Edit1);
+  LAYOUT_COMPONENT(b, Button1);
+  LAYOUT_COMPONENT(b, Button2);
+  LAYOUT_COMPONENT(b, Button3);
+  LAYOUT_COMPONENT(b, Button4);
+  LAYOUT_COMPONENT(b, Button5);
+  LAYOUT_COMPONENT(b, Button6);
+  LAYOUT_COMPONENT(b, Button7);
+  LAYOUT_COMPONENT(b, Button8);
+  LAYOUT_COMPONENT(b, Button9);
+  LAYOUT_COMPONENT(b, Button10);
+  LAYOUT_COMPONENT(b, SpeedButton14);
+  LAYOUT_HANDLER(b, FormShow);
+  LAYOUT_HANDLER(b, FormClose);
+  LAYOUT_HANDLER(b, Button1Click);
+  LAYOUT_HANDLER(b, Button2Click);
+  LAYOUT_HANDLER(b, Button3Click);
+  LAYOUT_HANDLER(b, Button4Click);
+  LAYOUT_HANDLER(b, Button5Click);
+  LAYOUT_HANDLER(b, Button6Click);
+  LAYOUT_HANDLER(b, Button7Click);
+  LAYOUT_HANDLER(b, Button8Click);
+  LAYOUT_HANDLER(b, Button9Click);
+  LAYOUT_HANDLER(b, Button10Click);
+  LAYOUT_HANDLER(b, Image1Click);
+  LAYOUT_HANDLER(b, SpeedButton14Click);
+}
+
+void TCutEditorForm::Button4Click(TObject*) { Close(); }
+void TCutEditorForm::Image1Click(TObject*) { cut_->stopPlaying(); }
+void TCutEditorForm::SpeedButton14Click(TObject*) { cut_->help(); }
+
+void TCutEditorForm::Dispatch(TMessage& Message) {
+  if (cut_ && cut_->dispatch(Message)) return;
+  TForm::Dispatch(Message);
+}
+
+void TCutEditorForm::HelpRequested(TMessage& m) {
+  SpeedButton14Click(this);
+  m.Result = 0;
+}
+
+void TCutBarEditorForm::DeclareMembers(TFormBinder& b) {
+  TCutEditorForm::DeclareMembers(b);
+  LAYOUT_COMPONENT(b, Image2);
+  LAYOUT_COMPONENT(b, Panel1);
+  LAYOUT_COMPONENT(b, Label3);
+  LAYOUT_COMPONENT(b, Button13);
+  LAYOUT_HANDLER(b, Button13Click);
+  LAYOUT_HANDLER(b, Image2MouseDown);
+  LAYOUT_HANDLER(b, Image2MouseMove);
+  LAYOUT_HANDLER(b, Image2MouseUp);
+}
+
+void TCutBarEditorForm::Button1Click(TObject*) { cut_->defineHead(); }
+void TCutBarEditorForm::Button2Click(TObject*) { cut_->defineTail(); }
+void TCutBarEditorForm::Button13Click(TObject*) { cut_->savePicture(); }
+void TCutBarEditorForm::Image2MouseDown(TObject*, TMouseButton, TShiftState, int X, int) { cut_->mouseDown(X); }
+void TCutBarEditorForm::Image2MouseMove(TObject*, TShiftState, int X, int) { cut_->mouseMove(X); }
+void TCutBarEditorForm::Image2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { cut_->mouseUp(); }

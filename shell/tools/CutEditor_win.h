@@ -3,10 +3,10 @@
 // cut-range bar with its mouse, head and tail and the time label under it,
 // the preview on the shared timer with its sound, the range check before a
 // trial play or a cut, the picture saved, and the cut run as the one job of
-// the program under the progress window. Each form keeps its controls and
-// handlers; what differs between the kinds of file (how a frame is shown,
-// what a preview tick does, the time text) reaches the kit through
-// CutSource. Windows only.
+// the program under the progress window. TCutEditorForm and
+// TCutBarEditorForm hold the controls and handlers the editors share; what
+// differs between the kinds of file (how a frame is shown, what a preview
+// tick does, the time text) reaches the kit through CutSource. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -149,4 +149,69 @@ private:
   std::unique_ptr<CutRangeBar> ownBar_;
   EditPreviewSound sound_;
   AnsiString timeText_;
+};
+
+// A cut editor's form: the controls every cut editor binds from its layout
+// (ScrollBox1 and Image1 with the frame, Label1, Edit1 with the frame's
+// number; Button1 to Button10: "定义头", "定义尾", "截取", "关闭", "前一帧",
+// "后一帧", the trial or fast play, "播放", "打开", "定位"; SpeedButton14 for
+// help) and their handlers. What every editor does alike is here, a call
+// into the kit each; a form says the rest and binds its own controls after
+// these.
+class TCutEditorForm : public TForm {
+public:
+  TScrollBox* ScrollBox1 = nullptr;
+  TImage* Image1 = nullptr;
+  TLabel* Label1 = nullptr;
+  TEdit* Edit1 = nullptr;
+  TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
+          *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr, *Button9 = nullptr, *Button10 = nullptr;
+  TSpeedButton* SpeedButton14 = nullptr;
+
+  virtual void FormShow(TObject* Sender) = 0;
+  virtual void FormClose(TObject* Sender, TCloseAction& Action) = 0;
+  virtual void Button1Click(TObject* Sender) = 0;   // 定义头
+  virtual void Button2Click(TObject* Sender) = 0;   // 定义尾
+  virtual void Button3Click(TObject* Sender) = 0;   // 截取
+  void Button4Click(TObject* Sender);               // 关闭
+  virtual void Button5Click(TObject* Sender) = 0;   // 前一帧
+  virtual void Button6Click(TObject* Sender) = 0;   // 后一帧
+  virtual void Button7Click(TObject* Sender) = 0;   // 试放, or 快放 / 停止
+  virtual void Button8Click(TObject* Sender) = 0;   // 播放 / 停止
+  virtual void Button9Click(TObject* Sender) = 0;   // 打开
+  virtual void Button10Click(TObject* Sender) = 0;  // 定位
+  void Image1Click(TObject* Sender);                // stops the preview
+  void SpeedButton14Click(TObject* Sender);
+  // The preview's ticks go to the kit.
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  using TForm::TForm;
+  void DeclareMembers(TFormBinder& b) override;
+  void HelpRequested(TMessage& m) override;
+
+  // Made by the form once its layout is loaded.
+  std::unique_ptr<CutEditor> cut_;
+};
+
+// A cut editor with the cut-range bar (EXE, AVI, WMV): Image2 holds the bar
+// and takes its mouse, Panel1 lies behind it, Label3 shows the time and
+// Button13 is "保存图片".
+class TCutBarEditorForm : public TCutEditorForm {
+public:
+  TImage* Image2 = nullptr;
+  TPanel* Panel1 = nullptr;
+  TLabel* Label3 = nullptr;
+  TButton* Button13 = nullptr;
+
+  void Button1Click(TObject* Sender) override;  // 定义头
+  void Button2Click(TObject* Sender) override;  // 定义尾
+  virtual void Button13Click(TObject* Sender);  // 保存图片
+  void Image2MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void Image2MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void Image2MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+protected:
+  using TCutEditorForm::TCutEditorForm;
+  void DeclareMembers(TFormBinder& b) override;
 };

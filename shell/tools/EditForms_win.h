@@ -27,22 +27,17 @@
 #include "ExeFrameViewer.h"
 #include "ExeLayout.h"
 #include "Forms.h"
+#include "JoinList_win.h"
 #include "LxFile.h"
 #include "StdControls.h"
 
-class TLXjqForm : public TForm {
+class TLXjqForm : public TCutEditorForm {
 public:
   explicit TLXjqForm(TComponent* Owner);
   ~TLXjqForm() override;
 
-  TScrollBox* ScrollBox1 = nullptr;
-  TImage* Image1 = nullptr;
   TTrackBar* TrackBar1 = nullptr;
-  TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
-          *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr, *Button9 = nullptr, *Button10 = nullptr;
-  TLabel *Label1 = nullptr, *Label2 = nullptr;
-  TEdit* Edit1 = nullptr;
-  TSpeedButton* SpeedButton14 = nullptr;
+  TLabel* Label2 = nullptr;
 
   AnsiString fileName;  // set by the opener or by "打开"
   int framesPerSecond = 0;
@@ -51,97 +46,57 @@ public:
   uint8_t recordingOpen = 0;
   LxHeader header{};
 
-  void FormShow(TObject* Sender);
-  void FormClose(TObject* Sender, TCloseAction& Action);
-  void Button1Click(TObject* Sender);   // 定义头
-  void Button2Click(TObject* Sender);   // 定义尾
-  void Button3Click(TObject* Sender);   // 截取
-  void Button4Click(TObject* Sender);   // 关闭
-  void Button5Click(TObject* Sender);   // 前一帧
-  void Button6Click(TObject* Sender);   // 后一帧
-  void Button7Click(TObject* Sender);   // 试放
-  void Button8Click(TObject* Sender);   // 播放 / 停止
-  void Button9Click(TObject* Sender);   // 打开
-  void Button10Click(TObject* Sender);  // 定位
+  void FormShow(TObject* Sender) override;
+  void FormClose(TObject* Sender, TCloseAction& Action) override;
+  void Button1Click(TObject* Sender) override;   // 定义头
+  void Button2Click(TObject* Sender) override;   // 定义尾
+  void Button3Click(TObject* Sender) override;   // 截取
+  void Button5Click(TObject* Sender) override;   // 前一帧
+  void Button6Click(TObject* Sender) override;   // 后一帧
+  void Button7Click(TObject* Sender) override;   // 试放
+  void Button8Click(TObject* Sender) override;   // 播放 / 停止
+  void Button9Click(TObject* Sender) override;   // 打开
+  void Button10Click(TObject* Sender) override;  // 定位
   void TrackBar1Change(TObject* Sender);
-  void Image1Click(TObject* Sender);
-  void SpeedButton14Click(TObject* Sender);
-  void Dispatch(TMessage& Message) override;
   void previewStep();
 
 protected:
   void DeclareMembers(TFormBinder& b) override;
-  void HelpRequested(TMessage& m) override;
 
 private:
   void openRecording();
   void closeRecording();
 
   std::unique_ptr<TFileStream> recordingStream_;
-  std::unique_ptr<CutEditor> cut_;
 };
 
-class TLXhcForm : public TForm {
+class TLXhcForm : public TJoinListForm {
 public:
   explicit TLXhcForm(TComponent* Owner);
   ~TLXhcForm() override;
-  TListBox* ListBox1 = nullptr;
-  TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
-          *Button6 = nullptr, *Button7 = nullptr;
-  TSpeedButton* SpeedButton14 = nullptr;
-  TOpenDialog* OpenDialog1 = nullptr;
-  TSaveDialog* SaveDialog1 = nullptr;
   LxHeader referenceHeader{};
-
-  void FormShow(TObject* Sender);
-  void FormClose(TObject* Sender, TCloseAction& Action);
-  void Button1Click(TObject* Sender);  // 加入
-  void Button2Click(TObject* Sender);  // 清空
-  void Button3Click(TObject* Sender);  // 关闭
-  void Button4Click(TObject* Sender);  // 合成
-  void Button5Click(TObject* Sender);  // 上移
-  void Button6Click(TObject* Sender);  // 下移
-  void Button7Click(TObject* Sender);  // 去除
-  void SpeedButton14Click(TObject* Sender);
-
-protected:
-  void DeclareMembers(TFormBinder& b) override;
-  void HelpRequested(TMessage& m) override;
 
 private:
   class Join;  // the list and the join (JoinList_win.h) for .lx recordings
   std::unique_ptr<Join> join_;
 };
 
-class TDJExeForm : public TForm {
+class TDJExeForm : public TJoinListForm {
 public:
   explicit TDJExeForm(TComponent* Owner);
   ~TDJExeForm() override;
-  TListBox *ListBox1 = nullptr, *ListBox2 = nullptr;
+  TListBox* ListBox2 = nullptr;
   TEdit* Edit1 = nullptr;
-  TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
-          *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr;
-  TSpeedButton* SpeedButton14 = nullptr;
-  TOpenDialog* OpenDialog1 = nullptr;
-  TSaveDialog* SaveDialog1 = nullptr;
+  TButton* Button8 = nullptr;
 
-  void FormShow(TObject* Sender);
-  void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormShow(TObject* Sender) override;
+  void FormClose(TObject* Sender, TCloseAction& Action) override;
   void ListBox1Click(TObject* Sender);
   void ListBox2Click(TObject* Sender);
-  void Button1Click(TObject* Sender);  // 加入
-  void Button2Click(TObject* Sender);  // 清空
-  void Button3Click(TObject* Sender);  // 关闭
-  void Button4Click(TObject* Sender);  // 合成
-  void Button5Click(TObject* Sender);  // 上移
-  void Button6Click(TObject* Sender);  // 下移
-  void Button7Click(TObject* Sender);  // 去除
   void Button8Click(TObject* Sender);  // 修改
-  void SpeedButton14Click(TObject* Sender);
 
 protected:
   void DeclareMembers(TFormBinder& b) override;
-  void HelpRequested(TMessage& m) override;
 
 private:
   void select(int line);
@@ -177,20 +132,11 @@ private:
   void extract(bool selectedOnly);
 };
 
-class TEXEjqForm : public TForm {
+class TEXEjqForm : public TCutBarEditorForm {
 public:
   explicit TEXEjqForm(TComponent* Owner);
   ~TEXEjqForm() override;
 
-  TScrollBox* ScrollBox1 = nullptr;
-  TImage *Image1 = nullptr, *Image2 = nullptr;
-  TPanel* Panel1 = nullptr;
-  TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
-          *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr, *Button9 = nullptr, *Button10 = nullptr,
-          *Button13 = nullptr;
-  TLabel *Label1 = nullptr, *Label3 = nullptr;
-  TEdit* Edit1 = nullptr;
-  TSpeedButton* SpeedButton14 = nullptr;
   TOpenDialog* OpenDialog1 = nullptr;
   TSaveDialog* SaveDialog1 = nullptr;
 
@@ -199,25 +145,16 @@ public:
   uint8_t playing = 0;
   AnsiString soundFile;  // the recording's sound unpacked, "" without
 
-  void FormShow(TObject* Sender);
-  void FormClose(TObject* Sender, TCloseAction& Action);
-  void Button1Click(TObject* Sender);   // 定义头
-  void Button2Click(TObject* Sender);   // 定义尾
-  void Button3Click(TObject* Sender);   // 截取
-  void Button4Click(TObject* Sender);   // 关闭
-  void Button5Click(TObject* Sender);   // 前一帧
-  void Button6Click(TObject* Sender);   // 后一帧
-  void Button7Click(TObject* Sender);   // 试放
-  void Button8Click(TObject* Sender);   // 播放 / 停止
-  void Button9Click(TObject* Sender);   // 打开
-  void Button10Click(TObject* Sender);  // 定位
-  void Button13Click(TObject* Sender);  // 保存图片
-  void Image1Click(TObject* Sender);
-  void Image2MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-  void Image2MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
-  void Image2MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-  void SpeedButton14Click(TObject* Sender);
-  void Dispatch(TMessage& Message) override;
+  void FormShow(TObject* Sender) override;
+  void FormClose(TObject* Sender, TCloseAction& Action) override;
+  void Button3Click(TObject* Sender) override;   // 截取
+  void Button5Click(TObject* Sender) override;   // 前一帧
+  void Button6Click(TObject* Sender) override;   // 后一帧
+  void Button7Click(TObject* Sender) override;   // 试放
+  void Button8Click(TObject* Sender) override;   // 播放 / 停止
+  void Button9Click(TObject* Sender) override;   // 打开
+  void Button10Click(TObject* Sender) override;  // 定位
+  void Button13Click(TObject* Sender) override;  // 保存图片
 
   // The frames shown: a key frame, any frame rebuilt from the key frame before
   // it, the next frame of a step or of the preview; each draws Image1 and the bar.
@@ -231,7 +168,6 @@ public:
 
 protected:
   void DeclareMembers(TFormBinder& b) override;
-  void HelpRequested(TMessage& m) override;
 
 private:
   void closeRecording();
@@ -241,37 +177,15 @@ private:
   std::unique_ptr<StreamSource> stream_;
   std::unique_ptr<CachedSource> source_;
   std::unique_ptr<ExeFrameViewer> viewer_;
-  std::unique_ptr<CutEditor> cut_;
   EditBoxHost host_;
 };
 
-class TEXEhcForm : public TForm {
+class TEXEhcForm : public TJoinListForm {
 public:
   explicit TEXEhcForm(TComponent* Owner);
   ~TEXEhcForm() override;
-  TListBox* ListBox1 = nullptr;
-  TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
-          *Button6 = nullptr, *Button7 = nullptr;
-  TSpeedButton* SpeedButton14 = nullptr;
-  TOpenDialog* OpenDialog1 = nullptr;
-  TSaveDialog* SaveDialog1 = nullptr;
   LxHeader firstHeader{};
   ExePlaySettings firstSettings;
-
-  void FormShow(TObject* Sender);
-  void FormClose(TObject* Sender, TCloseAction& Action);
-  void Button1Click(TObject* Sender);  // 加入
-  void Button2Click(TObject* Sender);  // 清空
-  void Button3Click(TObject* Sender);  // 关闭
-  void Button4Click(TObject* Sender);  // 合成
-  void Button5Click(TObject* Sender);  // 上移
-  void Button6Click(TObject* Sender);  // 下移
-  void Button7Click(TObject* Sender);  // 去除
-  void SpeedButton14Click(TObject* Sender);
-
-protected:
-  void DeclareMembers(TFormBinder& b) override;
-  void HelpRequested(TMessage& m) override;
 
 private:
   class Join;  // the list and the join (JoinList_win.h) for EXE recordings

@@ -19,7 +19,7 @@ const char kExeCutTitle[] = "EXE截取";
 constexpr uint32_t kProgressYellow = 0x00FFFF;  // clYellow
 }  // namespace
 
-TEXEjqForm::TEXEjqForm(TComponent* Owner) : TForm(Owner) {
+TEXEjqForm::TEXEjqForm(TComponent* Owner) : TCutBarEditorForm(Owner) {
   LoadLayout("TEXEjqForm");
   CutEditorControls c{.title = kExeCutTitle, .helpTopic = "(工具)EXE截取.htm", .picture = Image1, .pictureBox = ScrollBox1,
                       .frameBox = Edit1, .playButton = Button8, .barImage = Image2, .barPanel = Panel1, .timeLabel = Label3};
@@ -47,45 +47,9 @@ TEXEjqForm::TEXEjqForm(TComponent* Owner) : TForm(Owner) {
 TEXEjqForm::~TEXEjqForm() { cut_->stopPlaying(); }
 
 void TEXEjqForm::DeclareMembers(TFormBinder& b) {
-  LAYOUT_COMPONENT(b, ScrollBox1);
-  LAYOUT_COMPONENT(b, Image1);
-  LAYOUT_COMPONENT(b, Image2);
-  LAYOUT_COMPONENT(b, Panel1);
-  LAYOUT_COMPONENT(b, Button1);
-  LAYOUT_COMPONENT(b, Button2);
-  LAYOUT_COMPONENT(b, Button3);
-  LAYOUT_COMPONENT(b, Button4);
-  LAYOUT_COMPONENT(b, Button5);
-  LAYOUT_COMPONENT(b, Button6);
-  LAYOUT_COMPONENT(b, Button7);
-  LAYOUT_COMPONENT(b, Button8);
-  LAYOUT_COMPONENT(b, Button9);
-  LAYOUT_COMPONENT(b, Button10);
-  LAYOUT_COMPONENT(b, Button13);
-  LAYOUT_COMPONENT(b, Label1);
-  LAYOUT_COMPONENT(b, Label3);
-  LAYOUT_COMPONENT(b, Edit1);
-  LAYOUT_COMPONENT(b, SpeedButton14);
+  TCutBarEditorForm::DeclareMembers(b);
   LAYOUT_COMPONENT(b, OpenDialog1);
   LAYOUT_COMPONENT(b, SaveDialog1);
-  LAYOUT_HANDLER(b, FormShow);
-  LAYOUT_HANDLER(b, FormClose);
-  LAYOUT_HANDLER(b, Button1Click);
-  LAYOUT_HANDLER(b, Button2Click);
-  LAYOUT_HANDLER(b, Button3Click);
-  LAYOUT_HANDLER(b, Button4Click);
-  LAYOUT_HANDLER(b, Button5Click);
-  LAYOUT_HANDLER(b, Button6Click);
-  LAYOUT_HANDLER(b, Button7Click);
-  LAYOUT_HANDLER(b, Button8Click);
-  LAYOUT_HANDLER(b, Button9Click);
-  LAYOUT_HANDLER(b, Button10Click);
-  LAYOUT_HANDLER(b, Button13Click);
-  LAYOUT_HANDLER(b, Image1Click);
-  LAYOUT_HANDLER(b, Image2MouseDown);
-  LAYOUT_HANDLER(b, Image2MouseMove);
-  LAYOUT_HANDLER(b, Image2MouseUp);
-  LAYOUT_HANDLER(b, SpeedButton14Click);
 }
 
 // ---- opening and closing -----------------------------------------------------------------
@@ -235,13 +199,6 @@ void TEXEjqForm::Button10Click(TObject*) {
   cut_->locate(viewer_ && n >= 1 && n <= viewer_->frameCount() ? n - 1 : -1);
 }
 
-void TEXEjqForm::Button1Click(TObject*) { cut_->defineHead(); }
-void TEXEjqForm::Button2Click(TObject*) { cut_->defineTail(); }
-
-void TEXEjqForm::Image2MouseDown(TObject*, TMouseButton, TShiftState, int X, int) { cut_->mouseDown(X); }
-void TEXEjqForm::Image2MouseMove(TObject*, TShiftState, int X, int) { cut_->mouseMove(X); }
-void TEXEjqForm::Image2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { cut_->mouseUp(); }
-
 // ---- preview --------------------------------------------------------------------------
 
 void TEXEjqForm::Button8Click(TObject*) {
@@ -264,13 +221,6 @@ void TEXEjqForm::playTick() {
     return;
   }
   cut_->stopPlaying();
-}
-
-void TEXEjqForm::Image1Click(TObject*) { cut_->stopPlaying(); }
-
-void TEXEjqForm::Dispatch(TMessage& Message) {
-  if (cut_ && cut_->dispatch(Message)) return;
-  TForm::Dispatch(Message);
 }
 
 // ---- trial play, the picture, the cut -------------------------------------------------------
@@ -319,11 +269,3 @@ void TEXEjqForm::Button3Click(TObject*) {
   });
 }
 
-void TEXEjqForm::Button4Click(TObject*) { Close(); }
-
-void TEXEjqForm::SpeedButton14Click(TObject*) { cut_->help(); }
-
-void TEXEjqForm::HelpRequested(TMessage& m) {
-  SpeedButton14Click(this);
-  m.Result = 0;
-}

@@ -63,35 +63,16 @@ private:
   TEXEhcForm& form_;
 };
 
-TEXEhcForm::TEXEhcForm(TComponent* Owner) : TForm(Owner) {
+TEXEhcForm::TEXEhcForm(TComponent* Owner) : TJoinListForm(Owner, "(工具)EXE合成.htm") {
   LoadLayout("TEXEhcForm");
   join_.reset(new Join(*this));
+  setJoinList(join_->list);
 }
 
 TEXEhcForm::~TEXEhcForm() = default;
 
-void TEXEhcForm::DeclareMembers(TFormBinder& b) { declareJoinFormMembers(b, *this); }
 
-void TEXEhcForm::FormShow(TObject*) { join_->list.show(); }
-void TEXEhcForm::Button1Click(TObject*) { join_->list.add(); }
-void TEXEhcForm::Button2Click(TObject*) { join_->list.clear(); }
-void TEXEhcForm::Button7Click(TObject*) { join_->list.remove(); }
-void TEXEhcForm::Button5Click(TObject*) { join_->list.move(true); }
-void TEXEhcForm::Button6Click(TObject*) { join_->list.move(false); }
-void TEXEhcForm::Button4Click(TObject*) { join_->list.join(); }
-void TEXEhcForm::Button3Click(TObject*) { Close(); }
 
-void TEXEhcForm::FormClose(TObject*, TCloseAction&) {
-  ListBox1->Items()->Clear();
-  refreshMainFileList();
-}
-
-void TEXEhcForm::SpeedButton14Click(TObject*) { openEditHelp("(工具)EXE合成.htm"); }
-
-void TEXEhcForm::HelpRequested(TMessage& m) {
-  SpeedButton14Click(this);
-  m.Result = 0;
-}
 
 // ---- TDJExeForm ----------------------------------------------------------------------
 
@@ -138,15 +119,16 @@ private:
   TDJExeForm& form_;
 };
 
-TDJExeForm::TDJExeForm(TComponent* Owner) : TForm(Owner) {
+TDJExeForm::TDJExeForm(TComponent* Owner) : TJoinListForm(Owner, "(工具)合成多节EXE.htm") {
   LoadLayout("TDJExeForm");
   join_.reset(new Join(*this));
+  setJoinList(join_->list);
 }
 
 TDJExeForm::~TDJExeForm() = default;
 
 void TDJExeForm::DeclareMembers(TFormBinder& b) {
-  declareJoinFormMembers(b, *this);
+  TJoinListForm::DeclareMembers(b);
   LAYOUT_COMPONENT(b, ListBox2);
   LAYOUT_COMPONENT(b, Edit1);
   LAYOUT_COMPONENT(b, Button8);
@@ -186,22 +168,9 @@ void TDJExeForm::Button8Click(TObject*) {
   select(line);
 }
 
-void TDJExeForm::Button1Click(TObject*) { join_->list.add(); }
-void TDJExeForm::Button7Click(TObject*) { join_->list.remove(); }
-void TDJExeForm::Button2Click(TObject*) { join_->list.clear(); }
-void TDJExeForm::Button5Click(TObject*) { join_->list.move(true); }
-void TDJExeForm::Button6Click(TObject*) { join_->list.move(false); }
-void TDJExeForm::Button4Click(TObject*) { join_->list.join(); }
-void TDJExeForm::Button3Click(TObject*) { Close(); }
 
 void TDJExeForm::FormClose(TObject*, TCloseAction&) { refreshMainFileList(); }
 
-void TDJExeForm::SpeedButton14Click(TObject*) { openEditHelp("(工具)合成多节EXE.htm"); }
-
-void TDJExeForm::HelpRequested(TMessage& m) {
-  SpeedButton14Click(this);
-  m.Result = 0;
-}
 
 // ---- TDJExeTqForm ----------------------------------------------------------------------
 

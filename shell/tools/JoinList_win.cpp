@@ -95,3 +95,50 @@ void JoinList::join() {
   refreshMainFileList();
   if (end == JoinEnd::Done && kind_.doneText) ShowMessage(kind_.doneText);
 }
+
+// ---- the join form ---------------------------------------------------------------------
+
+void TJoinListForm::DeclareMembers(TFormBinder& b) {
+  LAYOUT_COMPONENT(b, ListBox1);
+  LAYOUT_COMPONENT(b, Button1);
+  LAYOUT_COMPONENT(b, Button2);
+  LAYOUT_COMPONENT(b, Button3);
+  LAYOUT_COMPONENT(b, Button4);
+  LAYOUT_COMPONENT(b, Button5);
+  LAYOUT_COMPONENT(b, Button6);
+  LAYOUT_COMPONENT(b, Button7);
+  LAYOUT_COMPONENT(b, SpeedButton14);
+  LAYOUT_COMPONENT(b, OpenDialog1);
+  LAYOUT_COMPONENT(b, SaveDialog1);
+  LAYOUT_HANDLER(b, FormShow);
+  LAYOUT_HANDLER(b, FormClose);
+  LAYOUT_HANDLER(b, Button1Click);
+  LAYOUT_HANDLER(b, Button2Click);
+  LAYOUT_HANDLER(b, Button3Click);
+  LAYOUT_HANDLER(b, Button4Click);
+  LAYOUT_HANDLER(b, Button5Click);
+  LAYOUT_HANDLER(b, Button6Click);
+  LAYOUT_HANDLER(b, Button7Click);
+  LAYOUT_HANDLER(b, SpeedButton14Click);
+}
+
+void TJoinListForm::FormShow(TObject*) { list_->show(); }
+
+void TJoinListForm::FormClose(TObject*, TCloseAction&) {
+  ListBox1->Items()->Clear();
+  refreshMainFileList();
+}
+
+void TJoinListForm::Button1Click(TObject*) { list_->add(); }
+void TJoinListForm::Button2Click(TObject*) { list_->clear(); }
+void TJoinListForm::Button3Click(TObject*) { Close(); }
+void TJoinListForm::Button4Click(TObject*) { list_->join(); }
+void TJoinListForm::Button5Click(TObject*) { list_->move(true); }
+void TJoinListForm::Button6Click(TObject*) { list_->move(false); }
+void TJoinListForm::Button7Click(TObject*) { list_->remove(); }
+void TJoinListForm::SpeedButton14Click(TObject*) { openEditHelp(helpTopic_); }
+
+void TJoinListForm::HelpRequested(TMessage& m) {
+  SpeedButton14Click(this);
+  m.Result = 0;
+}

@@ -8,8 +8,9 @@
 // JoinList owns that road; a form says what differs through JoinListTool:
 // how a file is checked as it is added, what it keeps in step with the list
 // (a reference header, the WMV library's own list, the section titles, the
-// codec labels), the limits on the list and the join itself. The forms keep
-// their controls, handlers and texts; a handler is one call into the kit.
+// codec labels), the limits on the list and the join itself. TJoinListForm
+// holds the controls and handlers every join form has, each handler one
+// call into the kit; the forms keep their names, layouts and texts.
 // Windows only.
 #pragma once
 
@@ -107,31 +108,42 @@ private:
   JoinListTool& tool_;
 };
 
-// The members every join form binds from its layout: ListBox1, Button1 to
-// Button7 ("加入", "清空", "关闭", "合成", "上移", "下移", "去除"),
-// SpeedButton14 (help), OpenDialog1, SaveDialog1, and the handlers of the
-// form and of those buttons under the same names.
-template <class Form>
-void declareJoinFormMembers(TFormBinder& b, Form& f) {
-  b.Component("ListBox1", f.ListBox1);
-  b.Component("Button1", f.Button1);
-  b.Component("Button2", f.Button2);
-  b.Component("Button3", f.Button3);
-  b.Component("Button4", f.Button4);
-  b.Component("Button5", f.Button5);
-  b.Component("Button6", f.Button6);
-  b.Component("Button7", f.Button7);
-  b.Component("SpeedButton14", f.SpeedButton14);
-  b.Component("OpenDialog1", f.OpenDialog1);
-  b.Component("SaveDialog1", f.SaveDialog1);
-  b.Handler("FormShow", &f, &Form::FormShow);
-  b.Handler("FormClose", &f, &Form::FormClose);
-  b.Handler("Button1Click", &f, &Form::Button1Click);
-  b.Handler("Button2Click", &f, &Form::Button2Click);
-  b.Handler("Button3Click", &f, &Form::Button3Click);
-  b.Handler("Button4Click", &f, &Form::Button4Click);
-  b.Handler("Button5Click", &f, &Form::Button5Click);
-  b.Handler("Button6Click", &f, &Form::Button6Click);
-  b.Handler("Button7Click", &f, &Form::Button7Click);
-  b.Handler("SpeedButton14Click", &f, &Form::SpeedButton14Click);
-}
+// A join form: the controls every join form binds from its layout
+// (ListBox1; Button1 to Button7: "加入", "清空", "关闭", "合成", "上移",
+// "下移", "去除"; SpeedButton14 for help; OpenDialog1, SaveDialog1) and their
+// handlers, each one call into the form's JoinList. A form binds its own
+// controls after these and overrides the handlers it does its own way.
+class TJoinListForm : public TForm {
+public:
+  TListBox* ListBox1 = nullptr;
+  TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
+          *Button6 = nullptr, *Button7 = nullptr;
+  TSpeedButton* SpeedButton14 = nullptr;
+  TOpenDialog* OpenDialog1 = nullptr;
+  TSaveDialog* SaveDialog1 = nullptr;
+
+  // The list shown.
+  virtual void FormShow(TObject* Sender);
+  // The list emptied and the main window's file list refreshed.
+  virtual void FormClose(TObject* Sender, TCloseAction& Action);
+  void Button1Click(TObject* Sender);  // 加入
+  void Button2Click(TObject* Sender);  // 清空
+  virtual void Button3Click(TObject* Sender);  // 关闭
+  void Button4Click(TObject* Sender);  // 合成
+  void Button5Click(TObject* Sender);  // 上移
+  void Button6Click(TObject* Sender);  // 下移
+  void Button7Click(TObject* Sender);  // 去除
+  void SpeedButton14Click(TObject* Sender);  // the form's help topic
+
+protected:
+  TJoinListForm(TComponent* Owner, const char* helpTopic) : TForm(Owner), helpTopic_(helpTopic) {}
+  // Set once the layout is loaded: the road over this form's list.
+  void setJoinList(JoinList& list) { list_ = &list; }
+  JoinList& joinList() { return *list_; }
+  void DeclareMembers(TFormBinder& b) override;
+  void HelpRequested(TMessage& m) override;
+
+private:
+  JoinList* list_ = nullptr;
+  const char* helpTopic_;
+};

@@ -21,7 +21,7 @@ const char kNotLatestLx[] = "此LX文件不是最新版的录像文件，不能�
 
 // ---- TLXjqForm ------------------------------------------------------------------------
 
-TLXjqForm::TLXjqForm(TComponent* Owner) : TForm(Owner) {
+TLXjqForm::TLXjqForm(TComponent* Owner) : TCutEditorForm(Owner) {
   LoadLayout("TLXjqForm");
   CutEditorControls c{.title = kLxCutTitle, .helpTopic = "(工具)LX截取.htm", .picture = Image1, .pictureBox = ScrollBox1,
                       .frameBox = Edit1, .playButton = Button8};
@@ -35,38 +35,10 @@ TLXjqForm::TLXjqForm(TComponent* Owner) : TForm(Owner) {
 TLXjqForm::~TLXjqForm() { cut_->stopPlaying(); }
 
 void TLXjqForm::DeclareMembers(TFormBinder& b) {
-  LAYOUT_COMPONENT(b, ScrollBox1);
-  LAYOUT_COMPONENT(b, Image1);
+  TCutEditorForm::DeclareMembers(b);
   LAYOUT_COMPONENT(b, TrackBar1);
-  LAYOUT_COMPONENT(b, Button1);
-  LAYOUT_COMPONENT(b, Button2);
-  LAYOUT_COMPONENT(b, Button3);
-  LAYOUT_COMPONENT(b, Button4);
-  LAYOUT_COMPONENT(b, Button5);
-  LAYOUT_COMPONENT(b, Button6);
-  LAYOUT_COMPONENT(b, Button7);
-  LAYOUT_COMPONENT(b, Button8);
-  LAYOUT_COMPONENT(b, Button9);
-  LAYOUT_COMPONENT(b, Button10);
-  LAYOUT_COMPONENT(b, Label1);
   LAYOUT_COMPONENT(b, Label2);
-  LAYOUT_COMPONENT(b, Edit1);
-  LAYOUT_COMPONENT(b, SpeedButton14);
-  LAYOUT_HANDLER(b, FormShow);
-  LAYOUT_HANDLER(b, FormClose);
-  LAYOUT_HANDLER(b, Button1Click);
-  LAYOUT_HANDLER(b, Button2Click);
-  LAYOUT_HANDLER(b, Button3Click);
-  LAYOUT_HANDLER(b, Button4Click);
-  LAYOUT_HANDLER(b, Button5Click);
-  LAYOUT_HANDLER(b, Button6Click);
-  LAYOUT_HANDLER(b, Button7Click);
-  LAYOUT_HANDLER(b, Button8Click);
-  LAYOUT_HANDLER(b, Button9Click);
-  LAYOUT_HANDLER(b, Button10Click);
   LAYOUT_HANDLER(b, TrackBar1Change);
-  LAYOUT_HANDLER(b, Image1Click);
-  LAYOUT_HANDLER(b, SpeedButton14Click);
 }
 
 void TLXjqForm::closeRecording() {
@@ -169,13 +141,6 @@ void TLXjqForm::previewStep() {
     cut_->stopPlaying();
 }
 
-void TLXjqForm::Image1Click(TObject*) { cut_->stopPlaying(); }
-
-void TLXjqForm::Dispatch(TMessage& Message) {
-  if (cut_ && cut_->dispatch(Message)) return;
-  TForm::Dispatch(Message);
-}
-
 // ---- trial play and the cut ----
 
 void TLXjqForm::Button7Click(TObject*) {
@@ -204,19 +169,10 @@ void TLXjqForm::Button3Click(TObject*) {
   });
 }
 
-void TLXjqForm::Button4Click(TObject*) { Close(); }
-
 void TLXjqForm::FormClose(TObject*, TCloseAction&) {
   cut_->stopPlaying();
   closeRecording();
   cut_->closed();
-}
-
-void TLXjqForm::SpeedButton14Click(TObject*) { cut_->help(); }
-
-void TLXjqForm::HelpRequested(TMessage& m) {
-  SpeedButton14Click(this);
-  m.Result = 0;
 }
 
 // ---- TLXhcForm ------------------------------------------------------------------------
@@ -249,32 +205,13 @@ private:
   TLXhcForm& form_;
 };
 
-TLXhcForm::TLXhcForm(TComponent* Owner) : TForm(Owner) {
+TLXhcForm::TLXhcForm(TComponent* Owner) : TJoinListForm(Owner, "(工具)LX合成.htm") {
   LoadLayout("TLXhcForm");
   join_.reset(new Join(*this));
+  setJoinList(join_->list);
 }
 
 TLXhcForm::~TLXhcForm() = default;
 
-void TLXhcForm::DeclareMembers(TFormBinder& b) { declareJoinFormMembers(b, *this); }
 
-void TLXhcForm::FormShow(TObject*) { join_->list.show(); }
-void TLXhcForm::Button1Click(TObject*) { join_->list.add(); }
-void TLXhcForm::Button7Click(TObject*) { join_->list.remove(); }
-void TLXhcForm::Button2Click(TObject*) { join_->list.clear(); }
-void TLXhcForm::Button5Click(TObject*) { join_->list.move(true); }
-void TLXhcForm::Button6Click(TObject*) { join_->list.move(false); }
-void TLXhcForm::Button4Click(TObject*) { join_->list.join(); }
-void TLXhcForm::Button3Click(TObject*) { Close(); }
 
-void TLXhcForm::FormClose(TObject*, TCloseAction&) {
-  ListBox1->Items()->Clear();
-  refreshMainFileList();
-}
-
-void TLXhcForm::SpeedButton14Click(TObject*) { openEditHelp("(工具)LX合成.htm"); }
-
-void TLXhcForm::HelpRequested(TMessage& m) {
-  SpeedButton14Click(this);
-  m.Result = 0;
-}

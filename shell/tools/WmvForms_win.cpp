@@ -31,7 +31,7 @@ public:
 
 // ---- TWMVjqForm --------------------------------------------------------------------
 
-TWMVjqForm::TWMVjqForm(TComponent* Owner) : TForm(Owner), host_(new Host) {
+TWMVjqForm::TWMVjqForm(TComponent* Owner) : TCutBarEditorForm(Owner), host_(new Host) {
   LoadLayout("TWMVjqForm");
   CutEditorControls c{.title = kWmvCutTitle, .helpTopic = "(工具)WMV截取.htm", .picture = Image1, .pictureBox = ScrollBox1,
                       .frameBox = Edit1, .playButton = Button8, .barImage = Image2, .barPanel = Panel1, .timeLabel = Label3,
@@ -62,47 +62,11 @@ TWMVjqForm::~TWMVjqForm() {
 }
 
 void TWMVjqForm::DeclareMembers(TFormBinder& b) {
-  LAYOUT_COMPONENT(b, ScrollBox1);
-  LAYOUT_COMPONENT(b, Image1);
-  LAYOUT_COMPONENT(b, Image2);
-  LAYOUT_COMPONENT(b, Panel1);
-  LAYOUT_COMPONENT(b, Label1);
-  LAYOUT_COMPONENT(b, Label3);
-  LAYOUT_COMPONENT(b, Edit1);
-  LAYOUT_COMPONENT(b, Button1);
-  LAYOUT_COMPONENT(b, Button2);
-  LAYOUT_COMPONENT(b, Button3);
-  LAYOUT_COMPONENT(b, Button4);
-  LAYOUT_COMPONENT(b, Button5);
-  LAYOUT_COMPONENT(b, Button6);
-  LAYOUT_COMPONENT(b, Button7);
-  LAYOUT_COMPONENT(b, Button8);
-  LAYOUT_COMPONENT(b, Button9);
-  LAYOUT_COMPONENT(b, Button10);
+  TCutBarEditorForm::DeclareMembers(b);
   LAYOUT_COMPONENT(b, Button11);
   LAYOUT_COMPONENT(b, Button12);
-  LAYOUT_COMPONENT(b, Button13);
-  LAYOUT_COMPONENT(b, SpeedButton14);
-  LAYOUT_HANDLER(b, FormShow);
-  LAYOUT_HANDLER(b, FormClose);
-  LAYOUT_HANDLER(b, Button1Click);
-  LAYOUT_HANDLER(b, Button2Click);
-  LAYOUT_HANDLER(b, Button3Click);
-  LAYOUT_HANDLER(b, Button4Click);
-  LAYOUT_HANDLER(b, Button5Click);
-  LAYOUT_HANDLER(b, Button6Click);
-  LAYOUT_HANDLER(b, Button7Click);
-  LAYOUT_HANDLER(b, Button8Click);
-  LAYOUT_HANDLER(b, Button9Click);
-  LAYOUT_HANDLER(b, Button10Click);
   LAYOUT_HANDLER(b, Button11Click);
   LAYOUT_HANDLER(b, Button12Click);
-  LAYOUT_HANDLER(b, Button13Click);
-  LAYOUT_HANDLER(b, Image1Click);
-  LAYOUT_HANDLER(b, Image2MouseDown);
-  LAYOUT_HANDLER(b, Image2MouseMove);
-  LAYOUT_HANDLER(b, Image2MouseUp);
-  LAYOUT_HANDLER(b, SpeedButton14Click);
 }
 
 // ---- opening and closing -------------------------------------------------------------
@@ -185,13 +149,6 @@ void TWMVjqForm::Button10Click(TObject*) {
   cut_->frameChanged();
 }
 
-void TWMVjqForm::Button1Click(TObject*) { cut_->defineHead(); }
-void TWMVjqForm::Button2Click(TObject*) { cut_->defineTail(); }
-
-void TWMVjqForm::Image2MouseDown(TObject*, TMouseButton, TShiftState, int X, int) { cut_->mouseDown(X); }
-void TWMVjqForm::Image2MouseMove(TObject*, TShiftState, int X, int) { cut_->mouseMove(X); }
-void TWMVjqForm::Image2MouseUp(TObject*, TMouseButton, TShiftState, int, int) { cut_->mouseUp(); }
-
 // ---- playing -----------------------------------------------------------------------
 
 void TWMVjqForm::startPlaying(bool fast) {
@@ -209,16 +166,7 @@ void TWMVjqForm::Button7Click(TObject*) {
   else startPlaying(true);
 }
 
-void TWMVjqForm::Image1Click(TObject*) { cut_->stopPlaying(); }
-
-void TWMVjqForm::Dispatch(TMessage& Message) {
-  if (cut_ && cut_->dispatch(Message)) return;
-  TForm::Dispatch(Message);
-}
-
 // ---- picture, cut ------------------------------------------------------------------
-
-void TWMVjqForm::Button13Click(TObject*) { cut_->savePicture(); }
 
 void TWMVjqForm::Button3Click(TObject*) {
   const WmvCutRange range = editor_->planCut();
@@ -232,15 +180,6 @@ void TWMVjqForm::Button3Click(TObject*) {
     runWmvCut(wmvHelper(), wmvPath, target, range.startMs, range.endMs, *host_, editJobProgress());
     return AnsiString();
   });
-}
-
-void TWMVjqForm::Button4Click(TObject*) { Close(); }
-
-void TWMVjqForm::SpeedButton14Click(TObject*) { cut_->help(); }
-
-void TWMVjqForm::HelpRequested(TMessage& m) {
-  SpeedButton14Click(this);
-  m.Result = 0;
 }
 
 // ---- TWMVhcForm --------------------------------------------------------------------
@@ -275,14 +214,13 @@ private:
   TWMVhcForm& form_;
 };
 
-TWMVhcForm::TWMVhcForm(TComponent* Owner) : TForm(Owner), host_(new EditBoxHost) {
+TWMVhcForm::TWMVhcForm(TComponent* Owner) : TJoinListForm(Owner, "(工具)WMV合成.htm"), host_(new EditBoxHost) {
   LoadLayout("TWMVhcForm");
   join_.reset(new Join(*this));
+  setJoinList(join_->list);
 }
 
 TWMVhcForm::~TWMVhcForm() { mergeJob_.reset(); }
-
-void TWMVhcForm::DeclareMembers(TFormBinder& b) { declareJoinFormMembers(b, *this); }
 
 void TWMVhcForm::FormShow(TObject*) {
   join_->list.show();
@@ -291,23 +229,9 @@ void TWMVhcForm::FormShow(TObject*) {
   mergeJob_.reset(new WmvMergeList(wmvHelper(), *host_));
 }
 
-void TWMVhcForm::Button1Click(TObject*) { join_->list.add(); }
-void TWMVhcForm::Button7Click(TObject*) { join_->list.remove(); }
-void TWMVhcForm::Button5Click(TObject*) { join_->list.move(true); }
-void TWMVhcForm::Button6Click(TObject*) { join_->list.move(false); }
-void TWMVhcForm::Button2Click(TObject*) { join_->list.clear(); }
-void TWMVhcForm::Button4Click(TObject*) { join_->list.join(); }
-void TWMVhcForm::Button3Click(TObject*) { Close(); }
 
-void TWMVhcForm::FormClose(TObject*, TCloseAction&) {
-  ListBox1->Items()->Clear();
-  refreshMainFileList();
+void TWMVhcForm::FormClose(TObject* Sender, TCloseAction& Action) {
+  TJoinListForm::FormClose(Sender, Action);
   mergeJob_.reset();
 }
 
-void TWMVhcForm::SpeedButton14Click(TObject*) { openEditHelp("(工具)WMV合成.htm"); }
-
-void TWMVhcForm::HelpRequested(TMessage& m) {
-  SpeedButton14Click(this);
-  m.Result = 0;
-}
