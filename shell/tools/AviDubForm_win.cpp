@@ -194,35 +194,14 @@ private:
   TAVIForm& form_;
 };
 
-TAVIForm::TAVIForm(TComponent* Owner) : TForm(Owner) {
+TAVIForm::TAVIForm(TComponent* Owner) : TDubForm(Owner) {
   LoadLayout("TAVIForm");
   dub_.reset(new Dub(*this));
+  setDubKit(dub_->kit);
 }
 
 TAVIForm::~TAVIForm() = default;
 
-void TAVIForm::DeclareMembers(TFormBinder& b) { declareDubFormMembers(b, *this); }
-
-void TAVIForm::FormShow(TObject*) { dub_->kit.show(); }
-
 void TAVIForm::FormClose(TObject*, TCloseAction& Action) {
   if (dub_->kit.mayClose(Action)) DeleteFile(tempAvi);
-}
-
-void TAVIForm::RadioButton27Click(TObject*) { dub_->kit.chooseDubbing(); }
-void TAVIForm::RadioButton28Click(TObject*) { dub_->kit.chooseImport(); }
-void TAVIForm::SpeedButton5Click(TObject*) { dub_->kit.recordClicked(); }
-void TAVIForm::SpeedButton7Click(TObject*) { dub_->kit.import(); }
-void TAVIForm::SpeedButton1Click(TObject*) { dub_->kit.open(sourceFile); }
-void TAVIForm::SpeedButton3Click(TObject*) { dub_->kit.open(tempAvi); }
-void TAVIForm::SpeedButton4Click(TObject*) { dub_->kit.confirm(tempAvi, sourceFile); }
-void TAVIForm::SpeedButton2Click(TObject*) { Close(); }
-
-void TAVIForm::Dispatch(TMessage& Message) {
-  if (!dub_->kit.dispatch(Message)) TForm::Dispatch(Message);
-}
-
-void TAVIForm::HelpRequested(TMessage& m) {
-  dub_->kit.help();
-  m.Result = 0;
 }

@@ -208,3 +208,46 @@ void DubKit::confirm(const AnsiString& newFile, const AnsiString& source) {
 void DubKit::help() {
   if (MainForm) openHelpTopic(*MainForm, kHelpTopic);
 }
+
+// ---- the dubbing form ------------------------------------------------------------------
+
+void TDubForm::DeclareMembers(TFormBinder& b) {
+  LAYOUT_COMPONENT(b, RadioButton27);
+  LAYOUT_COMPONENT(b, RadioButton28);
+  LAYOUT_COMPONENT(b, SpeedButton1);
+  LAYOUT_COMPONENT(b, SpeedButton2);
+  LAYOUT_COMPONENT(b, SpeedButton3);
+  LAYOUT_COMPONENT(b, SpeedButton4);
+  LAYOUT_COMPONENT(b, SpeedButton5);
+  LAYOUT_COMPONENT(b, SpeedButton7);
+  LAYOUT_COMPONENT(b, OpenDialog1);
+  LAYOUT_HANDLER(b, FormShow);
+  LAYOUT_HANDLER(b, FormClose);
+  LAYOUT_HANDLER(b, RadioButton27Click);
+  LAYOUT_HANDLER(b, RadioButton28Click);
+  LAYOUT_HANDLER(b, SpeedButton5Click);
+  LAYOUT_HANDLER(b, SpeedButton7Click);
+  LAYOUT_HANDLER(b, SpeedButton1Click);
+  LAYOUT_HANDLER(b, SpeedButton3Click);
+  LAYOUT_HANDLER(b, SpeedButton4Click);
+  LAYOUT_HANDLER(b, SpeedButton2Click);
+}
+
+void TDubForm::FormShow(TObject*) { kit_->show(); }
+void TDubForm::RadioButton27Click(TObject*) { kit_->chooseDubbing(); }
+void TDubForm::RadioButton28Click(TObject*) { kit_->chooseImport(); }
+void TDubForm::SpeedButton5Click(TObject*) { kit_->recordClicked(); }
+void TDubForm::SpeedButton7Click(TObject*) { kit_->import(); }
+void TDubForm::SpeedButton1Click(TObject*) { kit_->open(sourceFile); }
+void TDubForm::SpeedButton3Click(TObject*) { kit_->open(dubbedFile()); }
+void TDubForm::SpeedButton4Click(TObject*) { kit_->confirm(dubbedFile(), sourceFile); }
+void TDubForm::SpeedButton2Click(TObject*) { Close(); }
+
+void TDubForm::Dispatch(TMessage& Message) {
+  if (!kit_ || !kit_->dispatch(Message)) TForm::Dispatch(Message);
+}
+
+void TDubForm::HelpRequested(TMessage& m) {
+  kit_->help();
+  m.Result = 0;
+}

@@ -9,9 +9,9 @@
 // DubKit owns that road: the buttons' states, the dubbing's state and its
 // timer, the import's checks, the trials, the confirmation and the help.
 // How a form plays its recording and records the sound, and how it builds
-// the new file, reach the kit through DubRecording. The forms keep their
-// controls, handlers and texts; a handler is one call into the kit.
-// Windows only.
+// the new file, reach the kit through DubRecording. TDubForm holds the
+// controls and handlers both forms have, each handler one call into the
+// kit; the forms keep their names, layouts and texts. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -135,28 +135,44 @@ private:
   uint8_t dubbing_ = 0;
 };
 
-// The members both dubbing forms bind from their layouts: the controls of
-// DubControls and the handlers of the form and of those buttons under the
-// same names.
-template <class Form>
-void declareDubFormMembers(TFormBinder& b, Form& f) {
-  b.Component("RadioButton27", f.RadioButton27);
-  b.Component("RadioButton28", f.RadioButton28);
-  b.Component("SpeedButton1", f.SpeedButton1);
-  b.Component("SpeedButton2", f.SpeedButton2);
-  b.Component("SpeedButton3", f.SpeedButton3);
-  b.Component("SpeedButton4", f.SpeedButton4);
-  b.Component("SpeedButton5", f.SpeedButton5);
-  b.Component("SpeedButton7", f.SpeedButton7);
-  b.Component("OpenDialog1", f.OpenDialog1);
-  b.Handler("FormShow", &f, &Form::FormShow);
-  b.Handler("FormClose", &f, &Form::FormClose);
-  b.Handler("RadioButton27Click", &f, &Form::RadioButton27Click);
-  b.Handler("RadioButton28Click", &f, &Form::RadioButton28Click);
-  b.Handler("SpeedButton5Click", &f, &Form::SpeedButton5Click);
-  b.Handler("SpeedButton7Click", &f, &Form::SpeedButton7Click);
-  b.Handler("SpeedButton1Click", &f, &Form::SpeedButton1Click);
-  b.Handler("SpeedButton3Click", &f, &Form::SpeedButton3Click);
-  b.Handler("SpeedButton4Click", &f, &Form::SpeedButton4Click);
-  b.Handler("SpeedButton2Click", &f, &Form::SpeedButton2Click);
-}
+// A dubbing form: the controls both dubbing forms bind from their layouts
+// (those of DubControls, under the same names) and their handlers, each a
+// call into the form's DubKit. A form records and builds through its own
+// DubRecording, says what its close does, and binds its own controls after
+// these.
+class TDubForm : public TForm {
+public:
+  TRadioButton *RadioButton27 = nullptr, *RadioButton28 = nullptr;
+  TSpeedButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr,
+               *SpeedButton5 = nullptr, *SpeedButton7 = nullptr;
+  TOpenDialog* OpenDialog1 = nullptr;
+
+  AnsiString sourceFile;  // the recording dubbed, set by the opener
+
+  // The kit shows.
+  virtual void FormShow(TObject* Sender);
+  virtual void FormClose(TObject* Sender, TCloseAction& Action) = 0;
+  void RadioButton27Click(TObject* Sender);
+  void RadioButton28Click(TObject* Sender);
+  void SpeedButton5Click(TObject* Sender);  // 现在配音 / 取消配音
+  void SpeedButton7Click(TObject* Sender);  // 导入文件
+  void SpeedButton1Click(TObject* Sender);  // 试放原文件
+  void SpeedButton3Click(TObject* Sender);  // 试放配音后文件
+  void SpeedButton4Click(TObject* Sender);  // 确认配音
+  void SpeedButton2Click(TObject* Sender);  // 关闭
+  // The dubbing's end goes to the kit.
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  using TForm::TForm;
+  // Set once the layout is loaded.
+  void setDubKit(DubKit& kit) { kit_ = &kit; }
+  DubKit& dubKit() { return *kit_; }
+  // The new file the dubbing builds.
+  virtual const AnsiString& dubbedFile() const = 0;
+  void DeclareMembers(TFormBinder& b) override;
+  void HelpRequested(TMessage& m) override;
+
+private:
+  DubKit* kit_ = nullptr;
+};

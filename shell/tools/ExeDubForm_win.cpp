@@ -161,27 +161,28 @@ private:
 
 // ---- TExeForm ------------------------------------------------------------------------
 
-TExeForm::TExeForm(TComponent* Owner) : TForm(Owner) {
+TExeForm::TExeForm(TComponent* Owner) : TDubForm(Owner) {
   LoadLayout("TExeForm");
   // An edit control reports no click of its own: the button's release is one.
   Memo2->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState, int, int) {
     if (button == mbLeft) Memo2Click(sender);
   };
   dub_.reset(new Dub(*this));
+  setDubKit(dub_->kit);
 }
 
 TExeForm::~TExeForm() = default;
 
 void TExeForm::DeclareMembers(TFormBinder& b) {
-  declareDubFormMembers(b, *this);
+  TDubForm::DeclareMembers(b);
   LAYOUT_COMPONENT(b, Memo2);
 }
 
-void TExeForm::FormShow(TObject*) {
+void TExeForm::FormShow(TObject* Sender) {
   const AnsiString work = MainForm ? MainForm->Edit2->Text() : AnsiString();
   tempWav = exeDubTempWav(work);
   tempExe = exeDubTempExe(work);
-  dub_->kit.show();
+  TDubForm::FormShow(Sender);
 }
 
 void TExeForm::FormClose(TObject*, TCloseAction& Action) {
@@ -190,26 +191,8 @@ void TExeForm::FormClose(TObject*, TCloseAction& Action) {
   DeleteFile(tempExe);
 }
 
-void TExeForm::RadioButton27Click(TObject*) { dub_->kit.chooseDubbing(); }
-void TExeForm::RadioButton28Click(TObject*) { dub_->kit.chooseImport(); }
-void TExeForm::SpeedButton5Click(TObject*) { dub_->kit.recordClicked(); }
-void TExeForm::SpeedButton7Click(TObject*) { dub_->kit.import(); }
-void TExeForm::SpeedButton1Click(TObject*) { dub_->kit.open(sourceFile); }
-void TExeForm::SpeedButton3Click(TObject*) { dub_->kit.open(tempExe); }
-void TExeForm::SpeedButton4Click(TObject*) { dub_->kit.confirm(tempExe, sourceFile); }
-void TExeForm::SpeedButton2Click(TObject*) { Close(); }
-
-void TExeForm::Dispatch(TMessage& Message) {
-  if (!dub_->kit.dispatch(Message)) TForm::Dispatch(Message);
-}
-
 void TExeForm::Memo2Click(TObject*) {
   if (!MainForm) return;
   const AnsiString url = webPageUrl(*MainForm, defaultUpdateConfig().proPage.c_str());
   ShellExecuteW(Handle(), L"Open", Cp936ToWide(url).c_str(), L"", L"", SW_SHOWNORMAL);
-}
-
-void TExeForm::HelpRequested(TMessage& m) {
-  dub_->kit.help();
-  m.Result = 0;
 }

@@ -8,42 +8,29 @@
 #include <memory>
 
 #include "Dialogs.h"
+#include "DubKit_win.h"
 #include "Forms.h"
 #include "StdControls.h"
 
-class TExeForm : public TForm {
+class TExeForm : public TDubForm {
 public:
   explicit TExeForm(TComponent* Owner);
   ~TExeForm() override;
-  TRadioButton *RadioButton27 = nullptr, *RadioButton28 = nullptr;
-  TSpeedButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr,
-               *SpeedButton5 = nullptr, *SpeedButton7 = nullptr;
   TMemo* Memo2 = nullptr;
-  TOpenDialog* OpenDialog1 = nullptr;
 
-  AnsiString sourceFile;
   AnsiString tempExe;
   AnsiString programFolder;
   int32_t frameCount = 0;
   int32_t msPerFrame = 0;
   AnsiString tempWav;
 
-  void FormShow(TObject* Sender);
-  void FormClose(TObject* Sender, TCloseAction& Action);
-  void RadioButton27Click(TObject* Sender);
-  void RadioButton28Click(TObject* Sender);
-  void SpeedButton5Click(TObject* Sender);
-  void SpeedButton7Click(TObject* Sender);
-  void SpeedButton1Click(TObject* Sender);
-  void SpeedButton3Click(TObject* Sender);
-  void SpeedButton4Click(TObject* Sender);
-  void SpeedButton2Click(TObject* Sender);
+  void FormShow(TObject* Sender) override;
+  void FormClose(TObject* Sender, TCloseAction& Action) override;
   void Memo2Click(TObject* Sender);
-  void Dispatch(TMessage& Message) override;
 
 protected:
   void DeclareMembers(TFormBinder& b) override;
-  void HelpRequested(TMessage& m) override;
+  const AnsiString& dubbedFile() const override { return tempExe; }
 
 private:
   // The recording played without its sound while the sound server records
@@ -52,37 +39,21 @@ private:
   std::unique_ptr<Dub> dub_;
 };
 
-class TAVIForm : public TForm {
+class TAVIForm : public TDubForm {
 public:
   explicit TAVIForm(TComponent* Owner);
   ~TAVIForm() override;
-  TRadioButton *RadioButton27 = nullptr, *RadioButton28 = nullptr;
-  TSpeedButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr,
-               *SpeedButton5 = nullptr, *SpeedButton7 = nullptr;
-  TOpenDialog* OpenDialog1 = nullptr;
 
-  AnsiString sourceFile;
   AnsiString tempAvi;
   AnsiString programFolder;
   UINT waveDevice = 0;
   UINT videoDevice = 0;
   int32_t frameCount = 0;
 
-  void FormShow(TObject* Sender);
-  void FormClose(TObject* Sender, TCloseAction& Action);
-  void RadioButton27Click(TObject* Sender);
-  void RadioButton28Click(TObject* Sender);
-  void SpeedButton5Click(TObject* Sender);
-  void SpeedButton7Click(TObject* Sender);
-  void SpeedButton1Click(TObject* Sender);
-  void SpeedButton3Click(TObject* Sender);
-  void SpeedButton4Click(TObject* Sender);
-  void SpeedButton2Click(TObject* Sender);
-  void Dispatch(TMessage& Message) override;
+  void FormClose(TObject* Sender, TCloseAction& Action) override;
 
 protected:
-  void DeclareMembers(TFormBinder& b) override;
-  void HelpRequested(TMessage& m) override;
+  const AnsiString& dubbedFile() const override { return tempAvi; }
 
 private:
   // MCI "avivideo" playing the AVI while "waveaudio" records the input; the
