@@ -167,7 +167,6 @@ protected:
   using TForm::TForm;
   // Set once the layout is loaded.
   void setDubKit(DubKit& kit) { kit_ = &kit; }
-  DubKit& dubKit() { return *kit_; }
   // The new file the dubbing builds.
   virtual const AnsiString& dubbedFile() const = 0;
   void DeclareMembers(TFormBinder& b) override;

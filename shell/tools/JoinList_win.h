@@ -139,7 +139,6 @@ protected:
   TJoinListForm(TComponent* Owner, const char* helpTopic) : TForm(Owner), helpTopic_(helpTopic) {}
   // Set once the layout is loaded: the road over this form's list.
   void setJoinList(JoinList& list) { list_ = &list; }
-  JoinList& joinList() { return *list_; }
   void DeclareMembers(TFormBinder& b) override;
   void HelpRequested(TMessage& m) override;
 
