@@ -77,7 +77,6 @@ public:
     ticks_ = 0;
   }
   bool tick() { return ++ticks_ == frames_; }
-  int32_t ticks() const { return ticks_; }
 
 private:
   int32_t frames_ = 1;

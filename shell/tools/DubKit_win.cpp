@@ -56,7 +56,6 @@ bool DubTimer::isLiveEnd(const TMessage& m) {
   return m.Msg == WM_DUB_END && gDubTimer != 0 && static_cast<UINT>(m.WParam) == gDubTimer;
 }
 
-
 // ---- the buttons ----------------------------------------------------------------------
 
 DubKit::DubKit(TForm& form, DubControls controls, DubRecording& recording)
