@@ -79,14 +79,21 @@ start_xvfb() {
   # On the Wine machine /tmp is its own and X's lock file is left out. Every
   # Wine process holds X connections, and a slow run keeps many alive at once:
   # more than the default 256 clients.
-  Xvfb :$n ${VIDORRA_GUEST:+-nolock} -maxclients 2048 -screen 0 "${VIDORRA_SCREEN:-1024x768x24}" -nolisten tcp </dev/null >/dev/null 2>&1 &
+  local said
+  said=$(mktemp /tmp/xvfb-said.XXXXXXXX)
+  Xvfb :$n ${VIDORRA_GUEST:+-nolock} -maxclients 2048 -screen 0 "${VIDORRA_SCREEN:-1024x768x24}" -nolisten tcp </dev/null >"$said" 2>&1 &
   xvfb_pid=$!
   export DISPLAY=:$n
-  for _ in $(seq 300); do
-    xdpyinfo >/dev/null 2>&1 && return 0
-    sleep 0.1
+  # As long as the server lives: an emulated machine that starts several
+  # stations at once can take a minute.
+  local t=$SECONDS
+  while kill -0 "$xvfb_pid" 2>/dev/null && [ $((SECONDS - t)) -lt 600 ]; do
+    xdpyinfo >/dev/null 2>&1 && { rm -f "$said"; return 0; }
+    sleep 0.2
   done
-  echo "Xvfb did not start on :$n" >&2
+  echo "Xvfb did not start on :$n; it said:" >&2
+  tail -n 20 "$said" >&2
+  rm -f "$said"
   return 1
 }
 stop_xvfb() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; xvfb_pid=; }
