@@ -702,7 +702,7 @@ struct FrameImageEncoder::State {
   bool valid = false;
   std::vector<std::size_t> starts;   // per band, where in the pixel words its first token starts
   std::vector<std::size_t> changed;  // per band, its first word that changed, or kNoDifference
-  std::vector<ScreenDeflatePart> parts;
+  std::vector<DeflatePart> parts;
 };
 
 FrameImageEncoder::FrameImageEncoder() : state_(new State) {}
@@ -713,9 +713,9 @@ int FrameImageEncoder::encode(const uint8_t* header, std::size_t headerSize, con
   kept_ = bands_ = 0;
   const bool sane = headerSize % 2 == 0 && headerSize + pixelSize >= 30 && pixelSize >= 2 &&
                     pixelSize <= kMaxFrameImageBytes - std::min(headerSize, kMaxFrameImageBytes);
+  if (codecType != 3 || !sane) return encodeFrameImageParts(header, headerSize, pixels, pixelSize, codecType, out);
   auto byteAt = [&](std::size_t i) { return i < headerSize ? header[i] : pixels[i - headerSize]; };
-  if (codecType != 3 || !sane || deflateFor(byteAt(28) | byteAt(29) << 8) != DeflateWith::Screen)
-    return encodeFrameImageParts(header, headerSize, pixels, pixelSize, codecType, out);
+  const DeflateWith with = deflateFor(byteAt(28) | byteAt(29) << 8);
 
   State& st = *state_;
   const std::size_t nh = headerSize / 2, np = pixelSize / 2;
@@ -747,7 +747,7 @@ int FrameImageEncoder::encode(const uint8_t* header, std::size_t headerSize, con
     std::size_t words = 0;
     int kept = 0;
     for (std::size_t k = 0; k < n; ++k) {
-      ScreenDeflatePart& part = st.parts[k];
+      DeflatePart& part = st.parts[k];
       const std::size_t next = k + 1 < n ? st.starts[k + 1] : np;
       const bool same = like && p == st.starts[k] && st.changed[k] == kNoDifference &&
                         (k + 1 == n || st.changed[k + 1] > next);
@@ -769,7 +769,7 @@ int FrameImageEncoder::encode(const uint8_t* header, std::size_t headerSize, con
     st.valid = false;  // until the parts and the pixels they were made of agree again
     ByteWriter w(out);
     const std::size_t length = w.placeI32();
-    if (!w.length(words * 2).ok() || !screenDeflateParts(st.parts, out) || !w.patchLength(length)) {
+    if (!w.length(words * 2).ok() || !deflateParts(st.parts, with, out) || !w.patchLength(length)) {
       out.resize(start);
       return -1;
     }

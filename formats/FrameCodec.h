@@ -101,16 +101,17 @@ private:
 };
 
 // encodeFrameImageParts for the pictures of one recording, one after
-// another (the .lx tick). For codec type 3 of a 24- or 32-bit picture the
-// pixel words are cut into bands of kEncoderBandBytes; the tokens that start
-// in a band (a run crossing into the next band belongs to the band it starts
-// in) are deflated on their own (ScreenDeflatePart). A band whose pixels,
+// another (the .lx tick). For codec type 3 the pixel words are cut into
+// bands of kEncoderBandBytes; the tokens that start in a band (a run
+// crossing into the next band belongs to the band it starts in) are
+// deflated on their own (DeflatePart: the screen deflate encoder for 24 and
+// 32 bits a pixel, zlib for the rest). A band whose pixels,
 // first token and the words its last token reads into the next band are
 // those of the last picture has the same tokens, and takes the last
 // picture's deflate bytes for them without being coded again: a picture that
 // changed in a few places costs a comparison with the last one and the
 // changed bands. Whatever the pictures before, a picture's image is byte for
-// byte what a fresh encoder writes for it. Other types and depths are
+// byte what a fresh encoder writes for it. Other types are
 // encodeFrameImageParts's images. One thread at a time.
 class FrameImageEncoder {
 public:

@@ -275,7 +275,7 @@ bool screenDeflateToZlib(const uint8_t* src, std::size_t n, int slices, std::vec
   return true;
 }
 
-bool screenDeflateParts(std::vector<ScreenDeflatePart>& parts, std::vector<uint8_t>& out) {
+bool deflateParts(std::vector<DeflatePart>& parts, DeflateWith with, std::vector<uint8_t>& out) {
   if (parts.empty()) return false;
   std::vector<int> redo;
   for (std::size_t i = 0; i < parts.size(); ++i)
@@ -283,19 +283,32 @@ bool screenDeflateParts(std::vector<ScreenDeflatePart>& parts, std::vector<uint8
   std::atomic<bool> ok{true};
   crew().run(static_cast<int>(redo.size()), deflateWorkers(), [&](int k) {
     const std::size_t i = static_cast<std::size_t>(redo[static_cast<std::size_t>(k)]);
-    ScreenDeflatePart& p = parts[i];
+    DeflatePart& p = parts[i];
+    const bool last = i + 1 == parts.size();
     try {
       p.bytes.clear();
       // The part alone: its own start is where matches may reach back to.
-      if (!screenDeflateSpan(p.begin, 0, p.length, i + 1 == parts.size(), p.bytes)) ok = false;
-      p.adler = screenAdler32(1, p.begin, p.length);
+      if (with == DeflateWith::Screen) {
+        if (!screenDeflateSpan(p.begin, 0, p.length, last, p.bytes)) ok = false;
+        p.adler = screenAdler32(1, p.begin, p.length);
+        return;
+      }
+      // Zlib at the same level 5 (codec type 3's), the part's own stream.
+      Slice s;
+      s.begin = p.begin;
+      s.length = p.length;
+      s.last = last;
+      deflateSlice(s, kScreenDeflateLevel);
+      if (!s.ok) ok = false;
+      p.bytes.swap(s.out);
+      p.adler = static_cast<uint32_t>(s.adler);
     } catch (const std::bad_alloc&) {
       ok = false;
     }
   });
   if (!ok) return false;
   std::size_t total = 6;
-  for (const ScreenDeflatePart& p : parts) total += p.bytes.size();
+  for (const DeflatePart& p : parts) total += p.bytes.size();
   const std::size_t start = out.size();
   try {
     out.reserve(start + total);
@@ -304,7 +317,7 @@ bool screenDeflateParts(std::vector<ScreenDeflatePart>& parts, std::vector<uint8
   }
   appendZlibHeader(out, kScreenDeflateLevel);
   uLong adler = 1;
-  for (const ScreenDeflatePart& p : parts) {
+  for (const DeflatePart& p : parts) {
     out.insert(out.end(), p.bytes.begin(), p.bytes.end());
     adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(p.length));
   }

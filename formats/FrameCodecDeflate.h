@@ -14,7 +14,10 @@
 // Everything else (16- and 8-bit pictures, level 9 for codec type 2) goes
 // through zlib: there, with two or more threads, the same tokens give the
 // same bytes, and one processor writes one compress2 stream, byte for byte
-// what the codec always wrote.
+// what the codec always wrote. A recording's encoder (FrameImageEncoder)
+// instead deflates its bands as parts of their own (deflateParts), with the
+// same encoder for each depth, so that a band that did not change keeps its
+// bytes.
 #pragma once
 
 #include <cstddef>
@@ -54,13 +57,14 @@ bool deflateToZlibSlices(const uint8_t* src, std::size_t n, int level, int slice
 // runs out or slices is below 1.
 bool screenDeflateToZlib(const uint8_t* src, std::size_t n, int slices, std::vector<uint8_t>& out);
 
-// A zlib stream (the level 5 header) of parts that the screen deflate
-// encoder deflates each on its own: no match reaches out of its part, so a
-// part's deflate bytes depend only on its input and on whether it ends the
-// stream, and a caller that keeps them may take them again for a later
-// stream with the same part. A part not marked `redo` is taken as it
-// is: its bytes and checksum must be what deflating it would give.
-struct ScreenDeflatePart {
+// A zlib stream (the level 5 header) of parts deflated each on its own, by
+// the screen deflate encoder or by zlib at level 5: no match reaches out of
+// its part, so a part's deflate bytes depend only on its input and on
+// whether it ends the stream, and a caller that keeps them may take them
+// again for a later stream with the same part. A part not marked `redo` is
+// taken as it is: its bytes and checksum must be what deflating it would
+// give.
+struct DeflatePart {
   const uint8_t* begin = nullptr;
   std::size_t length = 0;
   bool redo = true;
@@ -70,8 +74,8 @@ struct ScreenDeflatePart {
 // Deflates the parts to redo (on the deflate workers) and appends the whole
 // stream to out: the header, the parts in order (the last one ends the
 // deflate data), the Adler-32 of all of them. False (out unchanged, the
-// parts to redo in any state) when memory runs out.
-bool screenDeflateParts(std::vector<ScreenDeflatePart>& parts, std::vector<uint8_t>& out);
+// parts to redo in any state) when memory runs out or zlib fails.
+bool deflateParts(std::vector<DeflatePart>& parts, DeflateWith with, std::vector<uint8_t>& out);
 
 // Threads that deflate slices: the processors this process may run on, at
 // most 4 (the machine is shared with the rest of the desktop). 0 sets it back

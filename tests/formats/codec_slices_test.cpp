@@ -416,19 +416,22 @@ TEST(CodecBitmapEntry, EncodesTheBmpFileImageTheBitmapSaves) {
 // its picture and is byte for byte the image a fresh encoder writes for it,
 // on one thread or several; the bands taken over are those where nothing
 // changed. A black picture's runs cross the bands (some bands then start no
-// token at all); pictures of other sizes and a 16-bit one come in between.
+// token at all); pictures of other sizes come in between, and 16-bit ones,
+// whose bands zlib deflates.
 TEST(CodecFrameEncoder, KeepsUnchangedBandsAndWritesWhatAFreshEncoderWrites) {
   const Screen& s = screen(1920, 1080, 32);
-  auto withPixels = [&](const Bytes& pixels) {
-    Bytes b(s.bmp.begin(), s.bmp.begin() + s.headerLength);
+  auto withPixels = [](const Screen& on, const Bytes& pixels) {
+    Bytes b(on.bmp.begin(), on.bmp.begin() + on.headerLength);
     b.insert(b.end(), pixels.begin(), pixels.end());
     return b;
   };
-  const Bytes desk = s.bmp, typed = withPixels(s.small), moved = withPixels(s.large);
-  const Bytes black = withPixels(Bytes(s.small.size(), 0));
+  const Bytes desk = s.bmp, typed = withPixels(s, s.small), moved = withPixels(s, s.large);
+  const Bytes black = withPixels(s, Bytes(s.small.size(), 0));
   const Bytes small32 = screenBmp(1024, 768, 32), small16 = screenBmp(1024, 768, 16);
+  const Screen& s16 = screen(1920, 1080, 16);
+  const Bytes typed16 = withPixels(s16, s16.small), moved16 = withPixels(s16, s16.large);
   // Any: bands of another size may hold the same tokens (flat background).
-  enum Kept { All, AllButOneOrTwo, Some, None, Plain, Any };
+  enum Kept { All, AllButOneOrTwo, Some, None, Any };
   const struct {
     const char* name;
     const Bytes& bmp;
@@ -439,8 +442,10 @@ TEST(CodecFrameEncoder, KeepsUnchangedBandsAndWritesWhatAFreshEncoderWrites) {
       {"a few words typed", typed, 1, AllButOneOrTwo}, {"back", desk, 3, AllButOneOrTwo},
       {"a window moved", moved, 1, Some},  {"black", black, 1, None},
       {"black again", black, 2, All},      {"desktop after black", desk, 1, None},
-      {"1024x768", small32, 1, Any},       {"16-bit", small16, 1, Plain},
-      {"1024x768 again", small32, 1, All}, {"1920x1080 again", typed, 1, Any},
+      {"1024x768", small32, 1, Any},       {"1024x768 again", small32, 1, All},
+      {"16-bit", small16, 1, None},        {"1920x1080 again", typed, 1, Any},
+      {"16-bit desktop", s16.bmp, 1, None}, {"16-bit, a few words typed", typed16, 1, AllButOneOrTwo},
+      {"16-bit, the same again", typed16, 2, All}, {"16-bit, a window moved", moved16, 1, Some},
   };
   FrameImageEncoder encoder;
   for (const auto& step : steps) {
@@ -465,23 +470,14 @@ TEST(CodecFrameEncoder, KeepsUnchangedBandsAndWritesWhatAFreshEncoderWrites) {
       EXPECT_LT(kept, bands - 2);
     } else if (step.kept == None) {
       EXPECT_EQ(kept, 0);
-    } else if (step.kept == Plain) {
-      EXPECT_EQ(bands, 0);
     }
-    if (step.kept != Plain) {
-      EXPECT_EQ(bands, int((bmp.size() - headerLength - 1) / kEncoderBandBytes + 1));
-    }
+    EXPECT_EQ(bands, int((bmp.size() - headerLength - 1) / kEncoderBandBytes + 1));
 
     FrameImageEncoder fresh;
     Bytes again;
     ASSERT_EQ(fresh.encode(bmp.data(), headerLength, bmp.data() + headerLength, bmp.size() - headerLength, 3, again),
               1);
     EXPECT_TRUE(image == again) << "the image depends on the bands kept";
-    if (step.kept == Plain) {
-      Bytes plain;
-      ASSERT_EQ(encodeFrameImageBytes(bmp.data(), bmp.size(), 3, plain), 1);
-      EXPECT_TRUE(image == plain);
-    }
     const Bytes tokens = tokenBytes(bmp);
     EXPECT_EQ(i32at(image, 0), int32_t(image.size() - 4));
     EXPECT_EQ(i32at(image, 4), int32_t(tokens.size()));
