@@ -335,14 +335,16 @@ TEST(DirectExeProgram, RecordsTheSceneIntoAnExeThatReplaysAndPlays) {
   EXPECT_EQ(p.frames[std::size_t(clicked)].cursorY, click.y - int(arrow.yHotspot));
   // The click's frame is the one recorded as it came: between the frames
   // that show the scene as it was sent and as the program took it, give or
-  // take one (a slow machine takes it late).
+  // take one (a slow machine takes it late), and on the Wine machine as
+  // late as its frames may lag (frameTimeSlack: a loaded run marked it two
+  // frames after it was taken).
   ASSERT_EQ(r.clickCodes.size(), 1u);
   const auto frameShowing = [&](int64_t code) {
     return int(std::lower_bound(codes.begin(), codes.end(), code) - codes.begin());
   };
   const int sent = frameShowing(r.clickCodes[0].before), taken = frameShowing(r.clickCodes[0].after);
   EXPECT_GE(clicked, sent - 1) << "the click was sent at frame " << sent;
-  EXPECT_LE(clicked, taken + 1) << "the click was taken at frame " << taken;
+  EXPECT_LE(clicked, taken + int(sceneframes::frameTimeSlack(200) / 200)) << "the click was taken at frame " << taken;
 
   // The frozen scene: every frame that repeats its predecessor is its cursor
   // block without icon (12 bytes) and the end marker, nothing else.
