@@ -16,12 +16,15 @@ inline uint16_t pixelTo565(const uint8_t* p) {
 }
 
 #if defined(VIDORRA_SSE2_ROWS)
+// Red and blue, masked to their high bits, meet in one multiply-add: blue
+// times 4 and red times 8192 put both five places above where 5-6-5 wants
+// them, where green's masked bits already are. Shifted up by 11 and back
+// down by 16, the value lands in the lane's low half, sign-extended.
 __attribute__((target("sse2"))) inline __m128i fourTo565(__m128i p) {
-  const __m128i red = _mm_set1_epi32(0xF800), green = _mm_set1_epi32(0x07E0), blue = _mm_set1_epi32(0x001F);
-  const __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 8), red),
-                                              _mm_and_si128(_mm_srli_epi32(p, 5), green)),
-                                 _mm_and_si128(_mm_srli_epi32(p, 3), blue));
-  return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+  const __m128i redBlue = _mm_set1_epi32(0x00F800F8), green = _mm_set1_epi32(0x0000FC00);
+  const __m128i scale = _mm_set1_epi32(0x20000004);
+  const __m128i v = _mm_or_si128(_mm_madd_epi16(_mm_and_si128(p, redBlue), scale), _mm_and_si128(p, green));
+  return _mm_srai_epi32(_mm_slli_epi32(v, 11), 16);
 }
 
 __attribute__((target("sse2"))) void rowTo565Sse2(const uint8_t* from, uint8_t* to, int width) {

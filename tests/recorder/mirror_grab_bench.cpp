@@ -4,6 +4,9 @@
 // the GDI road on the same screens (the whole screen copied, narrowed to 16
 // bits and compared with the picture before by findChangedRegions). The
 // screen is memory on both roads, so the copy costs the same per byte.
+// Beside them, the GDI capture's own narrowing pass alone: a 32-bit screen
+// read turned into the 16-bit picture, row by row (scripts/bench sets
+// FFmpeg's swscale, bgra to rgb565le, beside it).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +16,7 @@
 #include "ChangedRegions.h"
 #include "MirrorCapture.h"
 #include "MirrorGrab.h"
+#include "PixelRows.h"
 #include "bench_screen.h"
 
 namespace {
@@ -121,6 +125,18 @@ void BM_GdiGrabAndRegions(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GdiGrabAndRegions)->Unit(benchmark::kMillisecond);
+
+void BM_CaptureRowsTo565(benchmark::State& state) {
+  const auto screens = screens32();
+  std::vector<uint8_t> picture(std::size_t(kW) * kH * 2);
+  int t = 0;
+  for (auto _ : state) {
+    const uint8_t* from = screens[++t % kScreens].data();
+    for (int y = 0; y < kH; ++y) rowTo565(from + std::size_t(y) * kW * 4, picture.data() + std::size_t(y) * kW * 2, kW);
+    benchmark::DoNotOptimize(picture.data());
+  }
+}
+BENCHMARK(BM_CaptureRowsTo565)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
