@@ -25,7 +25,7 @@ constexpr unsigned kMaxMatch = 258;
 // the table.
 constexpr unsigned kLongMatch = 32;
 // Candidates looked at a position, newest first.
-constexpr int kSearchDepth = 8;
+constexpr int kSearchDepth = 4;
 constexpr unsigned kHashBits = 15;
 constexpr std::size_t kBlockItems = 1u << 15;
 // How far before a span the table is filled before the span starts.
@@ -88,9 +88,11 @@ inline uint64_t load64(const uint8_t* p) {
   return v;
 }
 inline uint32_t hashOf(uint32_t v) { return (v * 0x9E3779B1u) >> (32 - kHashBits); }
+inline uint32_t hashOf64(uint64_t v) { return uint32_t((v * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits)); }
 
 // Bytes that agree at a and b, at most limit; b after a, so b + limit is the
-// farther end.
+// farther end. kVector: 16 bytes a step with SSE2, in a caller compiled for it.
+template <bool kVector>
 inline unsigned matchLength(const uint8_t* a, const uint8_t* b, unsigned limit) {
   unsigned n = 0;
   while (n + 8 <= limit) {
@@ -101,6 +103,22 @@ inline unsigned matchLength(const uint8_t* a, const uint8_t* b, unsigned limit) 
   while (n < limit && a[n] == b[n]) ++n;
   return n;
 }
+
+#if defined(VIDORRA_SSE2)
+template <>
+VIDORRA_SSE2 inline unsigned matchLength<true>(const uint8_t* a, const uint8_t* b, unsigned limit) {
+  unsigned n = 0;
+  while (n + 16 <= limit) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+    const unsigned differ = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu;
+    if (differ) return n + unsigned(__builtin_ctz(differ));
+    n += 16;
+  }
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
+#endif
 
 // Items of a block: a literal byte, or 0x80000000 | length << 16 | distance.
 constexpr uint32_t kMatch = 0x80000000u;
@@ -301,7 +319,10 @@ public:
   SpanEncoder(const uint8_t* src, std::vector<uint8_t>& out) : src_(src), out_(out) {}
 
   // Writes the block of items [0, n) over input [begin, end).
-  void block(const uint32_t* items, std::size_t n, std::size_t begin, std::size_t end, bool final) {
+  // Not inlined into the parse, which is compiled twice (with and without
+  // SSE2): a block is written once per 32768 items.
+  __attribute__((noinline)) void block(const uint32_t* items, std::size_t n, std::size_t begin, std::size_t end,
+                                       bool final) {
     const Tables& t = tables();
     uint32_t litFreq[kLitLenCodes] = {}, distFreq[kDistCodes] = {};
     for (std::size_t k = 0; k < n; ++k) {
@@ -375,7 +396,7 @@ public:
   }
 
   // Stored blocks of input [begin, end), 65535 bytes at most each.
-  void stored(std::size_t begin, std::size_t end, bool final) {
+  __attribute__((noinline)) void stored(std::size_t begin, std::size_t end, bool final) {
     const std::size_t raw = end - begin;
     BitWriter w = writer(raw + 5 * (raw / 65535 + 1) + 16);
     do {
@@ -433,6 +454,7 @@ private:
 // prev the one before it. A position is always inserted with its chain link,
 // and a link is followed only while it points back into the window, so what
 // earlier spans left in prev is never read.
+template <bool kVector>
 class MatchFinder {
 public:
   MatchFinder(const uint8_t* src, std::size_t to, State& st)
@@ -440,7 +462,7 @@ public:
     std::memset(head_, 0xFF, sizeof st.head);
   }
   void insert(std::size_t k) {
-    const uint32_t h = hashOf(load32(src_ + k));
+    const uint32_t h = keyAt(k);
     prev_[k & (kWindow - 1)] = head_[h];
     head_[h] = int32_t(k);
   }
@@ -448,12 +470,12 @@ public:
   // the chain; inserts i. 0 when none reaches kMinMatch.
   unsigned find(std::size_t i, unsigned& dist) {
     const uint32_t cur = load32(src_ + i);
-    const uint32_t h = hashOf(cur);
+    const uint32_t h = keyAt(i);
     const unsigned limit = unsigned(std::min<std::size_t>(kMaxMatch, to_ - i));
     unsigned best = 0;
     // The pixel before (32-bit colour) repeated: flat areas end here.
     if (i >= 4 && load32(src_ + i - 4) == cur) {
-      best = matchLength(src_ + i - 4, src_ + i, limit);
+      best = matchLength<kVector>(src_ + i - 4, src_ + i, limit);
       dist = 4;
     }
     int32_t c = head_[h];
@@ -463,7 +485,7 @@ public:
          depth > 0 && best < kLongMatch && best < limit && c >= 0 && i - std::size_t(c) <= kWindow; --depth) {
       // Only a candidate that could be longer: its byte at the best length agrees.
       if (load32(src_ + c) == cur && (best < kMinMatch || src_[c + best] == src_[i + best])) {
-        const unsigned l = matchLength(src_ + c, src_ + i, limit);
+        const unsigned l = matchLength<kVector>(src_ + c, src_ + i, limit);
         if (l > best) {
           best = l;
           dist = unsigned(i - std::size_t(c));
@@ -477,6 +499,11 @@ public:
   }
 
 private:
+  // The table's key at k: the hash of the 8 bytes there, two 32-bit pixels,
+  // so that a chain holds the places where a pixel and the one after it
+  // come again rather than every place of a common colour; near the span's
+  // end, of the 4 bytes there.
+  uint32_t keyAt(std::size_t k) const { return k + 8 <= to_ ? hashOf64(load64(src_ + k)) : hashOf(load32(src_ + k)); }
   const uint8_t* src_;
   std::size_t to_;
   int32_t* head_;
@@ -487,13 +514,16 @@ private:
 
 std::size_t screenDeflateBound(std::size_t n) { return n + 5 * (n / 65535 + 1) + n / 1024 + 64; }
 
-bool screenDeflateSpan(const uint8_t* src, std::size_t from, std::size_t to, bool last,
-                       std::vector<uint8_t>& out) {
+namespace {
+
+template <bool kVector>
+inline bool deflateSpanWith(const uint8_t* src, std::size_t from, std::size_t to, bool last,
+                            std::vector<uint8_t>& out) {
   const std::size_t start = out.size();
   try {
     State& st = threadState();
     uint32_t* items = st.items;
-    MatchFinder finder(src, to, st);
+    MatchFinder<kVector> finder(src, to, st);
     // The table much as it would stand had the encoder come through the
     // 16 KiB before the span.
     for (std::size_t i = from > kPrimeBytes ? from - kPrimeBytes : 0; i < from && i + kMinMatch <= to; ++i)
@@ -531,6 +561,25 @@ bool screenDeflateSpan(const uint8_t* src, std::size_t from, std::size_t to, boo
     return false;
   }
   return true;
+}
+
+#if defined(VIDORRA_SSE2)
+// The parse with every call in it inlined, so that the match search runs
+// compiled for SSE2.
+VIDORRA_SSE2 __attribute__((flatten)) bool deflateSpanSse2(const uint8_t* src, std::size_t from, std::size_t to,
+                                                          bool last, std::vector<uint8_t>& out) {
+  return deflateSpanWith<true>(src, from, to, last, out);
+}
+#endif
+
+}  // namespace
+
+bool screenDeflateSpan(const uint8_t* src, std::size_t from, std::size_t to, bool last,
+                       std::vector<uint8_t>& out) {
+#if defined(VIDORRA_SSE2)
+  if (cpuHasSse2()) return deflateSpanSse2(src, from, to, last, out);
+#endif
+  return deflateSpanWith<false>(src, from, to, last, out);
 }
 
 #if defined(__i386__) || defined(__x86_64__)
