@@ -75,9 +75,13 @@ public:
     sound = withSound;
     return failAt != "start";
   }
-  bool addPicture(const uint8_t* dib, int64_t time) override {
+  bool takePicture(const uint8_t* dib, int slot) override {
+    slots[slot].assign(dib, dib + bytes);
+    return failAt != "take" || ++taken < 3;
+  }
+  bool encodePicture(int slot, int64_t time) override {
     if (onPicture) onPicture(pictures.size());
-    pictures.emplace_back(dib, dib + bytes);
+    pictures.push_back(slots[slot]);
     times.push_back(time);
     return failAt != "picture" || pictures.size() < 3;
   }
@@ -91,6 +95,8 @@ public:
   std::size_t bytes;
   std::string failAt;
   bool started = false, sound = false, finished = false, abandoned = false;
+  Bytes slots[2];
+  int taken = 0;
   std::vector<Bytes> pictures;
   std::vector<int64_t> times;
 };
@@ -181,6 +187,8 @@ TEST(TarvexJob, EndsWithoutOutputWhenClosedFailingOrLeftWaiting) {
       {"output not created", 48, {}, "start", false, tarvex::JobEnd::Failed, tarvex::kEncoderStart, 0},
       {"third picture fails", 48, {{Step::Picture, 1}, {Step::Picture, 2}, {Step::Picture, 3}}, "picture", false,
        tarvex::JobEnd::Failed, tarvex::kEncodePicture, 3},
+      {"third picture not converted", 48, {{Step::Picture, 1}, {Step::Picture, 2}, {Step::Picture, 3}}, "take",
+       false, tarvex::JobEnd::Failed, tarvex::kEncodePicture, 2},
       {"finish fails", 48, {{Step::Picture, 1}, {Step::Picture, 2}, {Step::Marker}}, "finish", true,
        tarvex::JobEnd::Failed, tarvex::kEncoderFinish, 3},
   };

@@ -2,12 +2,18 @@
 // here ends where an inaccessible page begins, so a read past its end
 // faults. Pictures of 16, 24 and 32 bits at the source size, scaled down and
 // up, odd sizes, both presets, and a picture on the direct recording's
-// 1024 x 768 at 16 bits, which fills its pages exactly. Windows (Wine).
+// 1024 x 768 at 16 bits, which fills its pages exactly. And a picture
+// converted while the last one waits to be encoded, as the EXE-to-WMV
+// encoder does on two threads, gives the file one picture at a time gives.
+// Windows (Wine).
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "WmvEncoder.h"
 
@@ -27,7 +33,10 @@ public:
     DWORD old = 0;
     if (base_) VirtualProtect(base_ + span_ - page, page, PAGE_NOACCESS, &old);
     bits_ = base_ ? base_ + span_ - page - bytes : nullptr;
-    for (std::size_t i = 0; bits_ && i < bytes; ++i) bits_[i] = uint8_t(i * 7 + i / 4096);
+    fill(bytes, 0);
+  }
+  void fill(std::size_t bytes, int seed) {
+    for (std::size_t i = 0; bits_ && i < bytes; ++i) bits_[i] = uint8_t(i * 7 + i / 4096 + seed * (i / 2048));
   }
   ~GuardedPicture() {
     if (base_) VirtualFree(base_, 0, MEM_RELEASE);
@@ -77,6 +86,50 @@ TEST(WmvEncoder, ReadsNoFurtherThanThePicture) {
     ASSERT_TRUE(writer.close(why)) << why;
     DeleteFileA(path.c_str());
   }
+}
+
+std::vector<char> fileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+TEST(WmvEncoder, ConvertingAheadOfTheEncodingWritesWhatOnePictureAtATimeWrites) {
+  const int w = 320, h = 240;
+  const std::size_t bytes = std::size_t(wmvDibRowBytes(w, 16) * h);
+  GuardedPicture pictures[4] = {GuardedPicture(bytes), GuardedPicture(bytes), GuardedPicture(bytes),
+                                GuardedPicture(bytes)};
+  for (int k = 0; k < 4; ++k) pictures[k].fill(bytes, k);
+  WmvVideoSettings s;
+  s.sourceWidth = s.outputWidth = w;
+  s.sourceHeight = s.outputHeight = h;
+  s.frameDuration100ns = 1000000;
+  std::string why;
+  const std::string one = tempFile("vidorra_one_at_a_time.wmv"), ahead = tempFile("vidorra_ahead.wmv");
+  {
+    WmvVideoWriter writer;
+    ASSERT_TRUE(writer.open(one, s, why)) << why;
+    for (int k = 0; k < 4; ++k) ASSERT_TRUE(writer.addPicture(pictures[k].bits(), k * s.frameDuration100ns, why)) << why;
+    ASSERT_TRUE(writer.close(why)) << why;
+  }
+  {
+    // Each picture is converted before the one before it is encoded, into
+    // the slot the encoder has just had.
+    WmvVideoWriter writer;
+    WmvPicture slots[2];
+    ASSERT_TRUE(writer.open(ahead, s, why)) << why;
+    ASSERT_TRUE(writer.convert(pictures[0].bits(), slots[0], why)) << why;
+    for (int k = 0; k < 4; ++k) {
+      if (k + 1 < 4) ASSERT_TRUE(writer.convert(pictures[k + 1].bits(), slots[(k + 1) % 2], why)) << why;
+      ASSERT_TRUE(writer.encode(slots[k % 2], k * s.frameDuration100ns, why)) << why;
+    }
+    EXPECT_FALSE(writer.encode(slots[1], 3 * s.frameDuration100ns, why)) << "a time out of order was taken";
+    ASSERT_TRUE(writer.close(why)) << why;
+  }
+  const std::vector<char> a = fileBytes(one), b = fileBytes(ahead);
+  EXPECT_GT(a.size(), 1000u);
+  EXPECT_TRUE(a == b) << a.size() << " bytes one at a time, " << b.size() << " converted ahead";
+  DeleteFileA(one.c_str());
+  DeleteFileA(ahead.c_str());
 }
 
 }  // namespace

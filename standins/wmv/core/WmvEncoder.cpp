@@ -65,7 +65,7 @@ struct WmvVideoWriter::State {
   CodecHold enc;
   AVStream* stream = nullptr;
   SwsHold sws;
-  FrameHold frame;
+  WmvPicture picture;  // addPicture's
   PacketHold packet;
   int64_t lastPts = -1;
   int64_t pictures = 0;
@@ -147,31 +147,47 @@ bool WmvVideoWriter::open(const std::string& path, const WmvVideoSettings& v, st
 
   s->sws.reset(sws_getContext(v.sourceWidth, v.sourceHeight, dibFormat(v.sourceBitsPerPixel), v.outputWidth,
                               v.outputHeight, AV_PIX_FMT_YUV420P, preset.scaler, nullptr, nullptr, nullptr));
-  if (!s->sws || !s->frame || !s->packet) return failed(why, "the scaler", AVERROR(ENOMEM));
-  s->frame->format = AV_PIX_FMT_YUV420P;
-  s->frame->width = v.outputWidth;
-  s->frame->height = v.outputHeight;
-  r = av_frame_get_buffer(s->frame.get(), 0);
-  if (r < 0) return failed(why, "a picture buffer", r);
+  if (!s->sws || !s->packet) return failed(why, "the scaler", AVERROR(ENOMEM));
   s->open = true;
   s_ = std::move(s);
   return true;
 }
+
+struct WmvPicture::Frame {
+  FrameHold frame;
+};
+WmvPicture::WmvPicture() : f_(new Frame) {}
+WmvPicture::~WmvPicture() = default;
 
 bool WmvVideoWriter::addPicture(const uint8_t* bits, int64_t time100ns, std::string& why) {
   if (!s_ || !s_->open) {
     why = "the video is not open";
     return false;
   }
-  State& s = *s_;
-  int64_t pts = time100ns / (kWmvTimeUnitsPerSecond / 1000);
-  if (time100ns < 0 || pts <= s.lastPts) {
-    why = "picture time out of order";
+  return convert(bits, s_->picture, why) && encode(s_->picture, time100ns, why);
+}
+
+bool WmvVideoWriter::convert(const uint8_t* bits, WmvPicture& into, std::string& why) {
+  if (!s_ || !s_->open) {
+    why = "the video is not open";
     return false;
   }
-  int r = av_frame_make_writable(s.frame.get());
-  if (r < 0) return failed(why, "a picture buffer", r);
+  State& s = *s_;
+  AVFrame* frame = into.f_->frame.get();
+  if (!frame) return failed(why, "a picture buffer", AVERROR(ENOMEM));
   const WmvVideoSettings& v = s.settings;
+  if (frame->data[0] && (frame->width != v.outputWidth || frame->height != v.outputHeight)) av_frame_unref(frame);
+  if (!frame->data[0]) {
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = v.outputWidth;
+    frame->height = v.outputHeight;
+    const int r = av_frame_get_buffer(frame, 0);
+    if (r < 0) return failed(why, "a picture buffer", r);
+  }
+  // The encoder may still hold the last picture made here: then this one
+  // gets a buffer of its own.
+  const int r = av_frame_make_writable(frame);
+  if (r < 0) return failed(why, "a picture buffer", r);
   int64_t row = wmvDibRowBytes(v.sourceWidth, v.sourceBitsPerPixel);
   const std::size_t bytes = std::size_t(row * v.sourceHeight);
   s.input.resize(bytes + kScalerReadSlack);
@@ -180,9 +196,28 @@ bool WmvVideoWriter::addPicture(const uint8_t* bits, int64_t time100ns, std::str
   const uint8_t* top = s.input.data() + row * (v.sourceHeight - 1);
   const uint8_t* planes[4] = {top, nullptr, nullptr, nullptr};
   const int strides[4] = {int(-row), 0, 0, 0};
-  sws_scale(s.sws.get(), planes, strides, 0, v.sourceHeight, s.frame->data, s.frame->linesize);
-  s.frame->pts = pts;
-  r = avcodec_send_frame(s.enc.get(), s.frame.get());
+  sws_scale(s.sws.get(), planes, strides, 0, v.sourceHeight, frame->data, frame->linesize);
+  return true;
+}
+
+bool WmvVideoWriter::encode(WmvPicture& picture, int64_t time100ns, std::string& why) {
+  if (!s_ || !s_->open) {
+    why = "the video is not open";
+    return false;
+  }
+  State& s = *s_;
+  AVFrame* frame = picture.f_->frame.get();
+  if (!frame || !frame->data[0]) {
+    why = "no picture converted";
+    return false;
+  }
+  int64_t pts = time100ns / (kWmvTimeUnitsPerSecond / 1000);
+  if (time100ns < 0 || pts <= s.lastPts) {
+    why = "picture time out of order";
+    return false;
+  }
+  frame->pts = pts;
+  const int r = avcodec_send_frame(s.enc.get(), frame);
   if (r < 0) return failed(why, "encoding a picture", r);
   s.lastPts = pts;
   ++s.pictures;

@@ -32,6 +32,21 @@ constexpr int64_t kWmvTimeUnitsPerSecond = 10000000;
 // Bytes of one source row: width x bytes per pixel padded to four.
 int64_t wmvDibRowBytes(int width, int bitsPerPixel);
 
+// A picture converted to the encoder's input, the output size in YUV: what
+// WmvVideoWriter::convert makes and encode takes.
+class WmvPicture {
+public:
+  WmvPicture();
+  ~WmvPicture();
+  WmvPicture(const WmvPicture&) = delete;
+  WmvPicture& operator=(const WmvPicture&) = delete;
+
+private:
+  friend class WmvVideoWriter;
+  struct Frame;
+  std::unique_ptr<Frame> f_;
+};
+
 class WmvVideoWriter {
 public:
   WmvVideoWriter();
@@ -45,6 +60,13 @@ public:
   // One picture of sourceHeight rows of wmvDibRowBytes bytes, bottom-up,
   // stamped with time (100-ns units, strictly increasing at ms resolution).
   bool addPicture(const uint8_t* bits, int64_t time100ns, std::string& why);
+  // addPicture in two halves, for a caller that converts the next picture
+  // on one thread while the last one is encoded on another: convert (the
+  // scaling and the colours) and encode may run at the same time, on two
+  // threads, but never two converts or two encodes at once, and never a
+  // convert into the picture being encoded. Both need the writer open.
+  bool convert(const uint8_t* bits, WmvPicture& into, std::string& why);
+  bool encode(WmvPicture& picture, int64_t time100ns, std::string& why);
   // Flushes the encoder, writes the index and renames the file to its name.
   bool close(std::string& why);
   // Deletes the partial file; the writer can be opened again.

@@ -6,7 +6,6 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "WmvExportProtocol.h"
 #include "WmvParams.h"
@@ -20,34 +19,33 @@ bool isMarker(const uint8_t* view, std::size_t bytes) {
          std::memcmp(view, wmvexport::kNoNewPicture, wmvexport::kNoNewPictureSize) == 0;
 }
 
-// The encoder core on a thread of its own, fed through two picture
-// buffers: while it encodes one picture, the job's thread waits for the
-// next, copies it out of the mapping and answers the program, so that the
-// hand-over and the program's drawing cost the encoding no time. A
-// no-change marker queues the buffer of the last picture again. After a
-// failed picture nothing more is encoded.
+// The encoder core's encoding on a thread of its own, fed through the
+// encoder's two picture slots: while it encodes one picture, the job's
+// thread waits for the next, converts it out of the mapping into the other
+// slot and answers the program, so that the hand-over, the conversion and
+// the program's drawing cost the encoding no time. A no-change marker
+// queues the slot of the last picture again. After a failed picture nothing
+// more is encoded.
 class EncodeWorker {
 public:
-  EncodeWorker(PictureEncoder& encoder, std::size_t bytes) : encoder_(encoder) {
-    for (auto& b : buffers_) b.resize(bytes);
-    thread_ = std::thread([this] { run(); });
-  }
+  explicit EncodeWorker(PictureEncoder& encoder) : encoder_(encoder) { thread_ = std::thread([this] { run(); }); }
   ~EncodeWorker() { stop(false); }
   EncodeWorker(const EncodeWorker&) = delete;
   EncodeWorker& operator=(const EncodeWorker&) = delete;
 
   bool hasPicture() const { return last_ >= 0; }
-  // Copies picture into the buffer the last picture is not in, once the
-  // encoder is done with it, and queues it.
-  void add(const uint8_t* picture, int64_t time) {
+  // Converts picture into the slot the last picture is not in, once the
+  // encoder is done with it, and queues it; false when the conversion failed.
+  bool add(const uint8_t* picture, int64_t time) {
     const int b = last_ == 0 ? 1 : 0;
     std::unique_lock<std::mutex> lock(mu_);
     changed_.wait(lock, [&] { return uses_[b] == 0; });
     lock.unlock();
-    std::memcpy(buffers_[b].data(), picture, buffers_[b].size());
+    if (!encoder_.takePicture(picture, b)) return false;
     lock.lock();
     last_ = b;
     queue(b, time);
+    return true;
   }
   // The last picture again.
   void repeat(int64_t time) {
@@ -76,7 +74,7 @@ public:
 
 private:
   struct Item {
-    int buffer;
+    int slot;
     int64_t time;
   };
   void queue(int b, int64_t time) {
@@ -94,10 +92,10 @@ private:
       bool ok = !failed_;
       if (ok) {
         lock.unlock();
-        ok = encoder_.addPicture(buffers_[item.buffer].data(), item.time);
+        ok = encoder_.encodePicture(item.slot, item.time);
         lock.lock();
       }
-      --uses_[item.buffer];
+      --uses_[item.slot];
       if (ok)
         ++encoded_;
       else
@@ -107,8 +105,7 @@ private:
   }
 
   PictureEncoder& encoder_;
-  std::vector<uint8_t> buffers_[2];
-  int last_ = -1;  // the buffer of the last picture (the job's thread only)
+  int last_ = -1;  // the slot of the last picture (the job's thread only)
   std::mutex mu_;
   std::condition_variable changed_;
   std::deque<Item> items_;
@@ -139,7 +136,7 @@ JobResult runEncodeJob(const WmvJobSettings& job, bool withSound, EncoderHost& h
   std::string why;
   if (!encoder.start(job, withSound, why)) return failed(host, encoder, kEncoderStart, 0);
 
-  EncodeWorker worker(encoder, std::size_t(pictureBytes));
+  EncodeWorker worker(encoder);
   auto fail = [&](int32_t position) {
     worker.stop(false);
     return failed(host, encoder, position, worker.encoded());
@@ -160,8 +157,8 @@ JobResult runEncodeJob(const WmvJobSettings& job, bool withSound, EncoderHost& h
     if (isMarker(view, host.channelBytes())) {
       if (!worker.hasPicture()) return fail(kNoFirstPicture);
       worker.repeat(time);
-    } else {
-      worker.add(view, time);
+    } else if (!worker.add(view, time)) {
+      return fail(kEncodePicture);
     }
     // Taken: the program may put the next one while this one is encoded.
     host.report(wmvexport::kPictureTaken, 0);

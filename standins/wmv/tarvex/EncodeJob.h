@@ -1,8 +1,8 @@
 // tarvex.exe's side of an EXE-to-WMV export, without Windows: the program
 // hands over one 16-bit picture at a time (or the no-change marker) and
-// signals; each is copied out, answered with wParam 1 and encoded, stamped
-// by the encoder's clock, on a thread of its own while the next is handed
-// over; after frameCount x frameMultiplier pictures the file is finished
+// signals; each is converted for the encoder, answered with wParam 1 and
+// encoded, stamped by the encoder's clock, on a thread of its own while the
+// next is handed over and converted; after frameCount x frameMultiplier pictures the file is finished
 // with the sound and wParam 2 posted. The kernel objects and the window
 // are behind EncoderHost, the encoder core behind PictureEncoder, so that
 // both are faked in tests.
@@ -49,16 +49,22 @@ public:
 
 // The encoder core as the job uses it. The pictures are bottom-up 16-bit
 // DIBs (5-5-5, rows padded to 4 bytes) of frameWidth x frameHeight; the
-// encoder scales them to the output size. addPicture runs on the job's
-// encoding thread, the others on the caller's, never at the same time.
+// encoder scales them to the output size. A picture goes in in two halves:
+// takePicture converts it into one of two slots on the job's thread, while
+// the program waits for its answer, and encodePicture encodes a slot's
+// picture on the job's encoding thread. The two may run at the same time,
+// on different slots; everything else runs on the caller's thread, never
+// beside them.
 class PictureEncoder {
 public:
   virtual ~PictureEncoder() = default;
   // Starts the output job.outputPath; withSound: the sound of the WAV the
   // caller holds open goes in at the end.
   virtual bool start(const WmvJobSettings& job, bool withSound, std::string& why) = 0;
+  // slot: 0 or 1.
+  virtual bool takePicture(const uint8_t* dib, int slot) = 0;
   // time in 100-ns units.
-  virtual bool addPicture(const uint8_t* dib, int64_t time) = 0;
+  virtual bool encodePicture(int slot, int64_t time) = 0;
   // Ends the video and, with sound, adds the WAV after the last picture;
   // the output appears under its name only when whole.
   virtual bool finish() = 0;

@@ -111,9 +111,13 @@ public:
     s.bitRate = job.bitRate;
     return writer_.open(video_, s, why);
   }
-  bool addPicture(const uint8_t* dib, int64_t time) override {
+  bool takePicture(const uint8_t* dib, int slot) override {
     std::string why;
-    return writer_.addPicture(dib, time, why);
+    return writer_.convert(dib, slots_[slot], why);
+  }
+  bool encodePicture(int slot, int64_t time) override {
+    std::string why;
+    return writer_.encode(slots_[slot], time, why);
   }
   bool finish() override {
     std::string why;
@@ -128,6 +132,7 @@ public:
 
 private:
   wmvcore::WmvVideoWriter writer_;
+  wmvcore::WmvPicture slots_[2];
   std::string wav_, output_, video_;
   bool withSound_ = false, speech_ = false;
 };
