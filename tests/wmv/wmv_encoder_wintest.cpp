@@ -108,7 +108,8 @@ TEST(WmvEncoder, ConvertingAheadOfTheEncodingWritesWhatOnePictureAtATimeWrites) 
   {
     WmvVideoWriter writer;
     ASSERT_TRUE(writer.open(one, s, why)) << why;
-    for (int k = 0; k < 4; ++k) ASSERT_TRUE(writer.addPicture(pictures[k].bits(), k * s.frameDuration100ns, why)) << why;
+    for (int k = 0; k < 4; ++k)
+      ASSERT_TRUE(writer.addPicture(pictures[k].bits(), k * s.frameDuration100ns, why)) << why;
     ASSERT_TRUE(writer.close(why)) << why;
   }
   {

@@ -2,10 +2,10 @@
 // hands over one 16-bit picture at a time (or the no-change marker) and
 // signals; each is converted for the encoder, answered with wParam 1 and
 // encoded, stamped by the encoder's clock, on a thread of its own while the
-// next is handed over and converted; after frameCount x frameMultiplier pictures the file is finished
-// with the sound and wParam 2 posted. The kernel objects and the window
-// are behind EncoderHost, the encoder core behind PictureEncoder, so that
-// both are faked in tests.
+// next is handed over and converted; after frameCount x frameMultiplier
+// pictures the file is finished with the sound and wParam 2 posted. The
+// kernel objects and the window are behind EncoderHost, the encoder core
+// behind PictureEncoder, so that both are faked in tests.
 #pragma once
 
 #include <cstddef>
