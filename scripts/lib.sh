@@ -69,34 +69,61 @@ configure_win32() {
     -DVIDORRA_CACHE="$cache" >/dev/null
 }
 
-xvfb_pid=
+xvfb_pid= xvfb_said=
 # Starts Xvfb on the first free display from :90 (or $VIDORRA_DISPLAY_FROM)
 # on and exports DISPLAY. The screen is $VIDORRA_SCREEN (WIDTHxHEIGHTxDEPTH),
-# 1024x768x24 unless set.
+# 1024x768x24 unless set. A server that ends before stop_xvfb is started
+# again on the same display, so that a lost server fails the programs that
+# were using it and not every one after them (scripts/wine-test runs such a
+# test once more); stop_xvfb tells of each end.
 start_xvfb() {
   local n=${VIDORRA_DISPLAY_FROM:-90}
   while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
   # On the Wine machine /tmp is its own and X's lock file is left out. Every
   # Wine process holds X connections, and a slow run keeps many alive at once:
   # more than the default 256 clients.
-  local said
-  said=$(mktemp /tmp/xvfb-said.XXXXXXXX)
-  Xvfb :$n ${VIDORRA_GUEST:+-nolock} -maxclients 2048 -screen 0 "${VIDORRA_SCREEN:-1024x768x24}" -nolisten tcp </dev/null >"$said" 2>&1 &
+  xvfb_said=$(mktemp /tmp/xvfb-said.XXXXXXXX)
+  (
+    # $$ is the shell that started it: a loop whose shell is gone ends.
+    while [ ! -e "$xvfb_said.stop" ] && kill -0 $$ 2>/dev/null; do
+      Xvfb :$n ${VIDORRA_GUEST:+-nolock} -maxclients 2048 -screen 0 "${VIDORRA_SCREEN:-1024x768x24}" -nolisten tcp \
+        </dev/null >>"$xvfb_said" 2>&1
+      echo "Xvfb on :$n ended (exit $?) at $(date +%T)" >>"$xvfb_said"
+      sleep 0.5
+    done
+  ) &
   xvfb_pid=$!
-  export DISPLAY=:$n
-  # As long as the server lives: an emulated machine that starts several
-  # stations at once can take a minute.
+  export DISPLAY=:$n VIDORRA_XVFB_SAID=$xvfb_said
+  # Until the first server answers, as long as it lives: an emulated machine
+  # that starts several stations at once can take a minute.
   local t=$SECONDS
-  while kill -0 "$xvfb_pid" 2>/dev/null && [ $((SECONDS - t)) -lt 600 ]; do
-    xdpyinfo >/dev/null 2>&1 && { rm -f "$said"; return 0; }
+  while ! grep -q "^Xvfb on :$n ended" "$xvfb_said" && [ $((SECONDS - t)) -lt 600 ]; do
+    xdpyinfo >/dev/null 2>&1 && return 0
     sleep 0.2
   done
   echo "Xvfb did not start on :$n; it said:" >&2
-  tail -n 20 "$said" >&2
-  rm -f "$said"
+  tail -n 20 "$xvfb_said" >&2
+  stop_xvfb 2>/dev/null
   return 1
 }
-stop_xvfb() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; xvfb_pid=; }
+stop_xvfb() {
+  [ -n "$xvfb_pid" ] || return 0
+  touch "$xvfb_said.stop"
+  pkill -TERM -P "$xvfb_pid" -x Xvfb 2>/dev/null
+  local _
+  for _ in $(seq 50); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  # The last end is this stop's.
+  if [ "$(grep -c "^Xvfb on :.* ended" "$xvfb_said")" -gt 1 ]; then
+    echo "the X server ended during the run and was started again; it said:" >&2
+    tail -n 40 "$xvfb_said" >&2
+  fi
+  rm -f "$xvfb_said" "$xvfb_said.stop"
+  xvfb_pid= xvfb_said=
+  unset VIDORRA_XVFB_SAID
+}
 
 tone_server= tone_server_pid= tone_server_dir=
 # Starts a private PulseAudio server whose default source is a tone of

@@ -459,7 +459,10 @@ TEST(TargetMarkers, Windows7) {
   ExpectMarkersAround(run, kLeft + 60, kTop + 40, kLeft + 60 + kWidth, kTop + 40 + kHeight);
   bool sawRed = false, sawGreen = false;
   std::string seen;
-  const DWORD until = GetTickCount() + 4000;
+  // The colour follows the recorded frames: four seconds of them here, and
+  // up to twenty on the Wine machine, whose recorder can lag its frames by
+  // seconds when other machines share the host.
+  const DWORD until = GetTickCount() + (GetEnvironmentVariableA("VIDORRA_GUEST", nullptr, 0) ? 20000 : 4000);
   while (static_cast<int>(until - GetTickCount()) > 0 && !(sawRed && sawGreen)) {
     const Hue h = MarkerHue(run);
     seen += std::string(HueName(h)) + " ";
