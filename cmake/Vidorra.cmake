@@ -210,7 +210,9 @@ endfunction()
 # need the display to themselves: such tests run one at a time. The program
 # looks for an MP3 codec at start, so they never run while a test has taken
 # ours out of the prefix (wine_mp3_codec). They record and check in real
-# time, so no other test loads the machine meanwhile (RUN_SERIAL).
+# time, so no other test loads the machine meanwhile (RUN_SERIAL). Their
+# time limit only ends a run that hangs: on a Wine machine whose host is
+# busy a program test can take twice its usual five minutes.
 function(vidorra_program_test name sound)
   if(NOT TARGET ${name})
     return()
@@ -218,7 +220,7 @@ function(vidorra_program_test name sound)
   vidorra_program_target(${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${VIDORRA_WINE_ENV};ZORBEL_SOURCE=${sound}"
-    RESOURCE_LOCK "zorbel;display;wine_mp3_codec" RUN_SERIAL TRUE TIMEOUT 600)
+    RESOURCE_LOCK "zorbel;display;wine_mp3_codec" RUN_SERIAL TRUE TIMEOUT 1200)
 endfunction()
 
 # vidorra_program_target(TARGET): what a Windows program that starts

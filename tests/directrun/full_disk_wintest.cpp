@@ -251,8 +251,11 @@ TEST(FullDisk, RecordingsOnAFilledDiskLoseNothingAndSaySoOnce) {
     const execheck::ParsedExe p = execheck::parseExe(readAll(exePath));
     ASSERT_TRUE(p.ok) << Utf8(exePath) << " in " << Join(FilesIn(work));
     const int due = FramesBefore(exe.filled - exe.started);
+    // The direct EXE counts the frames its timer gave it, which may lag the
+    // clock by a frame here, and by the frames' own slack on the Wine machine.
+    const int lag = int(sceneframes::frameTimeSlack(kMsPerFrame) / kMsPerFrame);
     std::printf("EXE: %d frames in time; %d frames came before the fill\n", p.header[3], due);
-    EXPECT_GE(p.header[3], due - 1) << "more than one frame from before the fill is missing";
+    EXPECT_GE(p.header[3], due - lag) << "more frames from before the fill are missing than the timer can lag";
   }
 
   // A new recording on the freed disk is whole, and says nothing.
