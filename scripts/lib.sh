@@ -31,7 +31,8 @@ on_wine_machine() {
     VIDORRA_CACHE=$cache bash "$here/scripts/vm/make-guest" || return 1
     VIDORRA_CACHE=$cache "$here/scripts/vm/run" --cpus "$jobs" --mem "${wine_mem:-$(( jobs > 4 ? 10 : 6 ))}" \
       --env VIDORRA_CACHE="$cache" --env VIDORRA_BUILD="$build" \
-      ${VIDORRA_WINE_GATE:+--env VIDORRA_WINE_GATE="$VIDORRA_WINE_GATE"} -- "$@"
+      ${VIDORRA_WINE_GATE:+--env VIDORRA_WINE_GATE="$VIDORRA_WINE_GATE"} \
+      ${VIDORRA_DISPLAY_FROM:+--env VIDORRA_DISPLAY_FROM="$VIDORRA_DISPLAY_FROM"} -- "$@"
   fi
 }
 
@@ -120,7 +121,9 @@ stop_xvfb() {
     echo "the X server ended during the run and was started again; it said:" >&2
     tail -n 40 "$xvfb_said" >&2
   fi
-  rm -f "$xvfb_said" "$xvfb_said.stop"
+  # The keeper scripts/wine-test started after a lost server.
+  [ -f "$xvfb_said.keeper" ] && kill "$(cat "$xvfb_said.keeper")" 2>/dev/null
+  rm -f "$xvfb_said" "$xvfb_said".{stop,wine,wine.lock,keeper,keeper-fifo}
   xvfb_pid= xvfb_said=
   unset VIDORRA_XVFB_SAID
 }
