@@ -35,6 +35,7 @@ TEST_F(RecordingRun, StartAndStopKeyLeaveAFinishedLxWithItsSound) {
   // Started as a user does, with "开始/停止(&K)" of the recording mode menu
   // (the toolbar's start button runs the same command); while recording
   // that menu is off, and the stop key stops.
+  const DWORD chosen = GetTickCount();
   ASSERT_TRUE(ChooseMenu(form, L"录像模式/N22"));
   // A slow machine may take seconds to start; three seconds are recorded.
   run.Pump(60000, [&] { return RecorderState(form) == 2; });
@@ -43,6 +44,7 @@ TEST_F(RecordingRun, StartAndStopKeyLeaveAFinishedLxWithItsSound) {
   run.Pump(3000, [] { return false; });
   PostMessageW(form, WM_HOTKEY, 0, 0);
   run.Pump(120000, [&] { return HasTrailer(readAll(lx)) && RecorderState(form) == 1; });
+  const DWORD spanMs = GetTickCount() - chosen;
   ASSERT_FALSE(run.exited);
   EXPECT_EQ(run.boxes.size(), boxesBefore) << run.boxes.back();
 
@@ -58,9 +60,11 @@ TEST_F(RecordingRun, StartAndStopKeyLeaveAFinishedLxWithItsSound) {
   const int frames = static_cast<int>(p.frameLines.size());
   EXPECT_EQ(p.header[3], frames) << "frameCount not patched";
   // Three seconds at 5 a second; Wine's timer and the sound server's start
-  // give or take a few.
+  // give or take a few. The recording lies between the menu choice and the
+  // finished file: a busy machine may take the commands late, but a
+  // recording paced by anything but the clock runs past that time.
   EXPECT_GE(frames, 10);
-  EXPECT_LE(frames, 22);
+  EXPECT_LE(frames, int(spanMs / 200) + 1) << "from start to finished file " << spanMs << " ms";
   ASSERT_FALSE(p.records.empty());
   std::set<std::size_t> offsets;
   for (const auto& r : p.records) {

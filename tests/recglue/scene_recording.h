@@ -330,16 +330,19 @@ inline std::size_t RampSamples(const std::vector<uint16_t>& s, std::size_t from,
 
 // About ten seconds of recording with a left click after 2.5 s and a right
 // click 3 s later, both over the scene; started and stopped by the hot-key
-// message. The pointer rests at `rest` before the start.
+// message. The pointer rests at `rest` before the start. spanMs runs from
+// the start command to the finished file: the recording lies inside it.
 struct TwoClicks {
   POINT rest;
   TestClick left, right;
+  DWORD spanMs;
 };
 inline TwoClicks RecordTenSecondsWithTwoClicks(ProgramRun& run, const Scene& scene, HWND form,
                                                const std::wstring& lx, POINT rest, POINT left, POINT right) {
   TwoClicks clicks = {};
   clicks.rest = rest;
   EXPECT_TRUE(Xdo(run, "mousemove " + std::to_string(rest.x) + " " + std::to_string(rest.y)));
+  const DWORD posted = GetTickCount();
   if (!Command(run, form, 0, 2)) {
     ADD_FAILURE() << "the recording did not start" << (run.boxes.empty() ? "" : ": " + run.boxes.back());
     return clicks;
@@ -351,6 +354,7 @@ inline TwoClicks RecordTenSecondsWithTwoClicks(ProgramRun& run, const Scene& sce
   clicks.right = ClickOverScene(run, scene, right.x, right.y, 3);
   run.Pump(10000 - (GetTickCount() - started), [] { return false; });
   StopAndWait(run, form, lx);
+  clicks.spanMs = GetTickCount() - posted;
   return clicks;
 }
 
@@ -363,9 +367,12 @@ inline void CheckTenSecondRecording(const ProgramFolder& folder, const Scene& sc
   ASSERT_TRUE(HasTrailer(file)) << "no finished .lx, " << file.size() << " bytes";
   const CheckedRecording c = CheckRecording(file, captureTarget, scene.width(), scene.height());
   const std::size_t lines = c.lineCode.size();
-  // Ten seconds at 5 a second, give or take Wine's start of the sound.
+  // Ten seconds at 5 a second, give or take Wine's start of the sound, and
+  // no more frames than the time from the start command to the finished file
+  // holds: a busy machine may take the commands late, but a recording paced
+  // by anything but the clock runs past it.
   EXPECT_GE(lines, 45u);
-  EXPECT_LE(lines, 55u);
+  EXPECT_LE(lines, clicks.spanMs / kMsPerFrame + 1) << "from start to finished file " << clicks.spanMs << " ms";
   ExpectCodesFollowInterval(c, 0, lines);
 
   ASSERT_EQ(c.events.size(), 2u) << c.lx.mouseText;
