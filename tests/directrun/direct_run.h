@@ -123,21 +123,22 @@ inline int64_t FileSize(const std::wstring& path) {
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a)) return -1;
   return int64_t(a.nFileSizeHigh) << 32 | a.nFileSizeLow;
 }
-inline bool PicturesBegun(const ProgramFolder& folder) {
+inline bool PicturesBegun(const std::wstring& work) {
   WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((folder.work() + L"*.exw").c_str(), &fd);
+  HANDLE h = FindFirstFileW((work + L"*.exw").c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
     FindClose(h);
     // After the stub: the data-start word (4 bytes), then the header and
     // caption (160); the first frame is written whole.
     static const int64_t stub = FileSize(robot::WinePath(PLAY_DAT));
-    return FileSize(folder.work() + fd.cFileName) > stub + 4 + 160;
+    return FileSize(work + fd.cFileName) > stub + 4 + 160;
   }
-  h = FindFirstFileW((folder.work() + L"*.wav").c_str(), &fd);
+  h = FindFirstFileW((work + L"*.wav").c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return false;
   FindClose(h);
   return true;
 }
+inline bool PicturesBegun(const ProgramFolder& folder) { return PicturesBegun(folder.work()); }
 
 // A recording that does not stop may be waiting on its sound server: which
 // servers run, and whether each still answers.

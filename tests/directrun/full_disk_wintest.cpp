@@ -59,19 +59,27 @@ std::string Join(const std::vector<std::string>& texts) {
 
 // Records from the start hot key until the recorder is idle again: filled
 // after fillAfterMs (the fill's end is the known moment), else stopped by the
-// hot key after stopAfterMs. The boxes shown on the way are collected.
+// hot key after stopAfterMs. The time counts from the start, or, for a direct
+// EXE (direct), from its first whole picture in the .exw: a busy machine may
+// take seconds to write it, and a fill before it leaves nothing to finish.
+// The boxes shown on the way are collected.
 struct Take {
   double started = 0, filled = 0, idle = 0;
   std::vector<std::string> boxes;
 };
-Take Record(ProgramRun& run, DWORD fillAfterMs, DWORD stopAfterMs) {
+Take Record(ProgramRun& run, DWORD fillAfterMs, DWORD stopAfterMs, bool direct = false) {
   Take t;
   HWND form = run.mainForm;
   const std::size_t before = run.boxes.size();
   PostMessageW(form, WM_HOTKEY, 0, 0);
   run.Pump(120000, [&] { return RecorderState(form) == 2; });
-  t.started = Now();
   EXPECT_EQ(RecorderState(form), 2) << "the recording did not start";
+  if (direct) {
+    const double asked = Now();
+    run.Pump(60000, [&] { return PicturesBegun(kDrive + L"work\\") || RecorderState(form) != 2; });
+    std::printf("its pictures began %.1f s after the recording started\n", Now() - asked);
+  }
+  t.started = Now();
   if (fillAfterMs) {
     run.Pump(fillAfterMs, [] { return false; });
     Fill();
@@ -187,7 +195,7 @@ TEST(FullDisk, RecordingsOnAFilledDiskLoseNothingAndSaySoOnce) {
   DeleteFileW(kFiller.c_str());
   EXPECT_EQ(RecorderState(run.mainForm), 1);
   ASSERT_NO_FATAL_FAILURE(SetDirect(run, true));
-  const Take exe = Record(run, 2000, 0);
+  const Take exe = Record(run, 2000, 0, true);
   const std::wstring exwPath = OnlyFile(work, L"*.exw");
   ASSERT_FALSE(exwPath.empty());
   ASSERT_EQ(exe.boxes.size(), 1u) << Join(exe.boxes);
