@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace mp3driver {
 namespace {
 
@@ -20,6 +22,18 @@ std::wstring systemCopy() {
 
 void dropCache() { RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::wstring(kCache) + kValueName).c_str()); }
 
+std::string contents(const std::wstring& path) {
+  std::string bytes;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return bytes;
+  char block[1 << 16];
+  DWORD n = 0;
+  while (ReadFile(h, block, sizeof block, &n, nullptr) && n > 0) bytes.append(block, n);
+  CloseHandle(h);
+  return bytes;
+}
+
 }  // namespace
 
 std::wstring winePath(const std::string& hostPath) {
@@ -29,7 +43,13 @@ std::wstring winePath(const std::string& hostPath) {
 }
 
 bool install(const std::string& builtDriver) {
-  if (!CopyFileW(winePath(builtDriver).c_str(), systemCopy().c_str(), FALSE)) return false;
+  // A prefix set up for the program already holds this very driver, which a
+  // test running beside this one may have loaded through the ACM, and a
+  // loaded module cannot be written over: an equal copy stays as it is.
+  const std::wstring built = winePath(builtDriver);
+  const std::string wanted = contents(built);
+  if (wanted.empty()) return false;
+  if (contents(systemCopy()) != wanted && !CopyFileW(built.c_str(), systemCopy().c_str(), FALSE)) return false;
   HKEY key;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDrivers32, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
       ERROR_SUCCESS)
