@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 namespace mp3driver {
@@ -45,20 +46,34 @@ std::wstring winePath(const std::string& hostPath) {
 bool install(const std::string& builtDriver) {
   // A prefix set up for the program already holds this very driver, which a
   // test running beside this one may have loaded through the ACM, and a
-  // loaded module cannot be written over: an equal copy stays as it is.
+  // loaded module cannot be written over: an equal copy stays as it is, and
+  // a different one is written once that test lets go of it (its run takes
+  // seconds; the bound only ends a hold that never ends).
   const std::wstring built = winePath(builtDriver);
   const std::string wanted = contents(built);
   if (wanted.empty()) return false;
-  if (contents(systemCopy()) != wanted && !CopyFileW(built.c_str(), systemCopy().c_str(), FALSE)) return false;
+  for (int attempt = 1; contents(systemCopy()) != wanted; ++attempt) {
+    if (CopyFileW(built.c_str(), systemCopy().c_str(), FALSE)) break;
+    const DWORD e = GetLastError();
+    const bool held = e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_USER_MAPPED_FILE;
+    if (!held || attempt >= 1200) {
+      std::fprintf(stderr, "the driver could not be copied into the system folder: error %lu\n", e);
+      return false;
+    }
+    Sleep(100);
+  }
   HKEY key;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDrivers32, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
+  const LONG made = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDrivers32, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+  if (made != ERROR_SUCCESS) {
+    std::fprintf(stderr, "the Drivers32 key could not be opened: error %ld\n", made);
     return false;
+  }
   const std::wstring data = kFileName;
   LONG r = RegSetValueExW(key, kValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                           DWORD((data.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
   dropCache();
+  if (r != ERROR_SUCCESS) std::fprintf(stderr, "the driver could not be registered: error %ld\n", r);
   return r == ERROR_SUCCESS;
 }
 
