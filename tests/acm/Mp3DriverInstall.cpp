@@ -35,6 +35,26 @@ std::string contents(const std::wstring& path) {
   return bytes;
 }
 
+// Runs step until it succeeds. A prefix set up for the program already holds
+// the driver, which a test running beside this one may have loaded through
+// the ACM, and a loaded module can be neither written over nor deleted: a
+// step refused so is tried again once that test lets go of it (its run takes
+// seconds; the bound only ends a hold that never ends). Any other refusal,
+// or the bound, is printed as what failed and its error.
+template <class Step>
+bool onceLetGo(Step step, const char* what) {
+  for (int attempt = 1;; ++attempt) {
+    if (step()) return true;
+    const DWORD e = GetLastError();
+    const bool held = e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_USER_MAPPED_FILE;
+    if (!held || attempt >= 1200) {
+      std::fprintf(stderr, "%s: error %lu\n", what, e);
+      return false;
+    }
+    Sleep(100);
+  }
+}
+
 }  // namespace
 
 std::wstring winePath(const std::string& hostPath) {
@@ -44,26 +64,21 @@ std::wstring winePath(const std::string& hostPath) {
 }
 
 bool install(const std::string& builtDriver) {
-  // A prefix set up for the program already holds this very driver, which a
-  // test running beside this one may have loaded through the ACM, and a
-  // loaded module cannot be written over: an equal copy stays as it is, and
-  // a different one is written once that test lets go of it (its run takes
-  // seconds; the bound only ends a hold that never ends).
+  // An equal copy in the system folder (the prefix's own, or one another
+  // test put there meanwhile) stays as it is.
   const std::wstring built = winePath(builtDriver);
   const std::string wanted = contents(built);
-  if (wanted.empty()) return false;
-  for (int attempt = 1; contents(systemCopy()) != wanted; ++attempt) {
-    if (CopyFileW(built.c_str(), systemCopy().c_str(), FALSE)) break;
-    const DWORD e = GetLastError();
-    const bool held = e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_USER_MAPPED_FILE;
-    if (!held || attempt >= 1200) {
-      std::fprintf(stderr, "the driver could not be copied into the system folder: error %lu\n", e);
-      return false;
-    }
-    Sleep(100);
+  if (wanted.empty()) {
+    std::fprintf(stderr, "the built driver could not be read\n");
+    return false;
   }
+  const auto copied = [&] {
+    return contents(systemCopy()) == wanted || CopyFileW(built.c_str(), systemCopy().c_str(), FALSE);
+  };
+  if (!onceLetGo(copied, "the driver could not be copied into the system folder")) return false;
   HKEY key;
-  const LONG made = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDrivers32, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+  const LONG made =
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDrivers32, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
   if (made != ERROR_SUCCESS) {
     std::fprintf(stderr, "the Drivers32 key could not be opened: error %ld\n", made);
     return false;
@@ -84,7 +99,8 @@ bool uninstall() {
     RegCloseKey(key);
   }
   dropCache();
-  DeleteFileW(systemCopy().c_str());
+  onceLetGo([] { return DeleteFileW(systemCopy().c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; },
+            "the driver could not be removed from the system folder");
   return GetFileAttributesW(systemCopy().c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
