@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "test_files.h"
+
 namespace mp3driver {
 namespace {
 
@@ -22,18 +24,6 @@ std::wstring systemCopy() {
 }
 
 void dropCache() { RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::wstring(kCache) + kValueName).c_str()); }
-
-std::string contents(const std::wstring& path) {
-  std::string bytes;
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return bytes;
-  char block[1 << 16];
-  DWORD n = 0;
-  while (ReadFile(h, block, sizeof block, &n, nullptr) && n > 0) bytes.append(block, n);
-  CloseHandle(h);
-  return bytes;
-}
 
 // Runs step until it succeeds. A prefix set up for the program already holds
 // the driver, which a test running beside this one may have loaded through
@@ -67,13 +57,13 @@ bool install(const std::string& builtDriver) {
   // An equal copy in the system folder (the prefix's own, or one another
   // test put there meanwhile) stays as it is.
   const std::wstring built = winePath(builtDriver);
-  const std::string wanted = contents(built);
+  const Bytes wanted = readAll(built);
   if (wanted.empty()) {
     std::fprintf(stderr, "the built driver could not be read\n");
     return false;
   }
   const auto copied = [&] {
-    return contents(systemCopy()) == wanted || CopyFileW(built.c_str(), systemCopy().c_str(), FALSE);
+    return readAll(systemCopy()) == wanted || CopyFileW(built.c_str(), systemCopy().c_str(), FALSE);
   };
   if (!onceLetGo(copied, "the driver could not be copied into the system folder")) return false;
   HKEY key;
