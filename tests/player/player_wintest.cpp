@@ -97,13 +97,16 @@ Timeline sample(PlayerRun& run, HWND w, const POINT (&pts)[3], DWORD ms, DWORD s
 
 // Plays a recording under args up to three times, until the test was never
 // starved of the processor for half a frame or more (a run in which it was
-// proves nothing about the player): watch samples the playing window and ends
-// the run, and its timeline is given back.
-Timeline WatchedPlay(const char* name, const std::vector<uint8_t>& bytes, const wchar_t* args, int msPerFrame,
-                     const std::function<Timeline(PlayerRun&, HWND, DWORD)>& watch) {
+// proves nothing about the player). Each run after the first has frames twice
+// as long, which a slow (emulated, loaded) machine samples. build gives the
+// recording for a frame time; watch samples the playing window for that frame
+// time and ends the run, and its timeline is given back.
+Timeline WatchedPlay(const char* name, int msPerFrame, const wchar_t* args,
+                     const std::function<std::vector<uint8_t>(int msPerFrame)>& build,
+                     const std::function<Timeline(PlayerRun&, HWND, DWORD, int msPerFrame)>& watch) {
   Timeline t;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    PlayerRun run(writeExe(name, bytes), args);
+  for (int attempt = 1; attempt <= 3; ++attempt, msPerFrame *= 2) {
+    PlayerRun run(writeExe(name, build(msPerFrame)), args);
     DWORD started = GetTickCount();
     if (!run.waitStarted(30000, &started)) {
       ADD_FAILURE() << name << ": the player never signalled its start";
@@ -114,9 +117,10 @@ Timeline WatchedPlay(const char* name, const std::vector<uint8_t>& bytes, const 
       ADD_FAILURE() << name << ": no player window";
       return Timeline{};
     }
-    t = watch(run, w, started);
+    t = watch(run, w, started, msPerFrame);
     if (t.worstGap < DWORD(msPerFrame / 2)) break;
-    std::printf("note: %s looked away for %lu ms%s\n", name, t.worstGap, attempt < 3 ? "; played again" : "");
+    std::printf("note: %s looked away for %lu ms at %d ms a frame%s\n", name, t.worstGap, msPerFrame,
+                attempt < 3 ? "; played again" : "");
   }
   return t;
 }
@@ -200,15 +204,18 @@ TEST(PlayerStub, PlaysFramesInOrderWithCursorAndEndsAtTheEnd) {
 // A multi-section recording plays its sections one after the other.
 TEST(PlayerStub, PlaysTheSectionsOfAJoinedRecording) {
   const std::vector<uint8_t> s = stub();
-  Recipe recipe;
-  recipe.msPerFrame = 100;
-  std::vector<uint8_t> one = playfix::buildRecording(s, recipe);
-  const std::vector<uint8_t> joined = exefix::buildMulti({one, one}, int32_t(s.size()));
-  const Timeline t = WatchedPlay("sections", joined, L"nowav", recipe.msPerFrame, [](PlayerRun& run, HWND w, DWORD started) {
-    const Timeline seen = sample(run, w, kPoints, 5000, started);
-    EXPECT_EQ(run.waitExit(2000), 0);
-    return seen;
-  });
+  const auto joined = [&s](int msPerFrame) {
+    Recipe recipe;
+    recipe.msPerFrame = msPerFrame;
+    const std::vector<uint8_t> one = playfix::buildRecording(s, recipe);
+    return exefix::buildMulti({one, one}, int32_t(s.size()));
+  };
+  const Timeline t =
+      WatchedPlay("sections", 100, L"nowav", joined, [](PlayerRun& run, HWND w, DWORD started, int msPerFrame) {
+        const Timeline seen = sample(run, w, kPoints, DWORD(50 * msPerFrame), started);
+        EXPECT_EQ(run.waitExit(2000), 0);
+        return seen;
+      });
   EXPECT_EQ(t.at[0], "RGBYWRGBYW");
 }
 
@@ -229,18 +236,21 @@ TEST(PlayerStub, LoopsUntilEscEndsIt) {
 }
 
 TEST(PlayerStub, HoldsTheLastFrameWithoutExitAtEnd) {
-  Recipe recipe;
-  recipe.msPerFrame = 50;
-  recipe.exitAtEnd = 0;
-  const std::vector<uint8_t> bytes = playfix::buildRecording(stub(), recipe);
-  const Timeline t =
-      WatchedPlay("hold", bytes, L"nowav playfromto(0,1)", recipe.msPerFrame, [](PlayerRun& run, HWND w, DWORD started) {
-        const Timeline seen = sample(run, w, kPoints, 800, started);
-        EXPECT_TRUE(run.running());
-        PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
-        EXPECT_EQ(run.waitExit(3000), 0);
-        return seen;
-      });
+  const std::vector<uint8_t> s = stub();
+  const auto held = [&s](int msPerFrame) {
+    Recipe recipe;
+    recipe.msPerFrame = msPerFrame;
+    recipe.exitAtEnd = 0;
+    return playfix::buildRecording(s, recipe);
+  };
+  const Timeline t = WatchedPlay("hold", 50, L"nowav playfromto(0,1)", held,
+                                 [](PlayerRun& run, HWND w, DWORD started, int msPerFrame) {
+                                   const Timeline seen = sample(run, w, kPoints, DWORD(16 * msPerFrame), started);
+                                   EXPECT_TRUE(run.running());
+                                   PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+                                   EXPECT_EQ(run.waitExit(3000), 0);
+                                   return seen;
+                                 });
   EXPECT_EQ(t.at[0], "RG");
 }
 
