@@ -89,6 +89,12 @@ Edits ReadEdits(HWND form) {
   auto v = [&](const wchar_t* n) { return _wtoi(TextOf(ControlNamed(form, n)).c_str()); };
   return Edits{v(L"Edit3"), v(L"Edit4"), v(L"Edit5"), v(L"Edit6")};
 }
+// The edits once they read want, or as they stand after 5 s: a loaded
+// machine hands the program the pointer's last move in its own time.
+Edits EditsOnceThey(ProgramRun& run, HWND form, const Edits& want) {
+  run.Pump(5000, [&] { return ReadEdits(form) == want; });
+  return ReadEdits(form);
+}
 void Click(HWND form, const wchar_t* name) { PostMessageW(ControlNamed(form, name), BM_CLICK, 0, 0); }
 
 // A visible top-level form of the program with this caption: the markers
@@ -299,10 +305,14 @@ TEST(TargetMarkers, Windows7) {
   // edges follow, and the size bar stands over the middle of the range.
   ASSERT_TRUE(Pointer(run, "mousemove" + At(650, 508) + "mousedown 1 mousemove" + At(680, 520) + "mousemove" +
                                At(700, 538)));
-  EXPECT_EQ(ReadEdits(form), (Edits{352, 264, 722, 534}));
+  EXPECT_EQ(EditsOnceThey(run, form, Edits{352, 264, 722, 534}), (Edits{352, 264, 722, 534}));
   EXPECT_EQ(TextOf(ControlNamed(form, L"Label21")), L"370");
   EXPECT_EQ(TextOf(ControlNamed(form, L"Label22")), L"270");
-  HWND bar = ProgramWindow(run, L"FWXJ");
+  HWND bar = nullptr;
+  run.Pump(5000, [&] {
+    bar = ProgramWindow(run, L"FWXJ");
+    return bar && TextOf(ControlNamed(bar, L"Label2")) == L"370";
+  });
   ASSERT_NE(bar, nullptr) << "no size bar while dragging";
   const RECT barRect = RectOf(bar);
   EXPECT_EQ(barRect.left, (352 + 722) / 2 - 80);
@@ -315,6 +325,7 @@ TEST(TargetMarkers, Windows7) {
   EXPECT_EQ(MarkerHue(run), Hue::Green) << "only the dragged marker is red";
   Screenshot(run, "size-bar");
   ASSERT_TRUE(Pointer(run, "mouseup 1"));
+  run.Pump(5000, [&] { return ProgramWindow(run, L"FWXJ") == nullptr; });
   EXPECT_EQ(ProgramWindow(run, L"FWXJ"), nullptr) << "the size bar stays after the drag";
   ExpectMarkersAround(run, 352, 264, 722, 534);
   EXPECT_EQ(MarkerHue(run, L"3"), Hue::Green);
@@ -322,9 +333,9 @@ TEST(TargetMarkers, Windows7) {
   // Past the screen's edge the marker stops at its last accepted place: the
   // right-bottom marker to the right edge, the left-top one to the left.
   ASSERT_TRUE(Drag(run, {{692, 538}, {900, 538}, {1023, 538}}));
-  EXPECT_EQ(ReadEdits(form), (Edits{352, 264, 930, 534}));
+  EXPECT_EQ(EditsOnceThey(run, form, Edits{352, 264, 930, 534}), (Edits{352, 264, 930, 534}));
   ASSERT_TRUE(Drag(run, {{370, 260}, {100, 260}, {0, 260}}));
-  EXPECT_EQ(ReadEdits(form), (Edits{82, 264, 930, 534}));
+  EXPECT_EQ(EditsOnceThey(run, form, Edits{82, 264, 930, 534}), (Edits{82, 264, 930, 534}));
   ExpectMarkersAround(run, 82, 264, 930, 534);
 
   // Shift: across only; Alt: down only; both: across only. The pointer
@@ -342,7 +353,7 @@ TEST(TargetMarkers, Windows7) {
   for (const KeyDrag& d : drags) {
     SCOPED_TRACE(d.keys);
     ASSERT_TRUE(Drag(run, {{d.fromX, d.fromY}, {d.toX, d.toY}}, d.keys));
-    EXPECT_EQ(ReadEdits(form), d.want);
+    EXPECT_EQ(EditsOnceThey(run, form, d.want), d.want);
     ExpectMarkersAround(run, d.want.x1, d.want.y1, d.want.x2, d.want.y2);
   }
   {
@@ -393,7 +404,13 @@ TEST(TargetMarkers, Windows7) {
   };
   ASSERT_TRUE(startPick()) << "the pick did not start";
   ASSERT_TRUE(Pointer(run, "mousemove" + At(kLeft + 150, kTop + 150) + "mousemove" + At(kLeft + 200, kTop + 250)));
-  HWND cursorMarker = ProgramWindow(run, L"VistaMouseForm");
+  // The marker moves when the program has seen the pointer's last move.
+  HWND cursorMarker = nullptr;
+  run.Pump(5000, [&] {
+    cursorMarker = ProgramWindow(run, L"VistaMouseForm");
+    const RECT r = RectOf(cursorMarker);
+    return r.left == kLeft + 200 - 32 && r.top == kTop + 250 - 32;
+  });
   ASSERT_NE(cursorMarker, nullptr) << "no cursor marker";
   const RECT cm = RectOf(cursorMarker);
   EXPECT_EQ(cm.left, kLeft + 200 - 32);
@@ -543,8 +560,13 @@ TEST(TargetMarkers, WindowsXPRubberBand) {
     ASSERT_TRUE(Pointer(run, b.pointer));
     if (b.want.x2 - b.want.x1 > 2) {
       // The band is on the screen while the button is held.
-      const std::vector<uint32_t> dragging = scene::grabScreen(0, 0, W, GetSystemMetrics(SM_CYSCREEN));
-      EXPECT_GT(Differences(before, dragging, W, mainBefore), 100) << "no band drawn";
+      int drawn = 0;
+      run.Pump(5000, [&] {
+        const std::vector<uint32_t> dragging = scene::grabScreen(0, 0, W, GetSystemMetrics(SM_CYSCREEN));
+        drawn = Differences(before, dragging, W, mainBefore);
+        return drawn > 100;
+      });
+      EXPECT_GT(drawn, 100) << "no band drawn";
     }
     ASSERT_TRUE(Pointer(run, "mouseup 1"));
     run.Pump(8000, [&] { return IsWindowVisible(form) != FALSE; });
