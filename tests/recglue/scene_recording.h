@@ -233,9 +233,10 @@ inline CheckedRecording CheckRecording(const Bytes& file, int captureTarget, int
 // interval per line later, and the stretch as a whole keeps to the interval.
 inline void ExpectCodesFollowInterval(const CheckedRecording& c, std::size_t from, std::size_t to) {
   // On the emulated Wine machine (VIDORRA_GUEST) the scene and the recorder
-  // each may stall for an interval or two.
+  // each may stall, for as long as a second when other such machines share
+  // its host; the stretch as a whole must still keep to the interval.
   const bool emulated = GetEnvironmentVariableA("VIDORRA_GUEST", nullptr, 0) != 0;
-  const int64_t lag = emulated ? 3 * kStepsPerFrame : kStepsPerFrame * 3 / 4;
+  const int64_t lag = emulated ? 1500 / scene::kMsPerStep : kStepsPerFrame * 3 / 4;
   for (std::size_t i = from + 1; i < to; ++i) {
     const int64_t d = c.lineCode[i] - c.lineCode[i - 1];
     if (c.lineRecord[i] == c.lineRecord[i - 1]) continue;
@@ -329,9 +330,10 @@ inline std::size_t RampSamples(const std::vector<uint16_t>& s, std::size_t from,
 }
 
 // About ten seconds of recording with a left click after 2.5 s and a right
-// click 3 s later, both over the scene; started and stopped by the hot-key
-// message. The pointer rests at `rest` before the start. spanMs runs from
-// the start command to the finished file: the recording lies inside it.
+// click 3 s later, both over the scene, and at least 2.5 s after the right;
+// started and stopped by the hot-key message. The pointer rests at `rest`
+// before the start. spanMs runs from the start command to the finished
+// file: the recording lies inside it.
 struct TwoClicks {
   POINT rest;
   TestClick left, right;
@@ -352,7 +354,12 @@ inline TwoClicks RecordTenSecondsWithTwoClicks(ProgramRun& run, const Scene& sce
   clicks.left = ClickOverScene(run, scene, left.x, left.y, 1);
   run.Pump(3000, [] { return false; });
   clicks.right = ClickOverScene(run, scene, right.x, right.y, 3);
-  run.Pump(10000 - (GetTickCount() - started), [] { return false; });
+  // The rest of the ten seconds, and never less than the time before the
+  // first click: on a loaded machine the commands above can run late enough
+  // to reach the ten seconds, and a click handled as the stop comes belongs
+  // to a picture that is never taken.
+  const DWORD elapsed = GetTickCount() - started;
+  run.Pump(elapsed < 10000 - 2500 ? 10000 - elapsed : 2500, [] { return false; });
   StopAndWait(run, form, lx);
   clicks.spanMs = GetTickCount() - posted;
   return clicks;
