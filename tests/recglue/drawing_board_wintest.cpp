@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "exe_checker.h"
 #include "scene_recording.h"
@@ -36,12 +37,17 @@ bool Pointer(ProgramRun& run, const std::string& xdotool) {
 }
 std::string At(int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y) + " "; }
 // A drag with the left button through the points, each move handled before
-// the next (Wine keeps only the last of moves queued together).
-bool Drag(ProgramRun& run, std::initializer_list<POINT> path) {
-  bool ok = true, first = true;
+// the next (Wine keeps only the last of moves queued together). Where the
+// drag leaves a mark, drawn(from, to) says when the program has drawn the
+// stretch it was given last: a loaded machine takes longer than the pause.
+using Drawn = std::function<bool(POINT, POINT)>;
+bool Drag(ProgramRun& run, std::initializer_list<POINT> path, const Drawn& drawn = nullptr) {
+  bool ok = true;
+  const POINT* last = nullptr;
   for (const POINT& p : path) {
-    ok = ok && Pointer(run, "mousemove" + At(p.x, p.y) + (first ? "mousedown 1" : ""));
-    first = false;
+    ok = ok && Pointer(run, "mousemove" + At(p.x, p.y) + (last ? "" : "mousedown 1"));
+    if (ok && last && drawn) run.Pump(5000, [&] { return drawn(*last, p); });
+    last = &p;
   }
   return ok && Pointer(run, "mouseup 1");
 }
@@ -230,7 +236,12 @@ TEST(DrawingBoard, DrawnWithThePointerClosedByEscAndThePenKept) {
   EXPECT_NE(second.at((a.x + b.x) / 2, (a.y + b.y) / 2), kRed) << "the last board's drawing came back";
   // The pencil follows the pointer through its bend.
   const POINT p{150, 150}, q{450, 250}, s{750, 150};
-  ASSERT_TRUE(Drag(run, {p, POINT{300, 200}, q, POINT{600, 200}, s}));
+  const auto redBetween = [](POINT from, POINT to) {
+    const POINT mid{(from.x + to.x) / 2, (from.y + to.y) / 2};
+    const std::vector<uint32_t> px = scene::grabScreen(mid.x, mid.y, 1, 1);
+    return !px.empty() && px[0] == kRed;
+  };
+  ASSERT_TRUE(Drag(run, {p, POINT{300, 200}, q, POINT{600, 200}, s}, redBetween));
   run.Pump(1500, [] { return false; });
   const Screen pencil = Grab();
   const LineCheck bend = CheckLine(second, pencil, p, q, 6);

@@ -239,6 +239,9 @@ TEST(ScheduleRun, AScheduledRecordingStartsAndStopsByItselfThenAsksForTheShutdow
     const bool emulated = GetEnvironmentVariableA("VIDORRA_GUEST", nullptr, 0) != 0;
     const int64_t startWork = emulated ? 5000 : 1000;
     const int64_t lastBeforeEnd = emulated ? 400 : 200;
+    // The tick that finds the end moment takes its picture first; there it
+    // may come late, and its picture with it.
+    const int64_t lastAfterEndMost = emulated ? 400 : 200 + scene::kMsPerStep;
     // Not before its moment (a second's leeway for the picker's whole
     // seconds and the clock's tick).
     run.Pump(60000, [&] { return RecorderState(form) == 2; });
@@ -295,13 +298,14 @@ TEST(ScheduleRun, AScheduledRecordingStartsAndStopsByItselfThenAsksForTheShutdow
     // the clocks). The first picture follows the start command's own work,
     // within a second; on the emulated machine (ten times slower, scripts/vm)
     // it came 1.7 to 4.3 s after the moment (the first tick starts the sound
-    // server), so the pictures covered 6 to 8.5 of the 10 s there. There the timer may also drop the tick before
-    // the end (the last picture came 257 ms before it once), so the last
-    // picture is only held within two frames of the end.
+    // server), so the pictures covered 6 to 8.5 of the 10 s there. There the
+    // timer may also drop the tick before the end (the last picture came
+    // 257 ms before it once) or handle the last one late (249 ms after it),
+    // so the last picture is only held within two frames of the end.
     EXPECT_GE(firstAfterStart, -scene::kMsPerStep);
     EXPECT_LE(firstAfterStart, startWork);
     EXPECT_GE(lastAfterEnd, -lastBeforeEnd - scene::kMsPerStep);
-    EXPECT_LE(lastAfterEnd, 200 + scene::kMsPerStep);
+    EXPECT_LE(lastAfterEnd, lastAfterEndMost);
     EXPECT_GE(coveredMs, 10000 - startWork) << frames << " frames";
     EXPECT_LE(coveredMs, 10000 + 200) << frames << " frames";
   }
